@@ -8,6 +8,8 @@ int main(int argc, char** argv)
 {
     auto app = std::make_unique<Zest::GameApp>();
     app->mCommandLine.assign(argv + 1, argv + argc);
+    // Installed, the program lies apart from its data and may be started from any folder.
+    app->mDataFolderFromProgram = EMBERCOOK_DATA_FROM_PROGRAM;
     if (argc > 0 && argv[0] != nullptr)
     {
         // The usage text names the program as it was started, without its folder.

@@ -259,6 +259,16 @@ std::string PrefixDemoName(const std::string& name, const std::string& folder)
     return folder + name;
 }
 
+std::string FindInstalledData(const std::string& program, const std::string& fromProgram)
+{
+    // A folder holding a pack of its own is a data folder chosen on purpose (a checkout, a test): it wins.
+    if (fromProgram.empty() || program.empty() || Platform::FileExists("main.pak")) return "";
+    const size_t slash = program.find_last_of('/');
+    if (slash == std::string::npos) return "";
+    const std::string data = program.substr(0, slash + 1) + fromProgram;
+    return Platform::FileExists(data + "/main.pak") ? data : "";
+}
+
 void ZestAppBase::Init()
 {
     MarkMainThread();
@@ -311,6 +321,8 @@ void ZestAppBase::Init()
     if (mIsScreenSaver) mSingleInstance = false;
     RemoveInterruptedSaves();
 
+    // An installed program is started from a menu or a shell in any folder: it finds its data from where it lies.
+    if (mChangeDirTo.empty()) mChangeDirTo = FindInstalledData(mExecutablePath, mDataFolderFromProgram);
     if (!ChangeDirectoryHook(mChangeDirTo) && !mChangeDirTo.empty() && !SetCurrentDirectory(mChangeDirTo))
     {
         // Going on in the wrong folder would start without the game's data, or write where nobody looks.

@@ -328,6 +328,9 @@ public:
     std::string mDataFolderName;
     std::string mRegKey;
     std::string mChangeDirTo;
+    // Where an installed program's data lies, from the program's own folder ("../share/games/x"); empty when the
+    // program is only ever started in its data folder.
+    std::string mDataFolderFromProgram;
     std::string mDemoFileName = "zestapp.dmo";
     std::string mProductVersion;
     std::string mExecutablePath;
@@ -607,6 +610,9 @@ std::string DescribeDataFileProblem(const std::string& name, const std::string& 
 
 // The demo file name with the data folder put in front, unless it already names a folder, a drive or a root.
 std::string PrefixDemoName(const std::string& name, const std::string& folder);
+// The folder to start in when none was asked for: the installed data beside the program (fromProgram, relative to
+// the program's folder) when the current folder holds no pack and that one does; "" to stay where it is.
+std::string FindInstalledData(const std::string& program, const std::string& fromProgram);
 
 // The application of this process (null before one exists).
 ZestAppBase* GetApp();

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 using namespace Zest;
 using namespace Platform;
@@ -185,6 +186,47 @@ TEST_F(StartupTest, DemoNamesGetTheDataFolderOnlyWhenBare)
     // The data folder as the framework keeps it, with a closing backslash: the name reads the Linux way.
     EXPECT_EQ(PrefixDemoName("zestapp.dmo", "/home/p/.local/share/Maker/Game\\"),
               "/home/p/.local/share/Maker/Game/zestapp.dmo");
+}
+
+TEST_F(StartupTest, AnInstalledProgramFindsItsDataBesideItUnlessItsFolderHasAPack)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("installed_data_" + std::to_string(std::random_device{}()));
+    fs::remove_all(root);
+    fs::create_directories(root / "usr/games");
+    fs::create_directories(root / "usr/share/games/cook");
+    fs::create_directories(root / "usr/share/games/empty");
+    fs::create_directories(root / "here");
+    fs::create_directories(root / "checkout");
+    std::FILE* pak = std::fopen((root / "usr/share/games/cook/main.pak").c_str(), "wb");
+    ASSERT_NE(pak, nullptr);
+    std::fclose(pak);
+    fs::copy_file(root / "usr/share/games/cook/main.pak", root / "checkout/main.pak");
+    const std::string program = (root / "usr/games/cook").string();
+    const std::string data = program.substr(0, program.rfind('/') + 1) + "../share/games/cook";
+    const fs::path before = fs::current_path();
+    struct Case
+    {
+        const char* what;
+        fs::path startIn;
+        std::string program;
+        std::string fromProgram;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"installed, started elsewhere", root / "here", program, "../share/games/cook", data},
+        {"started in a folder with a pack of its own", root / "checkout", program, "../share/games/cook", ""},
+        {"not an installed program", root / "here", program, "", ""},
+        {"no pack where the data should lie", root / "here", program, "../share/games/empty", ""},
+        {"program path unknown", root / "here", "", "../share/games/cook", ""},
+    };
+    for (const Case& c : cases)
+    {
+        fs::current_path(c.startIn);
+        EXPECT_EQ(FindInstalledData(c.program, c.fromProgram), c.expected) << c.what;
+    }
+    fs::current_path(before);
+    fs::remove_all(root);
 }
 
 TEST_F(StartupTest, ShutdownRunsOnceAndOnlyOnTheMainThread)
