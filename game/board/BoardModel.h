@@ -55,8 +55,9 @@ public:
     std::string LevelFolder = "levels/";
     std::string CharacterFolder = "characters/";
 
+    // The day's money, never below 0: the number on the counter and the day card, the one the goals are
+    // celebrated at and the one the day is won or lost by.
     int DayProfit = 0;
-    int Score = 0;
     int TipTotal = 0;
     bool LevelFailed = false;
     bool LevelEnding = false;

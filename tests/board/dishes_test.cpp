@@ -449,7 +449,6 @@ TEST_F(DishTest, MoneyAndGoals)
     m.ExpertGoal = 150;
     m.AddMoney(-30);
     EXPECT_EQ(m.DayProfit, 0);
-    EXPECT_EQ(m.Score, -30);
     m.AddMoney(200);
     EXPECT_EQ(host.Count(BoardSound::ExpertGoal), 1);
     EXPECT_EQ(host.Count(BoardSound::MainGoal), 0) << "one amount across both goals celebrates the higher";
@@ -503,7 +502,6 @@ TEST_F(DishTest, ExtremeDataNeitherWrapsMoneyNorLeavesTheLamps)
     m.AddMoney(std::numeric_limits<int>::max());
     m.AddMoney(std::numeric_limits<int>::max());
     EXPECT_EQ(m.DayProfit, std::numeric_limits<int>::max());
-    EXPECT_EQ(m.Score, std::numeric_limits<int>::max());
     m.AkkumChargeUpgrades[0].intValue = -50;
     m.StopAkkum();
     EXPECT_EQ(m.AkkumCharge, 10);
