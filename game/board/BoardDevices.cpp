@@ -193,7 +193,6 @@ void BoardModel::AddMoney(int amount)
 {
     const int before = DayProfit;
     DayProfit = std::max(0, SaturatingAdd(before, amount));
-    Score = SaturatingAdd(Score, amount);
     if (LevelKind == 3) return;
     const float cx = static_cast<float>(GridX + Columns * CellSize / 2);
     const float cy = static_cast<float>(GridY + Rows * CellSize / 2);

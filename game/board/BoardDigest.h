@@ -55,7 +55,6 @@ inline uint64_t BoardStateDigest(const BoardModel& m)
         mix(d->cookLeft);
     }
     mix(m.DayProfit);
-    mix(m.Score);
     mix(m.TimeLeft);
     mix(m.AkkumCharge);
     mix(m.CoffeeFill);

@@ -295,9 +295,10 @@ void BoardModel::UpdateGrid()
                         p.lightningDirection = 0;
                         lightningDue = true;
                         const PlayerProfile& player = Player();
-                        // No hint comes up under a carried dish or cup: it waits for another lightning.
+                        // No hint comes up under a busy hand (a carried dish or cup, a held button): it waits
+                        // for another lightning.
                         if (!player.noHints && !LevelEnding && player.hintsShown[11] == 0 && HintId == -1 &&
-                            !DraggedDish && !CupDragged)
+                            HandEmpty())
                         {
                             const bool low = p.y >= 400;
                             App.ShowHint(static_cast<int>(p.x), static_cast<int>(p.y + (low ? -20 : 20)), low ? 0 : 1,

@@ -1,5 +1,6 @@
 // The tutorial hints of the play field: when each shows (once per player), where it points, and which clicks pass
 // while it shows.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -40,9 +41,14 @@ void BoardModel::UpdateHints()
     if (HintId != -1 || FreezeCountdown > 0) return;
     PlayerProfile& player = Player();
     auto& seen = player.hintsShown;
-    const auto show = [&](int hint, int text, float x, float y, int placement, int ok, int box)
+    const auto show = [&](int hint, int text, float x, float y, int placement, int ok, int box, HintTarget target = {})
     {
-        App.ShowHint(static_cast<int>(x), static_cast<int>(y), placement, Text(text));
+        HintX = static_cast<int>(x);
+        HintY = static_cast<int>(y);
+        HintPlacement = placement;
+        HintFollowId = hint;
+        HintFollow = target;
+        App.ShowHint(HintX, HintY, placement, Text(text));
         seen[static_cast<size_t>(hint)] = 1;
         HintId = hint;
         App.SetHintControls(ok, box);
@@ -50,19 +56,20 @@ void BoardModel::UpdateHints()
     const bool visible = App.HintWindowVisible();
     const bool idle = IsGridIdle();
     const int level = PlayerLevel();
-    // While a dish or a cup is carried, only the hints about carrying it come up (2, 7, 13 and 19); every other one
-    // waits for the drop, so that no window takes the place of the carried thing under a moving hand.
-    const bool carrying = DraggedDish != nullptr || CupDragged;
+    // A hint holds the field: one that came up under a busy hand would take the carried thing or the swipe from
+    // it. So while something is carried only the hints about carrying it come up (2, 7, 13 and 19), and they let
+    // the drag go on under them; every other one waits until the hand is empty, the button released included.
+    const bool handEmpty = HandEmpty();
 
     // A. Inlay, once per level on level 5, otherwise once per player.
-    if (LevelKind == 1 && (seen[23] == 0 || level == 5) && CellAlpha[4][4] == 255 && !InlayHintShown && !carrying)
+    if (LevelKind == 1 && (seen[23] == 0 || level == 5) && CellAlpha[4][4] == 255 && !InlayHintShown && handEmpty)
     {
         show(23, 214, static_cast<float>(GridX + 200), static_cast<float>(GridY + 200), 1, 1, 0);
         InlayHintShown = true;
         return;
     }
     // B. PixelHunt.
-    if (LevelKind == 3 && seen[24] == 0 && !carrying)
+    if (LevelKind == 3 && seen[24] == 0 && handEmpty)
     {
         show(24, 215, static_cast<float>(GridX + 200), static_cast<float>(GridY + 200), 1, 1, 0);
         return;
@@ -77,18 +84,23 @@ void BoardModel::UpdateHints()
         x = p44 ? p44->x : 0.0f;
         y = (p43 ? p43->y : 0.0f) + 30.0f;
     };
+    // The point below piece (4, 3), followed while the pieces still fall.
+    HintTarget atPieces;
+    if (p43 && p44) atPieces = {p43, nullptr, nullptr, p44->x - p43->x, 30.0f};
     Dish* firstDish = Dishes.empty() ? nullptr : Dishes.front().get();
     Person* firstPerson = Persons.empty() ? nullptr : Persons.front().get();
+    const auto atDish = [](const Dish* d, float dx, float dy) { return HintTarget{nullptr, d, nullptr, dx, dy}; };
+    const auto atPerson = [](const Person* p, float dx, float dy) { return HintTarget{nullptr, nullptr, p, dx, dy}; };
     // D. The first lesson.
     if (level == 1)
     {
-        if (carrying)
+        if (!handEmpty)
         {
             if (seen[2] == 0 && visible && firstDish && DraggedDish)
             {
                 float px = 0, py = 0;
                 piecePoint(px, py);
-                show(2, 117, px, py, 1, -1, -1);
+                show(2, 117, px, py, 1, -1, -1, atPieces);
             }
             return;
         }
@@ -99,17 +111,19 @@ void BoardModel::UpdateHints()
             SetHintPiece(4, 4, 4, 3);
             SelectedPiece = nullptr;
             HoverPiece = nullptr;
-            show(0, 114, px, py, 1, 0, 0);
+            show(0, 114, px, py, 1, 0, 0, atPieces);
             return;
         }
-        if (seen[22] == 0 && visible && CellAlpha[4][4] == 255 && idle) return show(22, 115, px, py, 1, 1, -1);
-        if (seen[1] == 0 && visible && firstDish) return show(1, 116, firstDish->x + 35, firstDish->y - 30, 0, 0, -1);
+        if (seen[22] == 0 && visible && CellAlpha[4][4] == 255 && idle)
+            return show(22, 115, px, py, 1, 1, -1, atPieces);
+        if (seen[1] == 0 && visible && firstDish)
+            return show(1, 116, firstDish->x + 35, firstDish->y - 30, 0, 0, -1, atDish(firstDish, 35, -30));
         if (seen[3] == 0 && visible && firstDish && firstDish->ready && firstDish->packStep == 4)
-            return show(3, 118, firstDish->x + 35, firstDish->y - 30, 0, 1, -1);
+            return show(3, 118, firstDish->x + 35, firstDish->y - 30, 0, 1, -1, atDish(firstDish, 35, -30));
         if (seen[5] == 0 && visible && firstPerson && firstPerson->gone) return show(5, 122, 600, 510, 2, 1, -1);
         if (seen[20] == 0 && visible && firstPerson && firstPerson->mood < 50.0f)
-            return show(20, 164, static_cast<float>(ShelfX - 65), static_cast<float>(firstPerson->slotY + 10), 0, 1,
-                        -1);
+            return show(20, 164, static_cast<float>(ShelfX - 65), static_cast<float>(firstPerson->slotY + 10), 0, 1, -1,
+                        atPerson(firstPerson, -65, 10));
         if (seen[21] == 0 && visible && TimeLeft == 0 && firstPerson)
             return show(21, 165, static_cast<float>(125 + (IMAGE_CLOCK ? IMAGE_CLOCK->GetCelWidth() : 0) / 2), 100, 1,
                         1, -1);
@@ -120,52 +134,55 @@ void BoardModel::UpdateHints()
         float px = 0, py = 0;
         piecePoint(px, py);
         // The first customer's order is on the shelf only while there is one.
-        if (seen[6] == 0 && firstPerson && !firstPerson->leaving && !DraggedDish && firstDish)
+        if (seen[6] == 0 && firstPerson && !firstPerson->leaving && handEmpty && firstDish)
         {
             for (const auto& [c, r] : {std::pair{4, 3}, std::pair{4, 4}, std::pair{5, 3}, std::pair{5, 4}})
                 if (IsCellInPlay(c, r)) CellAlpha[c][r] = 255, CellState[c][r] = 1;
             firstPerson->wish = 0;
-            return show(6, 123, firstDish->x - 35, firstDish->y, 0, 0, 0);
+            return show(6, 123, firstDish->x - 35, firstDish->y, 0, 0, 0, atDish(firstDish, -35, 0));
         }
         // The snack lesson speaks of the snack in hand: it comes up while it is carried.
-        if (seen[7] == 0 && visible && HeldSlot == 0 && seen[6] == 1) return show(7, 124, px, py, 1, -1, -1);
-        if (seen[8] == 0 && visible && seen[7] == 1 && firstPerson && firstPerson->wish == -1 && firstDish && !carrying)
-            return show(8, 125, firstDish->x - 35, firstDish->y, 0, 1, -1);
+        if (seen[7] == 0 && visible && HeldSlot == 0 && seen[6] == 1) return show(7, 124, px, py, 1, -1, -1, atPieces);
+        if (seen[8] == 0 && visible && seen[7] == 1 && firstPerson && firstPerson->wish == -1 && firstDish && handEmpty)
+            return show(8, 125, firstDish->x - 35, firstDish->y, 0, 1, -1, atDish(firstDish, -35, 0));
     }
     // F. The coffee lesson.
     else if (level == CoffeeEnableLevel && !LevelEnding && idle)
     {
         const BoardImageSize mac = App.ImageSize(BoardImage::CoffeeMachine);
-        if (seen[12] == 0 && firstPerson && !DraggedDish && !CupDragged && CoffeeCapacity > 0 &&
-            CoffeeFill >= CoffeeCapacity)
+        if (seen[12] == 0 && firstPerson && handEmpty && CoffeeCapacity > 0 && CoffeeFill >= CoffeeCapacity)
         {
             firstPerson->mood = 35.0f;
             return show(12, 126, static_cast<float>(270 + mac.width / 2), 480, 0, 0, 0);
         }
         if (seen[13] == 0 && visible && seen[12] == 1 && firstPerson && !firstPerson->leaving && CupDragged)
-            return show(13, 127, static_cast<float>(ShelfX - 80), static_cast<float>(firstPerson->slotY + 10), 0, 0, 0);
+            return show(13, 127, static_cast<float>(ShelfX - 80), static_cast<float>(firstPerson->slotY + 10), 0, 0, 0,
+                        atPerson(firstPerson, -80, 10));
     }
     // G. The Akkum lesson.
     else if (level == AkkumEnableLevel && !LevelEnding && idle)
     {
         const BoardImageSize akkum = App.ImageSize(BoardImage::Akkum);
         const float ax = static_cast<float>(AkkumX + akkum.width / 2), ay = static_cast<float>(AkkumY);
-        if (seen[14] == 0 && !DraggedDish && !CupDragged && Persons.size() > 2 && !AkkumRunning)
+        if (seen[14] == 0 && handEmpty && Persons.size() > 2 && !AkkumRunning)
         {
             AkkumCharge = AkkumChargeScale;
             return show(14, 132, ax, ay, 0, 0, 0);
         }
-        if (seen[15] == 0 && visible && seen[14] == 1 && AkkumRunning && firstPerson && !carrying)
-            return show(15, 133, static_cast<float>(ShelfX), static_cast<float>(firstPerson->slotY + 20), 0, 1, 1);
-        if (seen[16] == 0 && visible && seen[14] == 1 && !DraggedDish && !CupDragged && !AkkumRunning)
+        if (seen[15] == 0 && visible && seen[14] == 1 && AkkumRunning && firstPerson && handEmpty)
+            return show(15, 133, static_cast<float>(ShelfX), static_cast<float>(firstPerson->slotY + 20), 0, 1, 1,
+                        atPerson(firstPerson, 0, 20));
+        if (seen[16] == 0 && visible && seen[14] == 1 && handEmpty && !AkkumRunning)
             return show(16, 134, ax, ay, 0, 1, 1);
     }
     // H. Customer-type tips and the special pieces, from the third day on.
     if (level <= 2 || LevelEnding || !idle) return;
-    if (carrying)
+    if (!handEmpty)
     {
+        // The lesson on turning points at the pizza in hand and goes along with it.
         if (seen[19] == 0 && DraggedDish && DraggedDish->dishType == 1)
-            show(19, 161, DraggedDish->x, DraggedDish->y, DraggedDish->y < 400.0f ? 1 : 0, 0, 0);
+            show(19, 161, DraggedDish->x, DraggedDish->y, DraggedDish->y < 400.0f ? 1 : 0, 0, 0,
+                 HintTarget{nullptr, DraggedDish, nullptr, 0.0f, 0.0f, true});
         return;
     }
     if (!CustomerTipsShown)
@@ -179,14 +196,59 @@ void BoardModel::UpdateHints()
     {
         // A piece under a placed dish cannot be pointed at: no hint this time.
         if (IsCellUnderDish(p->column, p->row)) return;
+        const HintTarget target{p, nullptr, nullptr, 0.0f, 20.0f, true};
         if (p->y < 400.0f)
-            show(hint, text, p->x, p->y + 20, 1, ok, box);
+            show(hint, text, p->x, p->y + 20, 1, ok, box, target);
         else
-            show(hint, text, p->x, p->y - 20, 0, ok, box);
+            show(hint, text, p->x, p->y - 20, 0, ok, box, target);
     };
     if (Topping* p = seen[9] == 0 ? FindBombPiece() : nullptr) return pieceHint(p, 9, 159, 0, 0);
     if (Topping* p = seen[10] == 0 ? FindIceCreamPiece() : nullptr) return pieceHint(p, 10, 160, 0, 0);
     if (Topping* p = seen[18] == 0 ? FindLightningPiece() : nullptr) return pieceHint(p, 18, 163, 1, 1);
+}
+
+void BoardModel::FollowHintTarget()
+{
+    if (HintId == -1 || HintId != HintFollowId) return;
+    const HintTarget& t = HintFollow;
+    float x = 0.0f, y = 0.0f;
+    // The target is looked up in its list first: a piece, dish or customer gone since is not followed.
+    const auto listed = [](const auto& list, const auto* item)
+    { return std::any_of(list.begin(), list.end(), [&](const auto& p) { return p.get() == item; }); };
+    if (t.piece)
+    {
+        if (std::none_of(Grid.begin(), Grid.end(), [&](const auto& column) { return listed(column, t.piece); })) return;
+        x = t.piece->x, y = t.piece->y;
+    }
+    else if (t.dish)
+    {
+        if (!listed(Dishes, t.dish)) return;
+        x = t.dish->x, y = t.dish->y;
+    }
+    else if (t.person)
+    {
+        if (!listed(Persons, t.person)) return;
+        x = static_cast<float>(ShelfX), y = static_cast<float>(t.person->slotY);
+    }
+    else
+    {
+        return;
+    }
+    int placement = HintPlacement;
+    x += t.dx;
+    if (t.flips)
+    {
+        placement = y < 400.0f ? 1 : 0;
+        y += placement == 1 ? t.dy : -t.dy;
+    }
+    else
+    {
+        y += t.dy;
+    }
+    const int px = static_cast<int>(x), py = static_cast<int>(y);
+    if (px == HintX && py == HintY && placement == HintPlacement) return;
+    HintX = px, HintY = py, HintPlacement = placement;
+    App.MoveHint(px, py, placement);
 }
 
 bool BoardModel::CheckHintAction(int x, int y)

@@ -103,6 +103,8 @@ public:
     // window, the application sets BoardModel::HintId back to -1, which lets the play go on.
     virtual void ShowHint(int x, int y, int placement, const std::string& text) = 0;
     virtual void HideHint() = 0;
+    // The shown hint's pointer moves to a new point (its target moved); the hint stays as it is otherwise.
+    virtual void MoveHint(int x, int y, int placement) { (void)x, (void)y, (void)placement; }
     // The hint window's OK button and no-hints box: 1 shown, 0 hidden, -1 left as they are.
     virtual void SetHintControls(int okShown, int checkboxShown) { (void)okShown, (void)checkboxShown; }
     // The hint window's own visible flag (hiding the hint takes the window off the screen, not this flag).

@@ -69,6 +69,13 @@ void BoardModel::KeyDown(int key)
 
 void BoardModel::MouseMove(int x, int y)
 {
+    // Moves come without a button (a held button brings drags): none is down, whatever release was missed.
+    ButtonDown = false;
+    Hover(x, y);
+}
+
+void BoardModel::Hover(int x, int y)
+{
     App.SetLastMouse(x, y);
     HoverStockSlot = -1;
     const auto hoverPerson = [&]
@@ -151,6 +158,8 @@ void BoardModel::MouseDrag(int x, int y)
     if (HintId != -1 && !(DraggedDish && IsCarryHint(HintId))) return;
     if (DraggedDish)
     {
+        // A carried snack goes down by the cell under the hand, as on a move without the button.
+        if (LevelKind != 3) UpdateMarker(x, y);
         DraggedDish->SetPosition(*this, static_cast<float>(x), static_cast<float>(y));
         UpdateDishDropCells(*DraggedDish);
         return;
@@ -197,7 +206,8 @@ bool BoardModel::DropDraggedDish()
 void BoardModel::MouseDown(int x, int y, int clickCount)
 {
     // A press is taken where it happens, even when no move reported that point first (scripted input).
-    MouseMove(x, y);
+    Hover(x, y);
+    if (clickCount == 1) ButtonDown = true;
     if (LevelKind == 3)
     {
         if (MarkedItem && !MarkedItem->Found()) CollectLevelObject(*MarkedItem);
@@ -209,7 +219,7 @@ void BoardModel::MouseDown(int x, int y, int clickCount)
         if (!DraggedDish) return;
         std::swap(DraggedDish->width, DraggedDish->height);
         DraggedDish->SetPosition(*this, static_cast<float>(x), static_cast<float>(y));
-        MouseMove(x, y);
+        Hover(x, y);
         if (HintId == 19) App.HideHint(), HintId = -1;
         return;
     }
@@ -296,25 +306,31 @@ void BoardModel::MouseUp(int x, int y, int clickCount)
 {
     App.SetLastMouse(x, y);
     if (clickCount != 1) return;
+    ButtonDown = false;
     const int n = PressFrames;
     PressFrames = 0;
     // A short click leaves a taken dish on the mouse; the next click puts it down.
     if (n < kPressHold) return;
     PressActive = false;
     if (!DraggedDish) return;
+    const int hint = HintId;
+    bool placed = false;
     if (HeldSlot != -1)
     {
+        Dish* item = DraggedDish;
         ClickDish(x, y);
-        return;
+        placed = item->cooking;
     }
-    const int hint = HintId;
-    const bool placed = DropDraggedDish();
+    else
+    {
+        placed = DropDraggedDish();
+    }
     // The release ends the drag and the hint about it: the dish lies where it was dropped or went back to its
-    // bubble, and nothing is left hanging on the cursor. A dish that did not fit brings the drop lesson back at
-    // the next pick-up.
+    // bubble (a snack is let go), and nothing is left hanging on the cursor. A dish or snack that did not fit
+    // brings its lesson back at the next pick-up.
     if (hint != -1 && IsCarryHint(hint))
     {
-        if (hint == 2 && !placed) Player().hintsShown[2] = 0;
+        if ((hint == 2 || hint == 7) && !placed) Player().hintsShown[static_cast<size_t>(hint)] = 0;
         App.HideHint();
         HintId = -1;
     }
@@ -326,7 +342,7 @@ void BoardModel::MouseWheel()
     const int x = App.LastMouseX(), y = App.LastMouseY();
     std::swap(DraggedDish->width, DraggedDish->height);
     DraggedDish->SetPosition(*this, static_cast<float>(x), static_cast<float>(y));
-    MouseMove(x, y);
+    Hover(x, y);
     if (HintId == 19) App.HideHint(), HintId = -1;
 }
 

@@ -397,7 +397,7 @@ void BoardModel::StartLevel()
         SpawnInterval = 200;
     }
     ServedCount = LostCount = FoodServedCount = 0;
-    Score = DayProfit = TipTotal = 0;
+    DayProfit = TipTotal = 0;
     const int chargeStart = 10 - UpgradeValue(AkkumChargeUpgrades, player.upgrades[PlayerProfile::UpgradeAkkumCharge]);
     // The lamps show at most ten steps, whatever an old or damaged player file carries.
     AkkumCharge = std::clamp(std::max(chargeStart, player.akkumCharge), 0, 10);
@@ -546,7 +546,8 @@ void BoardModel::EndLevel()
     }
     if (TimeLeft > 0) return;
     if (!(Persons.empty() || (Persons.size() == 1 && Persons[0]->paid))) return;
-    if (Score < Goal)
+    // The same number that was celebrated at the goal and stands on the counter: a day whose goal came up is won.
+    if (DayProfit < Goal)
     {
         LevelLost();
         return;

@@ -207,8 +207,13 @@ void BoardModel::Update()
     // A press is timed while a hint shows too: whether its release drops a carried dish depends on how long the
     // button was held, not on what the board did meanwhile.
     if (PressActive && HintId != -1) ++PressFrames;
-    // 4. A hint pauses the rest.
-    if (HintId != -1) return;
+    // 4. A hint pauses the rest; its pointer stays on what it points at, which may still move (a carried pizza,
+    // falling pieces).
+    if (HintId != -1)
+    {
+        FollowHintTarget();
+        return;
+    }
     // 5.
     if (PressActive) ++PressFrames;
     Effects->Update(0.01);
@@ -331,7 +336,7 @@ void BoardModel::Update()
     // 18. Something moved under a still mouse: replay its position.
     if (Rehover)
     {
-        MouseMove(App.LastMouseX(), App.LastMouseY());
+        Hover(App.LastMouseX(), App.LastMouseY());
         UpdateCursor(App.LastMouseX(), App.LastMouseY());
         Rehover = false;
     }

@@ -55,8 +55,9 @@ public:
     std::string LevelFolder = "levels/";
     std::string CharacterFolder = "characters/";
 
+    // The day's money, never below 0: the number on the counter and the day card, the one the goals are
+    // celebrated at and the one the day is won or lost by.
     int DayProfit = 0;
-    int Score = 0;
     int TipTotal = 0;
     bool LevelFailed = false;
     bool LevelEnding = false;
@@ -144,6 +145,9 @@ public:
     std::vector<std::unique_ptr<FloatingLabel>> Labels;
     int PressFrames = 0;
     bool PressActive = false;
+    // The left button is down on the field: a press that may become a swipe or a drag. Set by the press, cleared by
+    // its release and by any move without a button (a release that went elsewhere).
+    bool ButtonDown = false;
     int LevelKind = 0;
     std::vector<std::unique_ptr<LevelObject>> LevelObjects;
     LevelObject* MarkedItem = nullptr;
@@ -181,6 +185,26 @@ public:
     void UpdateHints();
     // A left click while a hint shows goes on only when it does what the hint asks.
     bool CheckHintAction(int x, int y);
+    // What a shown hint points at, so that its pointer follows it: a piece, a dish or a customer (looked up in
+    // the lists again before use) with the offset of the point from it, or nothing for a fixed point. A target
+    // that flips keeps its hint below it while it is in the upper part of the screen and above it lower down.
+    struct HintTarget
+    {
+        const Topping* piece = nullptr;
+        const Dish* dish = nullptr;
+        const Person* person = nullptr;
+        float dx = 0.0f, dy = 0.0f;
+        bool flips = false;
+    };
+    // The hint the target belongs to, its target and where its pointer is now.
+    int HintFollowId = -1;
+    HintTarget HintFollow;
+    int HintX = 0, HintY = 0, HintPlacement = 0;
+    // Moves the shown hint's pointer to where its target is now; nothing when it has not moved or is gone.
+    void FollowHintTarget();
+    // Nothing is in the hand: no dish, snack or cup carried and no button held on the field. Lessons wait for it,
+    // except those about the thing carried.
+    bool HandEmpty() const { return DraggedDish == nullptr && !CupDragged && HeldSlot == -1 && !ButtonDown; }
     Topping* FindBombPiece() const;
     Topping* FindIceCreamPiece() const;
     Topping* FindLightningPiece() const;
@@ -252,6 +276,8 @@ public:
     void MouseUp(int x, int y, int clickCount);
     void MouseDrag(int x, int y);
     void MouseWheel();
+    // What lies under the mouse (the hover part of MouseMove), without saying anything about the buttons.
+    void Hover(int x, int y);
     void UpdateCursor(int x, int y);
     // The cursor UpdateCursor chose last: 0 arrow, 1 hand.
     int Cursor = 0;
@@ -259,8 +285,9 @@ public:
     void SendDishBack(Dish& dish);
     // The dragged dish goes down where it is, or back to its shelf place when it does not fit; true when placed.
     bool DropDraggedDish();
-    // Hints about the dish being carried: they come up during the carry and end with its release.
-    static bool IsCarryHint(int hint) { return hint == 2 || hint == 19; }
+    // Hints about the dish or snack being carried: they come up during the carry, let the drag go on under them
+    // and end with its release.
+    static bool IsCarryHint(int hint) { return hint == 2 || hint == 7 || hint == 19; }
     // The grid cell under a point into MarkerColumn and MarkerRow (column -1 outside the grid).
     void UpdateMarker(int x, int y);
     // A customer's hit test (its box or the circle at its order shelf); stores the result in its hover flag.

@@ -252,8 +252,9 @@ bool Dish::HitTest(const BoardModel& model, int px, int py)
     if (!held && (!cooking || model.LevelKind == 1))
     {
         // Waiting on the shelf, an order is only as large as its small picture: the full footprint of a large
-        // pizza would reach over the neighbouring shelf rows and take another customer's order.
-        if (itemKind == -1)
+        // pizza would reach over the neighbouring shelf rows and take another customer's order. Put down on an
+        // Inlay day's burners it is as large as it lies there, and taken anywhere on it.
+        if (itemKind == -1 && !cooking)
         {
             const int big = std::clamp(std::max(width, height), 2, 5),
                       small = std::clamp(std::min(width, height), 2, 5);

@@ -3,6 +3,7 @@
 
 #include "BoardTransition.h"
 #include "GameApp.h"
+#include "HintWnd.h"
 #include "MapModel.h"
 #include "MapWnd.h"
 #include "game/board/BoardView.h"
@@ -236,6 +237,15 @@ void BoardScreen::ShowHint(int x, int y, int placement, const std::string& text)
 void BoardScreen::HideHint()
 {
     app.HideHint();
+}
+
+void BoardScreen::MoveHint(int x, int y, int placement)
+{
+    // The panel goes along with what it points at; its fade-in carries on rather than starting again.
+    if (!app.hintWnd) return;
+    const int32_t shown = app.hintWnd->shownUpdates;
+    app.hintWnd->SetHint(x, y, placement);
+    app.hintWnd->shownUpdates = shown;
 }
 
 void BoardScreen::OpenMenuWindow()

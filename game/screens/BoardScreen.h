@@ -55,6 +55,7 @@ public:
     void StopAllMusic() override;
     void ShowHint(int x, int y, int placement, const std::string& text) override;
     void HideHint() override;
+    void MoveHint(int x, int y, int placement) override;
     void OpenMenuWindow() override;
     void OpenLevelCompleteWindow() override;
     void OpenGameOverWindow() override;

@@ -333,7 +333,7 @@ void HowDialog::DrawPage3(Graphics* g)
     DrawCentredByWidth(g, small, 80, 425);
     static const int kRowY[6] = {100, 165, 230, 295, 360, 415};
     static const int kTexts[6] = {TXT_FACE_BAR_SHOW_CUSTOMERS,    TXT_MATCH_BOMB_CLEAR_EVERY,
-                                  TXT_MUSHROOMS_TOPPING_LIKE_ANY, TXT_CLICK_ICE_CREAM_STOCK,
+                                  TXT_MUSHROOMS_TOPPING_LIKE_ANY, TXT_CLICK_ICE_CREAM_CHEER,
                                   TXT_CHEESE_ONE_SIX_TOPPINGS,    TXT_SMALL_PIZZA_SPEECH_BUBBLE};
     for (int i = 0; i < 6; ++i)
     {

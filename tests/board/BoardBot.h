@@ -66,6 +66,9 @@ class BoardBot
 public:
     BoardBot(BankingHost& host, BoardModel& model) : host_(host), m_(model) {}
 
+    // Off: the machine is left full for whoever else wants it (a test's lesson).
+    bool servesCoffee = true;
+
     // One update of play, then the checks.
     void Step(BotReport& report)
     {
@@ -144,7 +147,7 @@ private:
         if (m_.AkkumCharge >= m_.AkkumChargeScale && !m_.AkkumRunning && m_.ClickAkkum(m_.AkkumX + 1, m_.AkkumY + 1))
             ++report.akkumRuns;
         // Coffee for the unhappiest customer.
-        if (m_.CoffeeCapacity > 0 && m_.CoffeeFill == m_.CoffeeCapacity && !m_.Persons.empty() &&
+        if (servesCoffee && m_.CoffeeCapacity > 0 && m_.CoffeeFill == m_.CoffeeCapacity && !m_.Persons.empty() &&
             m_.GiveCoffee(271, 461))
         {
             Person* low = m_.Persons[0].get();

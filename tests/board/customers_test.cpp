@@ -194,7 +194,7 @@ TEST_F(CustomerTest, TipIsMoodTimesHalfThePrice)
     {
         m.Persons.clear();
         m.Dishes.clear();
-        m.Score = m.DayProfit = m.TipTotal = 0;
+        m.DayProfit = m.TipTotal = 0;
         Person& p = AddPerson(0, 9);
         p.mood = c.mood;
         AddReadyDish(p, c.w, c.h);

@@ -291,6 +291,45 @@ TEST_F(DishTest, ShelfClickPicksTheOrderUnderTheMouse)
     EXPECT_FALSE(item.HitTest(m, 149, 100));
 }
 
+// On an Inlay day a pizza put down on the burners can be taken up again anywhere on its footprint, even where the
+// board lies under it; one on the shelf is still only as large as its small picture.
+TEST_F(DishTest, PlacedPizzaOnAnInlayDayIsTakenAnywhereOnIt)
+{
+    m.LevelKind = 1;
+    m.Grid.clear(); // an Inlay day's burners carry no toppings
+    auto pic = std::make_unique<MemoryImage>();
+    pic->Create(96, 73);
+    m.SmallPizzaImages[static_cast<size_t>((4 - 2) * 4 + (3 - 2))] = std::move(pic);
+    Dish& d = DishAt(4, 3, 2, 6);
+    ASSERT_TRUE(m.PlaceDish(d));
+    ASSERT_TRUE(d.cooking);
+    const int left = m.GridX + 2 * 49, top = m.GridY + (m.Rows - 1 - 6) * 49;
+    const struct
+    {
+        int x, y;
+        bool hit;
+    } cases[] = {{left, top, true},
+                 {left + 4 * 49 - 1, top + 3 * 49 - 1, true},
+                 {left + 3, top + 140, true},
+                 {left - 1, top + 70, false},
+                 {left + 100, top - 1, false}};
+    for (const auto& c : cases)
+    {
+        m.HoverDish = nullptr;
+        m.MouseMove(c.x, c.y);
+        EXPECT_EQ(m.HoverDish == &d, c.hit) << c.x - left << "," << c.y - top;
+    }
+    // Pressed at its corner, it comes up into the hand.
+    m.MouseMove(left + 2, top + 2);
+    m.MouseDown(left + 2, top + 2, 1);
+    EXPECT_EQ(m.DraggedDish, &d);
+    EXPECT_FALSE(d.cooking);
+    // Back on the shelf it is the small picture again.
+    m.SendDishBack(d);
+    d.x = static_cast<float>(m.ShelfX), d.y = static_cast<float>(m.ShelfY);
+    EXPECT_FALSE(d.HitTest(m, m.ShelfX + 49 + 48, m.ShelfY)) << "half the footprint, beyond the small picture";
+}
+
 // Odd footprints have a whole-pixel half (rounded down): a pizza just fitting at either edge is taken, one pixel
 // further is refused, the preview says the same, and the snapped centre is a whole pixel.
 TEST_F(DishTest, OddAndEvenSizesPlaceOnWholePixels)
@@ -410,7 +449,6 @@ TEST_F(DishTest, MoneyAndGoals)
     m.ExpertGoal = 150;
     m.AddMoney(-30);
     EXPECT_EQ(m.DayProfit, 0);
-    EXPECT_EQ(m.Score, -30);
     m.AddMoney(200);
     EXPECT_EQ(host.Count(BoardSound::ExpertGoal), 1);
     EXPECT_EQ(host.Count(BoardSound::MainGoal), 0) << "one amount across both goals celebrates the higher";
@@ -464,7 +502,6 @@ TEST_F(DishTest, ExtremeDataNeitherWrapsMoneyNorLeavesTheLamps)
     m.AddMoney(std::numeric_limits<int>::max());
     m.AddMoney(std::numeric_limits<int>::max());
     EXPECT_EQ(m.DayProfit, std::numeric_limits<int>::max());
-    EXPECT_EQ(m.Score, std::numeric_limits<int>::max());
     m.AkkumChargeUpgrades[0].intValue = -50;
     m.StopAkkum();
     EXPECT_EQ(m.AkkumCharge, 10);

@@ -87,7 +87,7 @@ TEST(BoardBotPlay, NormalLevelEndsOnceWithItsMoneyBankedOnce)
     EXPECT_GT(r.coffees, 0);
     EXPECT_GT(r.updates, 12000);
     // Regression golden for seed 42: any change to the rules or their random draws moves it.
-    EXPECT_EQ(r.digests.back(), 0x98605d03846cf2e7ull);
+    EXPECT_EQ(r.digests.back(), 0x8d425fe456ed16ceull);
     EXPECT_EQ(r.updates, 14240);
 }
 

@@ -17,6 +17,18 @@ class HintHost : public RecordingHost
 {
 public:
     void SetLastMouse(int x, int y) override { mouseX = x, mouseY = y; }
+    void ShowHint(int x, int y, int placement, const std::string& text) override
+    {
+        RecordingHost::ShowHint(x, y, placement, text);
+        pointer = {x, y, placement};
+    }
+    void MoveHint(int x, int y, int placement) override { pointer = {x, y, placement}; }
+    // Where the shown hint points now, and its placement.
+    struct Pointer
+    {
+        int x = 0, y = 0, placement = -1;
+        bool operator==(const Pointer&) const = default;
+    } pointer;
 };
 
 struct HintFlowTest : ::testing::Test
@@ -135,6 +147,76 @@ TEST_F(HintFlowTest, AkkumDayChargesItAndWaitsForTheClick)
     EXPECT_EQ(Shown(133), 1);
 }
 
+// A lesson that falls due while the button is down on a piece waits for the release: the swipe goes through, and
+// the lesson comes up once the hand is empty (a move without the button says so too, should a release go amiss).
+TEST_F(HintFlowTest, ALessonDueDuringASwipeWaitsForTheHandToEmpty)
+{
+    host.player.level = 3;
+    std::vector<std::string> rows;
+    for (int r = 7; r >= 0; --r)
+    {
+        std::string row;
+        for (int c = 0; c < 8; ++c) row += static_cast<char>('0' + (c + 2 * r) % 6); // no run anywhere
+        rows.push_back(row);
+    }
+    rows[0][7] = 'B';
+    SetGrid(m, rows);
+    for (bool released : {true, false})
+    {
+        SCOPED_TRACE(released ? "released" : "release lost");
+        host.player.hintsShown[9] = 0;
+        Topping* a = m.PieceAt(0, 0);
+        const int ax = m.CellCenterX(0), ay = m.CellCenterY(0);
+        m.MouseMove(ax, ay);
+        m.MouseDown(ax, ay, 1);
+        Updates(5);
+        EXPECT_EQ(m.HintId, -1) << "the bomb lesson came up under the held button";
+        m.MouseDrag(m.CellCenterX(1), ay);
+        EXPECT_EQ(m.PieceAt(1, 0), a) << "the swipe was lost";
+        if (released)
+            m.MouseUp(m.CellCenterX(1), ay, 1);
+        else
+            m.MouseMove(m.CellCenterX(1), ay);
+        Updates(100); // the swap slides, finds no run and slides back
+        EXPECT_EQ(m.HintId, 9) << "the lesson comes once the hand is empty";
+        EXPECT_EQ(m.PieceAt(0, 0), a);
+        m.HintId = -1;
+    }
+}
+
+// The snack lesson comes up while the snack is carried; the snack goes on following the hand under it, and the
+// release over the lit burners puts it down and ends the lesson.
+TEST_F(HintFlowTest, TheSnackFollowsTheHandUnderItsLesson)
+{
+    host.player.level = 2;
+    m.SpawnPerson();
+    m.Persons[0]->slotY = 400;
+    Updates(1);
+    ASSERT_EQ(m.HintId, 6);
+    const int mx = m.ShelfX - 50, my = m.Persons[0]->slotY + 92;
+    m.MouseMove(mx, my);
+    m.MouseDown(mx, my, 1); // pressed on the wish, and held
+    ASSERT_EQ(m.HeldSlot, 0);
+    Dish* snack = m.DraggedDish;
+    ASSERT_NE(snack, nullptr);
+    Updates(1);
+    ASSERT_EQ(m.HintId, 7) << "the lesson on the snack in hand";
+    // The 2x1 snack over cells (4, 4) and (5, 4) of the patch the lesson lit.
+    const int dropX = m.GridX + 5 * m.CellSize, dropY = m.CellCenterY(4);
+    for (int i = 1; i <= 10; ++i)
+    {
+        m.MouseDrag(mx + (dropX - mx) * i / 10, my + (dropY - my) * i / 10);
+        Updates(5);
+    }
+    EXPECT_EQ(static_cast<int>(snack->x), dropX) << "the snack stayed behind under the lesson";
+    EXPECT_EQ(static_cast<int>(snack->y), dropY);
+    m.MouseUp(dropX, dropY, 1);
+    EXPECT_TRUE(snack->cooking) << "put down on the lit burners";
+    EXPECT_EQ(m.DraggedDish, nullptr);
+    EXPECT_EQ(m.HeldSlot, -1);
+    EXPECT_EQ(m.HintId, -1) << "the release ends the lesson";
+}
+
 // A dish sitting in its bubble right of the field, and a lit 2x2 patch in the top-left corner to drop it on.
 struct CarryTest : HintFlowTest
 {
@@ -201,6 +283,26 @@ TEST_F(CarryTest, AMissedDropSendsThePizzaBackAndTheLessonComesAgain)
     Updates(1);
     EXPECT_EQ(m.HintId, 2);
     EXPECT_EQ(Shown(117), 2);
+}
+
+// The lesson on turning points at the pizza in hand, and its pointer goes where the pizza goes: below it in the
+// upper part of the screen, above it lower down.
+TEST_F(CarryTest, TheTurningLessonsPointerFollowsThePizzaInHand)
+{
+    host.player.hintsShown[2] = 1;
+    host.player.level = 3;
+    dish->dishType = 1;
+    Press();
+    Updates(1);
+    ASSERT_EQ(m.HintId, 19);
+    EXPECT_EQ(host.pointer, (HintHost::Pointer{750, 200, 1}));
+    m.MouseDrag(500, 300);
+    Updates(1);
+    EXPECT_EQ(host.pointer, (HintHost::Pointer{500, 300, 1}));
+    m.MouseDrag(450, 480);
+    Updates(1);
+    EXPECT_EQ(host.pointer, (HintHost::Pointer{450, 480, 0}));
+    EXPECT_EQ(m.HintId, 19) << "still the same lesson";
 }
 
 TEST_F(CarryTest, OtherHintsWaitUntilTheCarriedPizzaIsDown)

@@ -119,7 +119,7 @@ TEST_F(LevelTest, WaitingCustomerHoldsTheEndUntilItLeavesOrHasPaid)
     Start(5);
     m.FreezeCountdown = 0;
     m.TimeLeft = 0;
-    m.Score = m.Goal;
+    m.DayProfit = m.Goal;
     m.Persons.push_back(std::make_unique<Person>(0, 50));
     m.Persons.back()->slotY = 400;
     f.Step(200);
@@ -127,11 +127,43 @@ TEST_F(LevelTest, WaitingCustomerHoldsTheEndUntilItLeavesOrHasPaid)
     EXPECT_FALSE(m.LevelEnding);
     m.Persons[0]->paid = true;
     RunToResult(3000);
-    EXPECT_EQ(host.levelCompletes, 1) << "Score equal to Goal wins";
+    EXPECT_EQ(host.levelCompletes, 1) << "a profit equal to the goal wins";
     EXPECT_EQ(host.Count(BoardSound::LevelComplete), 1);
     f.Step(3000);
     EXPECT_EQ(host.levelCompletes, 1) << "the result shows once";
     EXPECT_EQ(host.gameOvers, 0);
+}
+
+// One number runs the day: the goal is celebrated when the counter reaches it, and a day whose goal came up is
+// won, whatever a customer who walked out before the first coin came in cost.
+TEST_F(LevelTest, TheGoalCelebratedIsTheGoalThatWinsTheDay)
+{
+    const struct
+    {
+        int shortOfGoal;
+        bool won;
+    } cases[] = {{0, true}, {1, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shortOfGoal);
+        Start(5);
+        host.levelCompletes = host.gameOvers = 0;
+        host.sounds.clear();
+        m.FreezeCountdown = 0;
+        m.Labels.clear(); // the intro
+        m.Persons.push_back(std::make_unique<Person>(0, 7));
+        m.Persons.back()->slotY = 400;
+        m.Persons.back()->gone = true;
+        f.Step();
+        ASSERT_EQ(m.LostCount, 1);
+        m.AddMoney(m.Goal - c.shortOfGoal);
+        EXPECT_EQ(host.Count(BoardSound::MainGoal), c.won ? 1 : 0);
+        m.TimeLeft = 0;
+        RunToResult(3000);
+        EXPECT_EQ(host.levelCompletes, c.won ? 1 : 0);
+        EXPECT_EQ(host.gameOvers, c.won ? 0 : 1);
+        EXPECT_EQ(m.DayProfit, m.Goal - c.shortOfGoal) << "the card shows the number the day was judged by";
+    }
 }
 
 TEST_F(LevelTest, LossBanksTheProfitAndSavesExactlyOnce)
@@ -141,7 +173,6 @@ TEST_F(LevelTest, LossBanksTheProfitAndSavesExactlyOnce)
     m.FreezeCountdown = 0;
     m.TimeLeft = 0;
     m.DayProfit = 40;
-    m.Score = 40;
     m.AkkumCharge = 7;
     f.Step(2000);
     EXPECT_EQ(host.gameOvers, 1);
@@ -160,7 +191,7 @@ TEST_F(LevelTest, TallyCashesBurnersRowByRowThenStockThenCoffee)
     Start(5);
     m.FreezeCountdown = 0;
     m.TimeLeft = 0;
-    m.Score = m.Goal;
+    m.DayProfit = m.Goal;
     m.CellState[2][5] = 1;
     m.CellState[3][5] = 2;
     m.CellState[0][1] = 1;
@@ -192,12 +223,12 @@ TEST_F(LevelTest, CoffeeMachineWithoutCapacityIsNeverCashed)
     Start(5);
     m.FreezeCountdown = 0;
     m.TimeLeft = 0;
-    m.Score = m.Goal;
+    m.DayProfit = m.Goal;
     m.CoffeeCapacity = 0;
     m.CoffeeFill = 0;
     RunToResult(1000);
     EXPECT_EQ(host.levelCompletes, 1);
-    EXPECT_EQ(m.DayProfit, 0);
+    EXPECT_EQ(m.DayProfit, m.Goal);
 }
 
 TEST_F(LevelTest, PixelHuntEndsEarlyWhenEverythingIsFound)
@@ -232,7 +263,6 @@ TEST_F(LevelTest, InlayTimeBonusCountsDownAndPaysWhatItShows)
     m.FreezeCountdown = 0;
     m.InlayStage = 3;
     m.TimeLeft = 12;
-    m.Score = 0;
     host.updateCount = 14;
     std::vector<int> seen;
     for (int i = 0; i < 60; ++i)

@@ -70,15 +70,15 @@ TEST_F(UpdateTest, UnservedCustomerCostsMoneyFromLevelThreeAndDelaysTheNext)
     const struct
     {
         int level;
-        int score;
+        int profit;
         size_t labels;
-    } cases[] = {{3, -10, 1}, {2, 0, 0}};
+    } cases[] = {{3, 40, 1}, {2, 50, 0}};
     for (const auto& c : cases)
     {
         host.player.level = c.level;
         host.sounds.clear();
         m.Labels.clear();
-        m.Score = 0;
+        m.DayProfit = 50;
         m.WaitFirstPerson = 0;
         m.Persons.push_back(std::make_unique<Person>(0, 7));
         m.Persons.back()->slotY = 400;
@@ -88,8 +88,7 @@ TEST_F(UpdateTest, UnservedCustomerCostsMoneyFromLevelThreeAndDelaysTheNext)
         EXPECT_TRUE(m.Persons.empty());
         ASSERT_EQ(m.Dishes.size(), 1u);
         EXPECT_TRUE(m.Dishes[0]->erase) << "its pizza goes with the next update";
-        EXPECT_EQ(m.Score, c.score);
-        EXPECT_EQ(m.DayProfit, 0);
+        EXPECT_EQ(m.DayProfit, c.profit);
         EXPECT_EQ(m.Labels.size(), c.labels);
         EXPECT_EQ(host.Count(BoardSound::PersonLeave), 1);
         EXPECT_EQ(m.SpawnCounter, -199);

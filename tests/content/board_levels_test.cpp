@@ -2,6 +2,7 @@
 // the play screen's loaders, and every day starts and runs its first minute headless.
 #include <gtest/gtest.h>
 
+#include "tests/board/BoardBot.h"
 #include "tests/board/BoardTestHost.h"
 
 #include "data/ImageLib.h"
@@ -9,8 +10,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 
 namespace Zest::Testing
 {
@@ -18,7 +22,7 @@ namespace
 {
 
 // The recording host, loading the pictures the board asks for from the shipped tree.
-class ContentHost : public RecordingHost
+class ContentHost : public BankingHost
 {
 public:
     std::unique_ptr<Image> LoadImage(const std::string& path) override
@@ -57,6 +61,12 @@ struct ShippedDay
         model.Init();
     }
 };
+
+bool Mentions(std::string text, const std::string& word)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text.find(word) != std::string::npos;
+}
 
 TEST(ShippedBoard, DishesUpgradesAndCustomersLoad)
 {
@@ -103,13 +113,8 @@ TEST(ShippedTexts, HintsSpeakOfWhatThePlayerSeesAndHas)
     LngTable texts(false);
     texts.Load(std::string(ZEST_CONTENT_DATA) + "/properties/lng.xml");
     ASSERT_GT(texts.strings.size(), 217u);
-    const auto mentions = [](std::string text, const std::string& word)
-    {
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-        return text.find(word) != std::string::npos;
-    };
     // The order is drawn in the customer's speech bubble: no text may send the player to a shelf.
-    for (size_t i = 0; i < texts.strings.size(); ++i) EXPECT_FALSE(mentions(texts.strings[i], "shelf")) << i;
+    for (size_t i = 0; i < texts.strings.size(); ++i) EXPECT_FALSE(Mentions(texts.strings[i], "shelf")) << i;
 
     // The first day's hints name no device that the first day does not have.
     ShippedDay day(1);
@@ -118,8 +123,126 @@ TEST(ShippedTexts, HintsSpeakOfWhatThePlayerSeesAndHas)
     ASSERT_GT(day.model.FoodEnableLevel, 1);
     for (int n : {114, 115, 116, 117, 118, 122, 164, 165})
         for (const char* device : {"coffee", "battery", "snack"})
-            EXPECT_FALSE(mentions(texts(n), device)) << "text " << n << " speaks of the " << device;
+            EXPECT_FALSE(Mentions(texts(n), device)) << "text " << n << " speaks of the " << device;
     EXPECT_NE(texts(217), texts(103)) << "a lost day has a title of its own";
+}
+
+// Every lesson on every day it comes up for a new cook who plays along: what the lesson has the player use is
+// there that day, the click its opening asks for is taken, and its words name no device the day does not have yet.
+TEST(ShippedLessons, EveryLessonTeachesWhatItsDayHas)
+{
+    LngTable texts(false);
+    texts.Load(std::string(ZEST_CONTENT_DATA) + "/properties/lng.xml");
+    enum Device
+    {
+        Snacks,
+        Coffee,
+        Battery
+    };
+    // The lessons that have the player use a device, by hint number; the others use the board alone.
+    const std::map<int, Device> uses = {{6, Snacks},  {7, Snacks},   {8, Snacks},   {12, Coffee},
+                                        {13, Coffee}, {14, Battery}, {15, Battery}, {16, Battery}};
+    const std::pair<Device, const char*> names[] = {{Snacks, "snack"}, {Coffee, "coffee"}, {Battery, "battery"}};
+    std::set<int> shown;
+    for (int level = 1; level <= 70; ++level)
+    {
+        ShippedDay day(level);
+        BoardModel& m = day.model;
+        day.host.player.hintsShown.fill(0);
+        m.StartLevel();
+        const auto enabled = [&](Device d) {
+            return (d == Snacks ? m.FoodEnableLevel : d == Coffee ? m.CoffeeEnableLevel : m.AkkumEnableLevel) <= level;
+        };
+        const auto click = [&](int x, int y)
+        {
+            m.MouseMove(x, y);
+            m.MouseDown(x, y, 1);
+            m.MouseUp(x, y, 1);
+        };
+        BoardBot bot(day.host, m);
+        bot.servesCoffee = false; // a machine kept full, so that its lesson need not wait for the matches
+        BotReport report;
+        for (int i = 0; i < 9000 && day.host.levelCompletes + day.host.gameOvers == 0; ++i)
+        {
+            m.CoffeeFill = m.CoffeeCapacity;
+            const int hint = m.HintId;
+            const bool wasHeld = m.HeldSlot != -1;
+            if (hint != -1)
+            {
+                ASSERT_FALSE(day.host.hints.empty());
+                const int number = std::stoi(day.host.hints.back().substr(1));
+                const std::string where = "lesson " + std::to_string(hint) + " (text " + std::to_string(number) +
+                                          ") on day " + std::to_string(level);
+                if (const auto it = uses.find(hint); it != uses.end())
+                {
+                    EXPECT_TRUE(enabled(it->second)) << where << ": what it teaches is not there that day";
+                }
+                for (const auto& [device, word] : names)
+                {
+                    if (!enabled(device))
+                    {
+                        EXPECT_FALSE(Mentions(texts(number), word)) << where << " speaks of " << word;
+                    }
+                }
+                const Person* first = m.Persons.empty() ? nullptr : m.Persons.front().get();
+                // The openings ask for a click; the click is made, and it has to do what the lesson said.
+                if (hint == 6 && first)
+                {
+                    click(m.ShelfX - 50, first->slotY + 92);
+                    EXPECT_EQ(m.HeldSlot, 0) << where << ": the wished snack could not be taken";
+                }
+                else if (hint == 12)
+                {
+                    click(275, 465);
+                    EXPECT_TRUE(m.CupDragged) << where << ": no cup came from the machine";
+                }
+                else if (hint == 13 && first)
+                {
+                    click(first->slotX + 20, first->slotY + 20);
+                    EXPECT_FALSE(m.CupDragged) << where << ": the cup was not given";
+                }
+                else if (hint == 14)
+                {
+                    click(m.AkkumX + 5, m.AkkumY + 5);
+                    EXPECT_TRUE(m.AkkumRunning) << where << ": the battery did not start";
+                }
+                shown.insert(hint);
+            }
+            // The snack in hand goes onto lit burners an update later, as its lesson says.
+            if (wasHeld && m.HintId == -1 && m.HeldSlot != -1 && m.DraggedDish && FitDish(m, *m.DraggedDish))
+            {
+                day.host.mouseX = static_cast<int>(m.DraggedDish->x);
+                day.host.mouseY = static_cast<int>(m.DraggedDish->y);
+                m.ClickDish(day.host.mouseX, day.host.mouseY);
+            }
+            bot.Step(report); // closes any other lesson with its button and plays on
+        }
+    }
+    for (int lesson : {6, 7, 8, 12, 13, 14, 15, 16})
+        EXPECT_TRUE(shown.count(lesson)) << "lesson " << lesson << " never came";
+}
+
+// No text and no page of the README tells the player to carry a finished order to its customer: a boxed pizza and
+// a warm snack go to the customer by themselves.
+TEST(ShippedTexts, NoTextSendsThePlayerToCarryAnOrderToTheCustomer)
+{
+    LngTable texts(false);
+    texts.Load(std::string(ZEST_CONTENT_DATA) + "/properties/lng.xml");
+    std::ifstream readme(ZEST_README);
+    ASSERT_TRUE(readme.good());
+    std::stringstream all;
+    all << readme.rdbuf();
+    std::string howToPlay = all.str();
+    const size_t from = howToPlay.find("## How to play");
+    ASSERT_NE(from, std::string::npos);
+    howToPlay = howToPlay.substr(from, howToPlay.find("\n## ", from + 1) - from);
+    std::replace(howToPlay.begin(), howToPlay.end(), '\n', ' ');
+    // A drag whose goal, within the same clause, is a customer or the bubble over one.
+    const std::regex carry(R"(drag[^.!?:;]*\bto\b(\s+[a-z-]+){0,4}\s+(customer|bubble))", std::regex::icase);
+    for (size_t i = 0; i < texts.strings.size(); ++i) EXPECT_FALSE(std::regex_search(texts.strings[i], carry)) << i;
+    EXPECT_FALSE(std::regex_search(howToPlay, carry)) << howToPlay;
+    // The lesson on the boxed pizza says so.
+    EXPECT_TRUE(Mentions(texts(118), "by itself")) << texts(118);
 }
 
 // The orders of an Inlay day are the day's own, whichever Inlay day was played before it in the same run.

@@ -87,7 +87,7 @@ public:
         if (swapping && !mWasSwapping) ++session.swaps;
         mWasSwapping = swapping;
         session.digests.push_back(BoardStateDigest(m));
-        session.score = m.Score;
+        session.score = m.DayProfit;
         session.updates = mUpdateCount;
         if (scripted) Script();
     }
