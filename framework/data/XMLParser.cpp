@@ -166,6 +166,47 @@ constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL
     return static_cast<size_t>(p - begin);
 }
 
+// Length of a run of text between tags: text bytes (the text table's) and single spaces between them, so that a
+// sentence is one run; a run never ends in a space. `entity` is set when the run holds an ampersand. Sixteen bytes
+// at a time, then byte by byte near the end of the block; the byte at `end` (the zero after the block) is readable.
+[[gnu::always_inline]] inline size_t TextRunLength(const uint8_t* begin, const uint8_t* end, bool utf8,
+                                                   const bool* table, bool& entity)
+{
+    const uint8_t* p = begin;
+#if defined(__SSE2__)
+    while (end - p >= 16)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Text: above 0x20 (unsigned), none of < > ", and in UTF-8 no byte of a longer sequence.
+        const __m128i above = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x21)), v);
+        const __m128i marks =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))),
+                         _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+        unsigned text = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(marks, above)));
+        if (utf8) text &= ~static_cast<unsigned>(_mm_movemask_epi8(v));
+        const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+        const unsigned amps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
+        // A space belongs to the run when text follows it; the byte after these sixteen is readable.
+        const unsigned next = (text >> 1) | (table[p[16]] ? 0x8000u : 0u);
+        const unsigned stop = ~(text | (spaces & next)) & 0xFFFF;
+        if (stop)
+        {
+            const unsigned n = static_cast<unsigned>(__builtin_ctz(stop));
+            entity |= (amps & ((1u << n) - 1)) != 0;
+            return static_cast<size_t>(p - begin) + n;
+        }
+        entity |= amps != 0;
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p)
+        if (table[*p])
+            entity |= *p == '&';
+        else if (*p != ' ' || !table[p[1]])
+            break;
+    return static_cast<size_t>(p - begin);
+}
+
 // Names compared eight bytes at a time. Both sides always have sixteen bytes readable from their start: a string's
 // buffer holds at least that much (short strings live in the object itself), and the read block is padded (see
 // kBlockPadding). Bytes past the length are masked out, which takes the first byte as the lowest.
@@ -735,20 +776,23 @@ bool XMLParser::SkipComment()
 bool XMLParser::TakeText(XMLElement& element)
 {
     if (!mPlainRunTable || !mPushBack.empty()) return false;
-    const bool* table = mReaderKind == ReaderKind::UTF8 ? kUtf8Runs.text : kOneByteRuns.text;
+    const bool utf8 = mReaderKind == ReaderKind::UTF8;
+    const bool* table = utf8 ? kUtf8Runs.text : kOneByteRuns.text;
     const uint8_t* base = mBuffer.get();
+    const uint8_t* end = base + mBufferEnd;
     size_t q = mBufferPos;
     if (q >= mBufferEnd || !table[base[q]]) return false;
     std::string& value = element.mValue;
     int lines = 0;
-    bool blank = false;
+    bool blank = false, entity = false;
     size_t r = q;
     for (;;)
     {
-        // The zero after the block ends both runs: it is neither text nor blank.
-        while (table[base[r]]) ++r;
+        // Words and the single spaces between them go as they are; other blanks, and runs of them, become one space.
+        r = q + TextRunLength(base + q, end, utf8, table, entity);
         if (blank) value += ' ';
         value.append(reinterpret_cast<const char*>(base + q), r - q);
+        // The zero after the block ends the blanks: it is neither text nor blank.
         for (blank = false; kBlankBytes.blank[base[r]]; ++r)
         {
             lines += base[r] == '\n';
@@ -763,7 +807,7 @@ bool XMLParser::TakeText(XMLElement& element)
         q = r;
     }
     element.mType = XMLElement::TypeText;
-    if (HasEntity(value)) value = XmlDecode(value);
+    if (entity) value = XmlDecode(value);
     mLineNumber += lines;
     mBufferPos = r;
     return true;

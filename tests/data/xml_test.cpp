@@ -442,6 +442,8 @@ TEST_F(XmlTest, WholeTagsReadAsCharacterByCharacter)
                              "<r>x\x01y</r>",
                              "<r>a > b</r>",
                              "<r>caf\xE9 &lt;!</r>",
+                             "<r>&amp; a sentence long enough to fill &lt; sixteen bytes twice over</r>",
+                             "<r>sixteen bytes !  then &amp; more, then\tsome    more at the end </r>",
                              "<k a=\"1\" b=\"2\"/><k a=\"3\" b=\"x\ny\"/><k a=\"5\" b=\"6\"/>",
                              "<k a=\"1\" b=\"2\"/><k b=\"3\" c=\"4\" d=5/><k a=\"6\" b=\"7\"/>",
                              "  \n <r/> \n"})
@@ -457,11 +459,22 @@ TEST_F(XmlTest, WholeTagsReadAsCharacterByCharacter)
         for (int i = 0, n = static_cast<int>(rng() % 40); i < n; ++i) text += pieces[rng() % std::size(pieces)];
         same(text);
     }
+    // Text between tags is taken sixteen bytes at a time, words with the single spaces between them: sentences of
+    // words, runs of blanks, entities and stops at every place against those sixteen bytes and the block's end.
+    const char* words[] = {"a",  "bcdefghijklmno", "pq",   " ",   " ", "  ", "\t",
+                           "\n", "&amp;",          "&lt;", "x&y", ">", "\"", "\xE9"};
+    for (int doc = 0; doc < 100; ++doc)
+    {
+        std::string text = "<r>" + std::string(rng() % 17, ' ');
+        for (int i = 0, n = static_cast<int>(rng() % 40); i < n; ++i) text += words[rng() % std::size(words)];
+        same(text + std::string(rng() % 3, ' ') + "<s/>" + text.substr(3) + "</r>");
+    }
     std::string big = "<r>";
     while (big.size() < 100000)
     {
         big += "\n  <c i=\"" + std::to_string(big.size()) + "\" name=\"n\"" + std::string(big.size() % 7, ' ') + "/>";
         if (big.size() % 5 == 0) big += "<t v=\"a&amp;b\">text &lt; " + std::to_string(big.size()) + "</t>";
+        if (big.size() % 4 == 0) big += "<u>a sentence of words  that runs on, \t as the game's texts do</u>";
         if (big.size() % 3 == 0) big += "<!-- n\n-" + std::to_string(big.size()) + " -->";
     }
     same(big + "</r>");
