@@ -360,11 +360,15 @@ bool XMLParser::OpenFile(const std::string& fileName)
     }
 
     mFile = std::move(owned);
-    if (!mBuffer)
+    // A block no larger than the file: most data files are a few hundred bytes, and a parser made for one of them
+    // then takes and frees little. A parser that reads a larger file later grows its block.
+    const size_t block = size > 0 ? std::min(static_cast<size_t>(size), kReadBlockSize) : kReadBlockSize;
+    if (!mBuffer || mBufferSize < block)
     {
         // Left as it is but for the padding: clearing a whole block costs more than reading a small file.
-        mBuffer = std::make_unique_for_overwrite<uint8_t[]>(kReadBlockSize + kBlockPadding);
-        std::memset(mBuffer.get() + kReadBlockSize, 0, kBlockPadding);
+        mBuffer = std::make_unique_for_overwrite<uint8_t[]>(block + kBlockPadding);
+        std::memset(mBuffer.get() + block, 0, kBlockPadding);
+        mBufferSize = block;
     }
     mBufferPos = mBufferEnd = 0;
     mBuffer[0] = 0;
@@ -395,7 +399,7 @@ bool XMLParser::Refill()
 {
     if (!mFile || mEndOfData) return false;
     mBufferPos = 0;
-    mBufferEnd = PakRead(mBuffer.get(), 1, kReadBlockSize, mFile.get());
+    mBufferEnd = PakRead(mBuffer.get(), 1, mBufferSize, mFile.get());
     mBuffer[mBufferEnd] = 0;
     if (mBufferEnd == 0)
     {

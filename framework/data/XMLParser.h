@@ -151,6 +151,7 @@ private:
     // The pending end tag's name was taken whole (see TakeSimpleTag): it holds no '/' and no entity.
     bool mPendingPlain = false;
     std::unique_ptr<uint8_t[]> mBuffer;
+    size_t mBufferSize = 0; // the block's bytes, before its padding
     size_t mBufferPos = 0;
     size_t mBufferEnd = 0;
     bool mEndOfData = false;
