@@ -703,10 +703,31 @@ bool XMLParser::TakeSimpleTag(XMLElement& element)
         }
         // Names and values must be set apart by blanks; a value run into the next name reads otherwise.
         if (q == p) return giveUp();
-        const size_t r = q + NameRunLength(base + q, base + end, utf8, mPlainRunTable);
-        if (r == q || base[r] != '=' || base[r + 1] != '"') return giveUp();
+        size_t r = q, valueEnd = 0;
+        bool scanned = false;
+#if defined(__SSE2__)
+        // Most attributes are short: the name, '="', the value and what ends it all lie in one sixteen bytes, read
+        // once for both runs.
+        if (end - q >= 16)
+        {
+            const unsigned nameStops = NameStops16(base + q, utf8);
+            const unsigned n = static_cast<unsigned>(__builtin_ctz(nameStops | 0x10000u));
+            if (n > 0 && n < 14 && base[q + n] == '=' && base[q + n + 1] == '"')
+                if (const unsigned valueStops = QuotedStops16(base + q, utf8) >> (n + 2))
+                {
+                    r = q + n;
+                    valueEnd = r + 2 + static_cast<size_t>(__builtin_ctz(valueStops));
+                    scanned = true;
+                }
+        }
+#endif
+        if (!scanned)
+        {
+            r = q + NameRunLength(base + q, base + end, utf8, mPlainRunTable);
+            if (r == q || base[r] != '=' || base[r + 1] != '"') return giveUp();
+            valueEnd = r + 2 + QuotedRunLength(base + r + 2, base + end, utf8, mQuotedRunTable);
+        }
         const size_t valueBegin = r + 2;
-        size_t valueEnd = valueBegin + QuotedRunLength(base + valueBegin, base + end, utf8, mQuotedRunTable);
         // An entity in a value is decoded as the character path decodes it.
         bool entity = false;
         while (valueEnd < end && base[valueEnd] == '&')

@@ -446,8 +446,13 @@ TEST_F(XmlTest, WholeTagsReadAsCharacterByCharacter)
                              "<r>sixteen bytes !  then &amp; more, then\tsome    more at the end </r>",
                              "<k a=\"1\" b=\"2\"/><k a=\"3\" b=\"x\ny\"/><k a=\"5\" b=\"6\"/>",
                              "<k a=\"1\" b=\"2\"/><k b=\"3\" c=\"4\" d=5/><k a=\"6\" b=\"7\"/>",
-                             "  \n <r/> \n"})
+                             "  \n <r/> \n",
+                             "<r abcdefghijklm=\"1\" abcdefghijklmn=\"2\" a=\"0123456789abcd\" b=\"x&amp;y\"/>"})
+    {
         same(text);
+        // Again with the tags far from the block's end, where a name and a short value are read sixteen bytes at once.
+        same(std::string(text) + "                                ");
+    }
 
     // Random tag soup of the pieces that matter, and one document long enough to cross the reader's blocks.
     const char* pieces[] = {"<",  "</", ">",  "/>", "/",     " ",   "\n", "=",
