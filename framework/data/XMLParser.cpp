@@ -290,11 +290,60 @@ const std::string& XMLParser::AttributeText::Decoded(std::string& scratch) const
 
 // ---- opening ----
 
-XMLParser::XMLParser() = default;
+struct XMLParser::Reusable
+{
+    bool held = false;
+    KindMap kindMaps[kKindMapCount];
+    int nextKindMap = 0;
+    std::unique_ptr<uint8_t[]> buffer;
+    size_t bufferSize = 0;
+    std::vector<AttributeMap::iterator> setEntries;
+    std::vector<AttributeMap::iterator> sorted;
+};
+
+thread_local std::unique_ptr<XMLParser::Reusable> XMLParser::sReusable;
+
+XMLParser::XMLParser()
+{
+    TakeReusable();
+}
 
 XMLParser::~XMLParser()
 {
     CloseFile();
+    GiveBackReusable();
+}
+
+// The entries of a kind are only ever looked up by name and filled again by the next element of that kind, and the
+// lists of them are refilled for each element before they are read: a parser that takes them over reads as one that
+// read the earlier files itself.
+void XMLParser::TakeReusable()
+{
+    Reusable* r = sReusable.get();
+    if (!r || !r->held) return;
+    for (int i = 0; i < kKindMapCount; ++i) mKindMaps[i] = std::move(r->kindMaps[i]);
+    mNextKindMap = r->nextKindMap;
+    mBuffer = std::move(r->buffer);
+    mBufferSize = r->bufferSize;
+    mSetEntries = std::move(r->setEntries);
+    mSorted = std::move(r->sorted);
+    r->held = false;
+}
+
+void XMLParser::GiveBackReusable()
+{
+    if (!sReusable) sReusable = std::make_unique<Reusable>();
+    Reusable& r = *sReusable;
+    if (r.held) return;
+    // The entries of a kind still out with the caller's element stay with it; the kind keeps what it has in their
+    // place.
+    for (int i = 0; i < kKindMapCount; ++i) r.kindMaps[i] = std::move(mKindMaps[i]);
+    r.nextKindMap = mNextKindMap;
+    r.buffer = std::move(mBuffer);
+    r.bufferSize = r.buffer ? mBufferSize : 0;
+    r.setEntries = std::move(mSetEntries);
+    r.sorted = std::move(mSorted);
+    r.held = true;
 }
 
 void XMLParser::CloseFile()

@@ -219,6 +219,41 @@ TEST_F(XmlTest, AttributeRecordsAreExactFromElementToElement)
     EXPECT_EQ(seen, expected);
 }
 
+TEST_F(XmlTest, ParsersMadeOneAfterAnotherReadAsTheFirstDoes)
+{
+    // A parser takes over what the last one on its thread built up (its block, the entries of recent kinds): the
+    // next file must read exactly as on its own, also when the last parser went away with an element still out, a
+    // bigger file came before a smaller one, or two parsers are alive at once.
+    const std::string first = "<r><a x=\"1\" y=\"2\"/><b p=\"1\"/><a x=\"3\" y=\"4\" z=\"5\"/>" +
+                              std::string(40000, ' ') + "<a x=\"6\"/></r>";
+    const std::string second = "<r><a y=\"7\" w=\"8\"/><b q=\"2\"/><a x=\"9\"/><c/></r>";
+    const V expected = {"S[]r",      "S[r]a w=8 y=7", "E[r/a]a", "S[r]b q=2", "E[r/b]b",
+                        "S[r]a x=9", "E[r/a]a",       "S[r]c",   "E[r/c]c",   "E[r]r"};
+    const std::string firstPath = Write(first, "first.xml"), secondPath = Write(second, "second.xml");
+    XMLElement kept;
+    {
+        XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(firstPath));
+        // Stops on the last <a>, whose entries are out with the caller when the parser goes away.
+        for (int n = 0; n < 8; ++n) ASSERT_TRUE(parser.ReadNextElement(kept));
+        ASSERT_EQ(Describe(kept), "S[r]a x=6");
+    }
+    XMLParser next;
+    ASSERT_TRUE(next.OpenFile(secondPath));
+    EXPECT_EQ(ReadAll(next).elements, expected);
+    EXPECT_EQ(Describe(kept), "S[r]a x=6");
+    {
+        XMLParser inner; // made while `next` is alive
+        ASSERT_TRUE(inner.OpenFile(firstPath));
+        ASSERT_TRUE(next.OpenFile(secondPath));
+        EXPECT_EQ(ReadAll(inner).elements.size(), 10u);
+        EXPECT_EQ(ReadAll(next).elements, expected);
+    }
+    XMLParser last;
+    ASSERT_TRUE(last.OpenFile(secondPath));
+    EXPECT_EQ(ReadAll(last).elements, expected);
+}
+
 TEST_F(XmlTest, EqualsSignsSeparateOnlyOutsideQuotes)
 {
     // Unquoted, '=' separates a name from a value; a quoted '=' is part of the value.
