@@ -18,14 +18,19 @@ namespace BenchRatio
 
 // One comparison: our benchmark and the anchor's, by their full names ("BM_Name" or "BM_Name/arg"). A pair whose
 // two sides do not do the same work with the same result carries a note instead: both figures are printed with it,
-// and no ratio.
+// and no ratio. A pair with a limit guards against a known fault coming back: a ratio past it is printed in bold
+// with the limit, and under --fail_past_limit the program then ends with exit code 2.
 struct Pair
 {
     std::string label;
     std::string ours;
     std::string anchor;
     std::string note = {};
+    double limit = 0;
 };
+
+// The flag is ours, not the benchmark library's: it is taken out of the arguments before the library sees them.
+inline constexpr const char* kFailPastLimitFlag = "--fail_past_limit";
 
 class Reporter : public benchmark::ConsoleReporter
 {
@@ -54,12 +59,34 @@ public:
                 std::printf("%-44s %12.3f vs %12.3f (cpu time, table units)   no ratio: %s\n", pair.label.c_str(), a, b,
                             pair.note.c_str());
             else if (b > 0)
-                std::printf("%-44s %12.3f vs %12.3f (cpu time, table units)   ratio %.2f (%zu rounds)\n",
-                            pair.label.c_str(), a, b, a / b, std::min(ours->second.size(), anchor->second.size()));
+            {
+                const double ratio = a / b;
+                const size_t rounds = std::min(ours->second.size(), anchor->second.size());
+                if (pair.limit > 0 && ratio > pair.limit)
+                {
+                    mPastLimit = true;
+                    std::printf("\033[1m%-44s %12.3f vs %12.3f (cpu time, table units)   ratio %.2f (%zu rounds) "
+                                "PAST THE LIMIT %.2f\033[0m\n",
+                                pair.label.c_str(), a, b, ratio, rounds, pair.limit);
+                }
+                else
+                    std::printf("%-44s %12.3f vs %12.3f (cpu time, table units)   ratio %.2f (%zu rounds)%s\n",
+                                pair.label.c_str(), a, b, ratio, rounds,
+                                pair.limit > 0 ? (" limit " + Fixed(pair.limit)).c_str() : "");
+            }
         }
     }
 
+    bool PastLimit() const { return mPastLimit; }
+
 private:
+    static std::string Fixed(double v)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", v);
+        return text;
+    }
+
     static double Median(std::vector<double> v)
     {
         std::sort(v.begin(), v.end());
@@ -69,6 +96,7 @@ private:
 
     std::vector<Pair> mPairs;
     std::map<std::string, std::vector<double>> mTimes;
+    bool mPastLimit = false;
 };
 
 // A page fault costs tens of microseconds on these virtual machines, more than many of the timed passes. The C
@@ -88,13 +116,21 @@ inline void SettleAllocator()
 inline int Run(int argc, char** argv, std::vector<Pair> pairs, const std::function<bool()>& prepare = nullptr)
 {
     SettleAllocator();
+    bool failPastLimit = false;
+    int kept = 0;
+    for (int i = 0; i < argc; ++i)
+        if (i > 0 && std::string(argv[i]) == kFailPastLimitFlag)
+            failPastLimit = true;
+        else
+            argv[kept++] = argv[i];
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (prepare && !prepare()) return 1;
     Reporter reporter(std::move(pairs));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return failPastLimit && reporter.PastLimit() ? 2 : 0;
 }
 
 } // namespace BenchRatio

@@ -1,10 +1,13 @@
-// Our XML reader against pugixml and expat on two inputs: a generated 1 MB level-like file, and the game's own XML
-// files as the game reads them (every .xml in the built game's pack, found beside this program as
-// ../content/main.pak). Ours reads from the pack, as the game does; the other two get the same bytes in memory. Each
-// parses and walks every element, reading its name and each attribute's name and value (what a caller of any of
-// them does). All three must see the same elements and attributes (checked before timing, outside the timed loops).
-// Prints the processor-time ratios. The allocator is settled first (see BenchRatio.h): pugixml copies the document
-// every pass, and memory handed back to the system would fault in again each time.
+// Our XML reader against pugixml and expat on three inputs: a generated 1 MB level-like file; a text-heavy 1 MB file
+// made of the game's own language table (its strings repeated); and the game's own XML files as the game reads
+// them (every .xml in the built game's pack, found beside this program as ../content/main.pak). Ours reads from
+// the pack, as the game does; the other two get the same bytes in memory. Each parses and walks every element,
+// reading its name, each attribute's name and value, and the text between tags (what a caller of any of them
+// does). All three must see the same elements and attributes, and ours and pugixml the same texts (checked before
+// timing, outside the timed loops). The game's twelve small character files are also read with a parser made for
+// each file, as the game does, and with one parser reused for all of them. Prints the processor-time ratios. The
+// allocator is settled first (see BenchRatio.h): pugixml copies the document every pass, and memory handed back to
+// the system would fault in again each time.
 #include "data/PakInterface.h"
 #include "data/PakWriter.h"
 #include "data/XMLParser.h"
@@ -58,6 +61,20 @@ std::string MakeLevelFile()
     return s;
 }
 
+// The language table's strings (the lines between its root's tags) repeated to about 1 MB: short elements with
+// two attributes around a sentence or two of text. Empty when the table is not in the pack.
+std::string MakeTextFile(const std::string& table)
+{
+    const size_t open = table.find("<Language"), close = table.rfind("</Language>");
+    if (open == std::string::npos || close == std::string::npos) return {};
+    const size_t body = table.find('\n', open) + 1;
+    const std::string strings = table.substr(body, close - body);
+    std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Language Current=\"en\">\n";
+    while (s.size() < 1000000) s += strings;
+    s += "</Language>\n";
+    return s;
+}
+
 // The built game's pack, when it is beside this program (set from the program's path before the fixture is made).
 std::string gGamePack;
 
@@ -75,6 +92,9 @@ struct Fixture
     Zest::PakInterface pak;
     std::vector<Document> gameFiles;
     size_t gameBytes = 0;
+    std::vector<Document> smallFiles; // the character files
+    size_t smallBytes = 0;
+    std::string text; // the text-heavy file, when the language table was found
 
     Fixture()
     {
@@ -90,6 +110,23 @@ struct Fixture
             std::exit(1);
         }
         if (!gGamePack.empty() && std::filesystem::exists(gGamePack) && pak.AddPakFile(gGamePack)) ReadGameFiles();
+        for (const Document& d : gameFiles)
+        {
+            if (d.name == "properties\\lng.xml") text = MakeTextFile(d.bytes);
+            if (d.name.rfind("characters\\", 0) == 0)
+            {
+                smallFiles.push_back(d);
+                smallBytes += d.bytes.size();
+            }
+        }
+        // A second pack holds the text file, so the game's pack keeps its directory as the game sees it.
+        if (!text.empty())
+        {
+            Zest::PakWriter textWriter;
+            textWriter.AddFile("bench\\text.xml", text, 0);
+            const std::string textPack = (dir / "text.pak").string();
+            if (!textWriter.WriteTo(textPack) || !pak.AddPakFile(textPack)) text.clear();
+        }
     }
 
     void ReadGameFiles()
@@ -137,9 +174,12 @@ inline size_t Touch(const char* s, size_t n)
     return n + (n ? static_cast<unsigned char>(s[0]) : 0);
 }
 
-size_t OursCount(const std::string& name, Elements* out)
+// Texts join the description only where the readers are asked to agree on them (ours and pugixml): expat hands
+// text out in pieces, and pugixml keeps blanks that ours folds, so pugixml's text is folded first (see Folded).
+constexpr const char* kTextMark = "#text:";
+
+size_t OursCount(Zest::XMLParser& parser, const std::string& name, Elements* out, bool texts = false)
 {
-    Zest::XMLParser parser;
     if (!parser.OpenFile(name)) std::abort();
     Zest::XMLElement e;
     size_t count = 0;
@@ -150,8 +190,37 @@ size_t OursCount(const std::string& name, Elements* out)
             for (const auto& [k, v] : e.mAttributes) count += Touch(k.data(), k.size()) + Touch(v.data(), v.size());
             if (out) out->push_back(Describe(e.mValue, e.mAttributes));
         }
+        else if (e.mType == Zest::XMLElement::TypeText)
+        {
+            count += Touch(e.mValue.data(), e.mValue.size());
+            if (out && texts) out->push_back(kTextMark + e.mValue);
+        }
     if (parser.HasFailed()) std::abort();
     return count;
+}
+
+// A parser made for the one file, as the game's readers do.
+size_t OursCount(const std::string& name, Elements* out, bool texts = false)
+{
+    Zest::XMLParser parser;
+    return OursCount(parser, name, out, texts);
+}
+
+// Runs of blanks as one space, none at either end: how ours hands out text.
+std::string Folded(const char* s)
+{
+    std::string out;
+    bool blank = false;
+    for (; *s; ++s)
+        if (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+            blank = true;
+        else
+        {
+            if (blank && !out.empty()) out += ' ';
+            blank = false;
+            out += *s;
+        }
+    return out;
 }
 
 inline size_t Touch(const char* s)
@@ -159,11 +228,16 @@ inline size_t Touch(const char* s)
     return Touch(s, std::strlen(s));
 }
 
-size_t PugiWalk(const pugi::xml_node& node, Elements* out)
+size_t PugiWalk(const pugi::xml_node& node, Elements* out, bool texts)
 {
     size_t count = 0;
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
     {
+        if (child.type() == pugi::node_pcdata)
+        {
+            count += Touch(child.value());
+            if (out && texts) out->push_back(kTextMark + Folded(child.value()));
+        }
         if (child.type() != pugi::node_element) continue;
         count += Touch(child.name());
         for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
@@ -175,16 +249,16 @@ size_t PugiWalk(const pugi::xml_node& node, Elements* out)
                 attributes[a.name()] = a.value();
             out->push_back(Describe(child.name(), attributes));
         }
-        count += PugiWalk(child, out);
+        count += PugiWalk(child, out, texts);
     }
     return count;
 }
 
-size_t PugiCount(const std::string& xml, Elements* out)
+size_t PugiCount(const std::string& xml, Elements* out, bool texts = false)
 {
     pugi::xml_document doc;
     if (!doc.load_buffer(xml.data(), xml.size())) std::abort();
-    return PugiWalk(doc, out);
+    return PugiWalk(doc, out, texts);
 }
 
 struct ExpatState
@@ -208,6 +282,11 @@ void ExpatStart(void* user, const XML_Char* name, const XML_Char** attrs)
 
 void ExpatEnd(void*, const XML_Char*) {}
 
+void ExpatText(void* user, const XML_Char* s, int n)
+{
+    static_cast<ExpatState*>(user)->count += Touch(s, static_cast<size_t>(n));
+}
+
 size_t ExpatCount(const std::string& xml, Elements* out)
 {
     ExpatState state;
@@ -215,6 +294,7 @@ size_t ExpatCount(const std::string& xml, Elements* out)
     XML_Parser parser = XML_ParserCreate(nullptr);
     XML_SetUserData(parser, &state);
     XML_SetElementHandler(parser, ExpatStart, ExpatEnd);
+    XML_SetCharacterDataHandler(parser, ExpatText);
     if (XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1) != XML_STATUS_OK) std::abort();
     XML_ParserFree(parser);
     return state.count;
@@ -239,6 +319,28 @@ size_t ExpatGameFiles(Elements* out)
 {
     size_t count = 0;
     for (const Document& d : TheFixture().gameFiles) count += ExpatCount(d.bytes, out);
+    return count;
+}
+
+// The character files: a parser for each, one parser for all, and pugixml.
+size_t OursSmallFiles()
+{
+    size_t count = 0;
+    for (const Document& d : TheFixture().smallFiles) count += OursCount(d.name, nullptr);
+    return count;
+}
+
+size_t OursSmallFilesReused(Zest::XMLParser& parser)
+{
+    size_t count = 0;
+    for (const Document& d : TheFixture().smallFiles) count += OursCount(parser, d.name, nullptr);
+    return count;
+}
+
+size_t PugiSmallFiles()
+{
+    size_t count = 0;
+    for (const Document& d : TheFixture().smallFiles) count += PugiCount(d.bytes, nullptr);
     return count;
 }
 
@@ -275,7 +377,25 @@ bool CheckAgreement()
     PugiGameFiles(&pugi);
     ExpatGameFiles(&expat);
     const std::string what = "the game's " + std::to_string(fixture.gameFiles.size()) + " files";
-    return Agree(what.c_str(), ours, pugi, expat, fixture.gameBytes);
+    if (!Agree(what.c_str(), ours, pugi, expat, fixture.gameBytes)) return false;
+    if (fixture.text.empty() || fixture.smallFiles.empty())
+    {
+        std::printf("the language table or the character files are not in the game's pack\n");
+        return false;
+    }
+    ours.clear();
+    pugi.clear();
+    OursCount("bench\\text.xml", &ours, true);
+    PugiCount(fixture.text, &pugi, true);
+    if (ours != pugi || ours.empty())
+    {
+        std::fprintf(stderr, "ours and pugixml disagree on the text file: %zu / %zu elements and texts\n", ours.size(),
+                     pugi.size());
+        return false;
+    }
+    std::printf("ours and pugixml see the same %zu elements and texts in %zu bytes (the text file)\n", ours.size(),
+                fixture.text.size());
+    return true;
 }
 
 void BM_OurReaderFromPack(benchmark::State& state)
@@ -314,6 +434,37 @@ void BM_ExpatGameFiles(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheFixture().gameBytes));
 }
 
+void BM_OurReaderText(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(OursCount("bench\\text.xml", nullptr));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheFixture().text.size()));
+}
+
+void BM_PugixmlText(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(PugiCount(TheFixture().text, nullptr));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheFixture().text.size()));
+}
+
+void BM_OurReaderSmallFiles(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(OursSmallFiles());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheFixture().smallBytes));
+}
+
+void BM_OurReaderSmallFilesReused(benchmark::State& state)
+{
+    Zest::XMLParser parser;
+    for (auto _ : state) benchmark::DoNotOptimize(OursSmallFilesReused(parser));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheFixture().smallBytes));
+}
+
+void BM_PugixmlSmallFiles(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(PugiSmallFiles());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheFixture().smallBytes));
+}
+
 BENCHMARK(BM_OurReaderFromPack)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Pugixml)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Expat)->Unit(benchmark::kMicrosecond);
@@ -323,21 +474,31 @@ BENCHMARK(BM_Expat)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     gGamePack = (std::filesystem::path(argv[0]).parent_path() / ".." / "content" / "main.pak").string();
-    return BenchRatio::Run(argc, argv,
-                           {{"generated 1 MB: our reader / pugixml", "BM_OurReaderFromPack", "BM_Pugixml"},
-                            {"generated 1 MB: our reader / expat", "BM_OurReaderFromPack", "BM_Expat"},
-                            {"game's files: our reader / pugixml", "BM_OurReaderGameFiles", "BM_PugixmlGameFiles"},
-                            {"game's files: our reader / expat", "BM_OurReaderGameFiles", "BM_ExpatGameFiles"}},
-                           []
-                           {
-                               if (!CheckAgreement()) return false;
-                               // The game's files are timed only when they were found.
-                               if (!TheFixture().gameFiles.empty())
-                                   for (auto* b :
-                                        {benchmark::RegisterBenchmark("BM_OurReaderGameFiles", BM_OurReaderGameFiles),
-                                         benchmark::RegisterBenchmark("BM_PugixmlGameFiles", BM_PugixmlGameFiles),
-                                         benchmark::RegisterBenchmark("BM_ExpatGameFiles", BM_ExpatGameFiles)})
-                                       b->Unit(benchmark::kMicrosecond);
-                               return true;
-                           });
+    return BenchRatio::Run(
+        argc, argv,
+        {{"generated 1 MB: our reader / pugixml", "BM_OurReaderFromPack", "BM_Pugixml"},
+         {"generated 1 MB: our reader / expat", "BM_OurReaderFromPack", "BM_Expat"},
+         {"game's files: our reader / pugixml", "BM_OurReaderGameFiles", "BM_PugixmlGameFiles"},
+         {"game's files: our reader / expat", "BM_OurReaderGameFiles", "BM_ExpatGameFiles"},
+         {"text-heavy 1 MB: our reader / pugixml", "BM_OurReaderText", "BM_PugixmlText"},
+         {"12 small files, a parser each / pugixml", "BM_OurReaderSmallFiles", "BM_PugixmlSmallFiles"},
+         {"12 small files, one parser / pugixml", "BM_OurReaderSmallFilesReused", "BM_PugixmlSmallFiles"},
+         {"12 small files, a parser each / one parser", "BM_OurReaderSmallFiles", "BM_OurReaderSmallFilesReused"}},
+        []
+        {
+            if (!CheckAgreement()) return false;
+            // The game's files are timed only when they were found.
+            if (!TheFixture().gameFiles.empty())
+                for (auto* b :
+                     {benchmark::RegisterBenchmark("BM_OurReaderGameFiles", BM_OurReaderGameFiles),
+                      benchmark::RegisterBenchmark("BM_PugixmlGameFiles", BM_PugixmlGameFiles),
+                      benchmark::RegisterBenchmark("BM_ExpatGameFiles", BM_ExpatGameFiles),
+                      benchmark::RegisterBenchmark("BM_OurReaderText", BM_OurReaderText),
+                      benchmark::RegisterBenchmark("BM_PugixmlText", BM_PugixmlText),
+                      benchmark::RegisterBenchmark("BM_OurReaderSmallFiles", BM_OurReaderSmallFiles),
+                      benchmark::RegisterBenchmark("BM_OurReaderSmallFilesReused", BM_OurReaderSmallFilesReused),
+                      benchmark::RegisterBenchmark("BM_PugixmlSmallFiles", BM_PugixmlSmallFiles)})
+                    b->Unit(benchmark::kMicrosecond);
+            return true;
+        });
 }

@@ -340,10 +340,23 @@ int PakInterface::FClose(PackFileHandle* handle)
 {
     if (!handle) return 0;
     if (handle->file) std::fclose(handle->file);
-    // A file of the pack is read whole into what is made of it (a picture, a sound, a text) and closed: its
-    // bytes need not stay in memory (the mapping reads them from the disk again if the file is opened again).
+    // A file of the pack is read whole into what is made of it (a picture, a sound, a text) and closed, so its
+    // bytes need not stay mapped: they are clean pages of the file, which the mapping reads again if it is opened
+    // again. Letting them go costs a system call, though, more than reading a small file, and on a kernel that
+    // maps the pack in large pieces one that covers part of a piece makes it split the piece: so they are let go
+    // once a span of closed files has added up, the whole pack at once. The pack's pages in memory stay below that
+    // span (plus what is open), at one call per span read, whatever the order the files are read in.
     if (handle->entry && handle->entry->archive && handle->entry->archive->mapping)
-        handle->entry->archive->mapping->ReleasePages(handle->entry->start, handle->entry->size);
+    {
+        PackArchive& archive = *handle->entry->archive;
+        uint64_t closed =
+            archive.closed.bytes.fetch_add(handle->entry->size, std::memory_order_relaxed) + handle->entry->size;
+        // A close on another thread that changed the count in between makes the exchange fail: the pages are
+        // then let go at a later close, never twice for one span.
+        if (closed >= kReleaseSpan &&
+            archive.closed.bytes.compare_exchange_strong(closed, 0, std::memory_order_relaxed))
+            archive.mapping->ReleasePages(0, archive.mapping->Size());
+    }
     delete handle;
     return 0;
 }

@@ -1,6 +1,7 @@
 // Pack archive reader and the file wrappers through which every data file of the game is read.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,12 +42,28 @@ struct FindData
     char fileName[260] = {};
 };
 
+// Bytes of packed files closed since the pack's pages were last let go (see PakInterface::FClose). Files are closed
+// on the loading thread and the main thread alike, hence atomic; the count moves with the record.
+struct PackClosedBytes
+{
+    std::atomic<uint64_t> bytes{0};
+
+    PackClosedBytes() = default;
+    PackClosedBytes(PackClosedBytes&& other) noexcept : bytes(other.bytes.load(std::memory_order_relaxed)) {}
+    PackClosedBytes& operator=(PackClosedBytes&& other) noexcept
+    {
+        bytes.store(other.bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        return *this;
+    }
+};
+
 struct PackArchive
 {
     std::string path;
     std::unique_ptr<Platform::MappedFile> mapping;
     const uint8_t* view = nullptr;
     uint64_t viewSize = 0;
+    PackClosedBytes closed;
 
     PackArchive();
     ~PackArchive();
@@ -152,6 +169,9 @@ public:
     bool FindPakMatch(PackFindState* state, FindData* data);
 
     const std::map<std::string, PackEntry>& Entries() const { return mPakRecordMap; }
+
+    // Once this many bytes of a pack's files have been closed, the pack's pages are let go, all at once.
+    static constexpr uint64_t kReleaseSpan = 1 << 20;
 
 private:
     std::list<PackArchive> mPakCollection;

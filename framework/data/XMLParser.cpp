@@ -166,6 +166,47 @@ constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL
     return static_cast<size_t>(p - begin);
 }
 
+// Length of a run of text between tags: text bytes (the text table's) and single spaces between them, so that a
+// sentence is one run; a run never ends in a space. `entity` is set when the run holds an ampersand. Sixteen bytes
+// at a time, then byte by byte near the end of the block; the byte at `end` (the zero after the block) is readable.
+[[gnu::always_inline]] inline size_t TextRunLength(const uint8_t* begin, const uint8_t* end, bool utf8,
+                                                   const bool* table, bool& entity)
+{
+    const uint8_t* p = begin;
+#if defined(__SSE2__)
+    while (end - p >= 16)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Text: above 0x20 (unsigned), none of < > ", and in UTF-8 no byte of a longer sequence.
+        const __m128i above = _mm_cmpeq_epi8(_mm_max_epu8(v, _mm_set1_epi8(0x21)), v);
+        const __m128i marks =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))),
+                         _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+        unsigned text = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(marks, above)));
+        if (utf8) text &= ~static_cast<unsigned>(_mm_movemask_epi8(v));
+        const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+        const unsigned amps = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('&'))));
+        // A space belongs to the run when text follows it; the byte after these sixteen is readable.
+        const unsigned next = (text >> 1) | (table[p[16]] ? 0x8000u : 0u);
+        const unsigned stop = ~(text | (spaces & next)) & 0xFFFF;
+        if (stop)
+        {
+            const unsigned n = static_cast<unsigned>(__builtin_ctz(stop));
+            entity |= (amps & ((1u << n) - 1)) != 0;
+            return static_cast<size_t>(p - begin) + n;
+        }
+        entity |= amps != 0;
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p)
+        if (table[*p])
+            entity |= *p == '&';
+        else if (*p != ' ' || !table[p[1]])
+            break;
+    return static_cast<size_t>(p - begin);
+}
+
 // Names compared eight bytes at a time. Both sides always have sixteen bytes readable from their start: a string's
 // buffer holds at least that much (short strings live in the object itself), and the read block is padded (see
 // kBlockPadding). Bytes past the length are masked out, which takes the first byte as the lowest.
@@ -249,11 +290,60 @@ const std::string& XMLParser::AttributeText::Decoded(std::string& scratch) const
 
 // ---- opening ----
 
-XMLParser::XMLParser() = default;
+struct XMLParser::Reusable
+{
+    bool held = false;
+    KindMap kindMaps[kKindMapCount];
+    int nextKindMap = 0;
+    std::unique_ptr<uint8_t[]> buffer;
+    size_t bufferSize = 0;
+    std::vector<AttributeMap::iterator> setEntries;
+    std::vector<AttributeMap::iterator> sorted;
+};
+
+thread_local std::unique_ptr<XMLParser::Reusable> XMLParser::sReusable;
+
+XMLParser::XMLParser()
+{
+    TakeReusable();
+}
 
 XMLParser::~XMLParser()
 {
     CloseFile();
+    GiveBackReusable();
+}
+
+// The entries of a kind are only ever looked up by name and filled again by the next element of that kind, and the
+// lists of them are refilled for each element before they are read: a parser that takes them over reads as one that
+// read the earlier files itself.
+void XMLParser::TakeReusable()
+{
+    Reusable* r = sReusable.get();
+    if (!r || !r->held) return;
+    for (int i = 0; i < kKindMapCount; ++i) mKindMaps[i] = std::move(r->kindMaps[i]);
+    mNextKindMap = r->nextKindMap;
+    mBuffer = std::move(r->buffer);
+    mBufferSize = r->bufferSize;
+    mSetEntries = std::move(r->setEntries);
+    mSorted = std::move(r->sorted);
+    r->held = false;
+}
+
+void XMLParser::GiveBackReusable()
+{
+    if (!sReusable) sReusable = std::make_unique<Reusable>();
+    Reusable& r = *sReusable;
+    if (r.held) return;
+    // The entries of a kind still out with the caller's element stay with it; the kind keeps what it has in their
+    // place.
+    for (int i = 0; i < kKindMapCount; ++i) r.kindMaps[i] = std::move(mKindMaps[i]);
+    r.nextKindMap = mNextKindMap;
+    r.buffer = std::move(mBuffer);
+    r.bufferSize = r.buffer ? mBufferSize : 0;
+    r.setEntries = std::move(mSetEntries);
+    r.sorted = std::move(mSorted);
+    r.held = true;
 }
 
 void XMLParser::CloseFile()
@@ -319,11 +409,15 @@ bool XMLParser::OpenFile(const std::string& fileName)
     }
 
     mFile = std::move(owned);
-    if (!mBuffer)
+    // A block no larger than the file: most data files are a few hundred bytes, and a parser made for one of them
+    // then takes and frees little. A parser that reads a larger file later grows its block.
+    const size_t block = size > 0 ? std::min(static_cast<size_t>(size), kReadBlockSize) : kReadBlockSize;
+    if (!mBuffer || mBufferSize < block)
     {
         // Left as it is but for the padding: clearing a whole block costs more than reading a small file.
-        mBuffer = std::make_unique_for_overwrite<uint8_t[]>(kReadBlockSize + kBlockPadding);
-        std::memset(mBuffer.get() + kReadBlockSize, 0, kBlockPadding);
+        mBuffer = std::make_unique_for_overwrite<uint8_t[]>(block + kBlockPadding);
+        std::memset(mBuffer.get() + block, 0, kBlockPadding);
+        mBufferSize = block;
     }
     mBufferPos = mBufferEnd = 0;
     mBuffer[0] = 0;
@@ -354,7 +448,7 @@ bool XMLParser::Refill()
 {
     if (!mFile || mEndOfData) return false;
     mBufferPos = 0;
-    mBufferEnd = PakRead(mBuffer.get(), 1, kReadBlockSize, mFile.get());
+    mBufferEnd = PakRead(mBuffer.get(), 1, mBufferSize, mFile.get());
     mBuffer[mBufferEnd] = 0;
     if (mBufferEnd == 0)
     {
@@ -658,10 +752,31 @@ bool XMLParser::TakeSimpleTag(XMLElement& element)
         }
         // Names and values must be set apart by blanks; a value run into the next name reads otherwise.
         if (q == p) return giveUp();
-        const size_t r = q + NameRunLength(base + q, base + end, utf8, mPlainRunTable);
-        if (r == q || base[r] != '=' || base[r + 1] != '"') return giveUp();
+        size_t r = q, valueEnd = 0;
+        bool scanned = false;
+#if defined(__SSE2__)
+        // Most attributes are short: the name, '="', the value and what ends it all lie in one sixteen bytes, read
+        // once for both runs.
+        if (end - q >= 16)
+        {
+            const unsigned nameStops = NameStops16(base + q, utf8);
+            const unsigned n = static_cast<unsigned>(__builtin_ctz(nameStops | 0x10000u));
+            if (n > 0 && n < 14 && base[q + n] == '=' && base[q + n + 1] == '"')
+                if (const unsigned valueStops = QuotedStops16(base + q, utf8) >> (n + 2))
+                {
+                    r = q + n;
+                    valueEnd = r + 2 + static_cast<size_t>(__builtin_ctz(valueStops));
+                    scanned = true;
+                }
+        }
+#endif
+        if (!scanned)
+        {
+            r = q + NameRunLength(base + q, base + end, utf8, mPlainRunTable);
+            if (r == q || base[r] != '=' || base[r + 1] != '"') return giveUp();
+            valueEnd = r + 2 + QuotedRunLength(base + r + 2, base + end, utf8, mQuotedRunTable);
+        }
         const size_t valueBegin = r + 2;
-        size_t valueEnd = valueBegin + QuotedRunLength(base + valueBegin, base + end, utf8, mQuotedRunTable);
         // An entity in a value is decoded as the character path decodes it.
         bool entity = false;
         while (valueEnd < end && base[valueEnd] == '&')
@@ -735,20 +850,23 @@ bool XMLParser::SkipComment()
 bool XMLParser::TakeText(XMLElement& element)
 {
     if (!mPlainRunTable || !mPushBack.empty()) return false;
-    const bool* table = mReaderKind == ReaderKind::UTF8 ? kUtf8Runs.text : kOneByteRuns.text;
+    const bool utf8 = mReaderKind == ReaderKind::UTF8;
+    const bool* table = utf8 ? kUtf8Runs.text : kOneByteRuns.text;
     const uint8_t* base = mBuffer.get();
+    const uint8_t* end = base + mBufferEnd;
     size_t q = mBufferPos;
     if (q >= mBufferEnd || !table[base[q]]) return false;
     std::string& value = element.mValue;
     int lines = 0;
-    bool blank = false;
+    bool blank = false, entity = false;
     size_t r = q;
     for (;;)
     {
-        // The zero after the block ends both runs: it is neither text nor blank.
-        while (table[base[r]]) ++r;
+        // Words and the single spaces between them go as they are; other blanks, and runs of them, become one space.
+        r = q + TextRunLength(base + q, end, utf8, table, entity);
         if (blank) value += ' ';
         value.append(reinterpret_cast<const char*>(base + q), r - q);
+        // The zero after the block ends the blanks: it is neither text nor blank.
         for (blank = false; kBlankBytes.blank[base[r]]; ++r)
         {
             lines += base[r] == '\n';
@@ -763,7 +881,7 @@ bool XMLParser::TakeText(XMLElement& element)
         q = r;
     }
     element.mType = XMLElement::TypeText;
-    if (HasEntity(value)) value = XmlDecode(value);
+    if (entity) value = XmlDecode(value);
     mLineNumber += lines;
     mBufferPos = r;
     return true;

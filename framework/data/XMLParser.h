@@ -151,6 +151,7 @@ private:
     // The pending end tag's name was taken whole (see TakeSimpleTag): it holds no '/' and no entity.
     bool mPendingPlain = false;
     std::unique_ptr<uint8_t[]> mBuffer;
+    size_t mBufferSize = 0; // the block's bytes, before its padding
     size_t mBufferPos = 0;
     size_t mBufferEnd = 0;
     bool mEndOfData = false;
@@ -186,6 +187,13 @@ private:
             mSetEntries[mSetCount] = entry;
         ++mSetCount;
     }
+    // What a parser builds up as it reads (its read block, the entries of recent kinds and the lists of them) is
+    // handed on to the next parser made on the same thread when it goes away: the game makes a parser for each of
+    // its many small files, and each would otherwise allocate all of it again. Only one parser's worth is kept.
+    struct Reusable;
+    static thread_local std::unique_ptr<Reusable> sReusable;
+    void TakeReusable();
+    void GiveBackReusable();
     // The lent entries in name order, walked afresh when they were taken back; valid while `mOrderHeld` is set
     // and every position so far has matched the last element's.
     std::vector<AttributeMap::iterator> mSorted;

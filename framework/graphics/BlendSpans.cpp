@@ -445,9 +445,52 @@ void Sse2SurfaceBlendTinted(uint32_t* d, const uint32_t* s, int n, const uint32_
     ScalarSurfaceBlendTinted<Mirror>(From<Mirror>(d, i), s + i, n - i, weight, a);
 }
 
+// Four pixels of SurfaceAddPixel, white: the colour added in full, saturated. Adding a colour without a top byte
+// keeps the destination's top byte, which is what a pixel without colour keeps; every other pixel's is cleared.
+inline __m128i AddWhiteFour(__m128i sv, __m128i dv)
+{
+    sv = _mm_and_si128(sv, _mm_set1_epi32(0x00FFFFFF));
+    const __m128i keep = _mm_cmpeq_epi32(sv, _mm_setzero_si128());
+    const __m128i cleared = _mm_andnot_si128(keep, _mm_set1_epi32(int(0xFF000000u)));
+    return _mm_andnot_si128(cleared, _mm_adds_epu8(dv, sv));
+}
+
+// White: eight pixels a step, passed over together when none of them has colour; in a group that has, a pixel
+// without colour is written back as it was.
+template <bool Mirror>
+int Sse2SurfaceAddWhiteGroups(uint32_t* d, const uint32_t* s, int n)
+{
+    auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    int i = 0;
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m128i s0 = load(s + i), s1 = load(s + i + 4);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(s0, s1), colour), _mm_setzero_si128())) ==
+            0xFFFF)
+            continue;
+        const __m128i a = AddWhiteFour(s0, LoadDest<Mirror>(d, i));
+        const __m128i b = AddWhiteFour(s1, LoadDest<Mirror>(d, i + 4));
+        StoreDest<Mirror>(d, i, a);
+        StoreDest<Mirror>(d, i + 4, b);
+    }
+    if (i + 4 <= n)
+    {
+        StoreDest<Mirror>(d, i, AddWhiteFour(load(s + i), LoadDest<Mirror>(d, i)));
+        i += 4;
+    }
+    return i;
+}
+
 template <bool Mirror>
 void Sse2SurfaceAdd(uint32_t* d, const uint32_t* s, int n, const uint32_t tint[3], bool white)
 {
+    if (white)
+    {
+        const int i = Sse2SurfaceAddWhiteGroups<Mirror>(d, s, n);
+        ScalarSurfaceAdd<Mirror>(From<Mirror>(d, i), s + i, n - i, tint, white);
+        return;
+    }
     int i = 0;
     const __m128i zero = _mm_setzero_si128();
     const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
@@ -461,16 +504,13 @@ void Sse2SurfaceAdd(uint32_t* d, const uint32_t* s, int n, const uint32_t tint[3
         const __m128i keep = _mm_cmpeq_epi32(sv, zero);
         if (_mm_movemask_epi8(keep) == 0xFFFF) continue;
         const __m128i dv = LoadDest<Mirror>(d, i);
-        if (!white)
+        // x / 255 rounded down is (x + 1 + ((x + 1) >> 8)) >> 8 for every product up to 255 x 255.
+        auto scale = [&](__m128i v16)
         {
-            // x / 255 rounded down is (x + 1 + ((x + 1) >> 8)) >> 8 for every product up to 255 x 255.
-            auto scale = [&](__m128i v16)
-            {
-                const __m128i x = _mm_add_epi16(_mm_mullo_epi16(v16, factors), one);
-                return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-            };
-            sv = _mm_packus_epi16(scale(_mm_unpacklo_epi8(sv, zero)), scale(_mm_unpackhi_epi8(sv, zero)));
-        }
+            const __m128i x = _mm_add_epi16(_mm_mullo_epi16(v16, factors), one);
+            return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        };
+        sv = _mm_packus_epi16(scale(_mm_unpacklo_epi8(sv, zero)), scale(_mm_unpackhi_epi8(sv, zero)));
         const __m128i added = _mm_adds_epu8(_mm_and_si128(dv, colour), sv);
         StoreDest<Mirror>(d, i, _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, added)));
     }
@@ -481,17 +521,11 @@ void Sse2SurfaceAdd(uint32_t* d, const uint32_t* s, int n, const uint32_t tint[3
 // for every product up to 255 x 255.
 inline __m128i AddFour(__m128i sv, __m128i dv, __m128i factors, bool white)
 {
+    if (white) return AddWhiteFour(sv, dv);
     const __m128i zero = _mm_setzero_si128();
     const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
     sv = _mm_and_si128(sv, colour);
     const __m128i keep = _mm_cmpeq_epi32(sv, zero);
-    if (white)
-    {
-        // Adding a colour without a top byte keeps the destination's top byte, which is what a pixel without colour
-        // keeps; every other pixel's top byte is cleared.
-        const __m128i cleared = _mm_andnot_si128(keep, _mm_set1_epi32(int(0xFF000000u)));
-        return _mm_andnot_si128(cleared, _mm_adds_epu8(dv, sv));
-    }
     const __m128i magic = _mm_set1_epi16(short(0x8081));
     auto scale = [&](__m128i v16) { return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(v16, factors), magic), 7); };
     sv = _mm_packus_epi16(scale(_mm_unpacklo_epi8(sv, zero)), scale(_mm_unpackhi_epi8(sv, zero)));
@@ -569,7 +603,19 @@ void Sse2SurfaceAddBlock(uint32_t* d, size_t pitch, const uint32_t* s, size_t st
         return;
     }
     // A longer row ends with the four pixels up to its end in the same way, worked out before the last whole group
-    // is stored; whole groups without colour are skipped.
+    // is stored. White rows go eight pixels a step (see Sse2SurfaceAddWhiteGroups); tinted ones four, skipping
+    // whole groups without colour.
+    if (white)
+    {
+        for (int j = 0; j < h; ++j, d += pitch, s += stride)
+        {
+            __m128i last = _mm_setzero_si128();
+            if (rest) last = AddWhiteFour(load(s + n - 4), load(d + n - 4));
+            Sse2SurfaceAddWhiteGroups<false>(d, s, n);
+            if (rest) store(d + n - 4, last);
+        }
+        return;
+    }
     for (int j = 0; j < h; ++j, d += pitch, s += stride)
     {
         __m128i last = _mm_setzero_si128();

@@ -533,3 +533,62 @@ TEST(PakActiveReader, FirstReaderIsActiveAndWrappersFallBackToTheDisk)
 }
 
 } // namespace
+
+namespace
+{
+// The resident size (kB) of this process's mapping of the file at `path`, or -1 when the system does not say.
+long PackResidentKb(const fs::path& path)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    const std::string name = fs::absolute(path).string();
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line))
+    {
+        // A mapping's header starts with its address range; the lines of its figures start with a name and ':'.
+        const size_t dash = line.find('-'), space = line.find(' ');
+        if (dash != std::string::npos && space != std::string::npos && dash < space)
+            inside = line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
+        else if (inside && line.rfind("Rss:", 0) == 0)
+            return std::atol(line.c_str() + 4);
+    }
+    return -1;
+}
+} // namespace
+
+// Closing a packed file costs no system call: the pages of what was read stay mapped until a span of closed files
+// adds up, and the close that completes it lets the whole pack go at once, so what stays is bounded.
+TEST_F(PakTest, ClosedFilesLetGoOfThePackOnlyOnceASpanHasBeenRead)
+{
+    constexpr size_t kFileSize = 40 * 1024;
+    const size_t count = (PakInterface::kReleaseSpan / kFileSize + 1) * 2; // two spans
+    std::mt19937 rng(99);
+    std::vector<std::pair<std::string, std::string>> files;
+    for (size_t i = 0; i < count; ++i)
+    {
+        std::string data(kFileSize, '\0');
+        for (char& c : data) c = static_cast<char>(rng());
+        files.emplace_back("data\\file" + std::to_string(i) + ".bin", std::move(data));
+    }
+    MakePack("main.pak", files);
+    ASSERT_TRUE(mPak->AddPakFile("main.pak"));
+    if (PackResidentKb("main.pak") < 0) GTEST_SKIP() << "the system does not report the mapping's resident size";
+
+    size_t sinceRelease = 0, releases = 0;
+    for (const auto& [name, data] : files)
+    {
+        ASSERT_EQ(OpenAndRead(name), data) << name;
+        sinceRelease += data.size();
+        const long kb = PackResidentKb("main.pak");
+        if (sinceRelease >= PakInterface::kReleaseSpan)
+        {
+            // This close completed a span: nothing of the pack stays in memory.
+            EXPECT_LE(kb, 8) << name;
+            sinceRelease = 0;
+            ++releases;
+        }
+        else
+            EXPECT_GE(kb, static_cast<long>(sinceRelease / 1024)) << name;
+    }
+    EXPECT_EQ(releases, 2u);
+}

@@ -219,6 +219,41 @@ TEST_F(XmlTest, AttributeRecordsAreExactFromElementToElement)
     EXPECT_EQ(seen, expected);
 }
 
+TEST_F(XmlTest, ParsersMadeOneAfterAnotherReadAsTheFirstDoes)
+{
+    // A parser takes over what the last one on its thread built up (its block, the entries of recent kinds): the
+    // next file must read exactly as on its own, also when the last parser went away with an element still out, a
+    // bigger file came before a smaller one, or two parsers are alive at once.
+    const std::string first = "<r><a x=\"1\" y=\"2\"/><b p=\"1\"/><a x=\"3\" y=\"4\" z=\"5\"/>" +
+                              std::string(40000, ' ') + "<a x=\"6\"/></r>";
+    const std::string second = "<r><a y=\"7\" w=\"8\"/><b q=\"2\"/><a x=\"9\"/><c/></r>";
+    const V expected = {"S[]r",      "S[r]a w=8 y=7", "E[r/a]a", "S[r]b q=2", "E[r/b]b",
+                        "S[r]a x=9", "E[r/a]a",       "S[r]c",   "E[r/c]c",   "E[r]r"};
+    const std::string firstPath = Write(first, "first.xml"), secondPath = Write(second, "second.xml");
+    XMLElement kept;
+    {
+        XMLParser parser;
+        ASSERT_TRUE(parser.OpenFile(firstPath));
+        // Stops on the last <a>, whose entries are out with the caller when the parser goes away.
+        for (int n = 0; n < 8; ++n) ASSERT_TRUE(parser.ReadNextElement(kept));
+        ASSERT_EQ(Describe(kept), "S[r]a x=6");
+    }
+    XMLParser next;
+    ASSERT_TRUE(next.OpenFile(secondPath));
+    EXPECT_EQ(ReadAll(next).elements, expected);
+    EXPECT_EQ(Describe(kept), "S[r]a x=6");
+    {
+        XMLParser inner; // made while `next` is alive
+        ASSERT_TRUE(inner.OpenFile(firstPath));
+        ASSERT_TRUE(next.OpenFile(secondPath));
+        EXPECT_EQ(ReadAll(inner).elements.size(), 10u);
+        EXPECT_EQ(ReadAll(next).elements, expected);
+    }
+    XMLParser last;
+    ASSERT_TRUE(last.OpenFile(secondPath));
+    EXPECT_EQ(ReadAll(last).elements, expected);
+}
+
 TEST_F(XmlTest, EqualsSignsSeparateOnlyOutsideQuotes)
 {
     // Unquoted, '=' separates a name from a value; a quoted '=' is part of the value.
@@ -442,10 +477,17 @@ TEST_F(XmlTest, WholeTagsReadAsCharacterByCharacter)
                              "<r>x\x01y</r>",
                              "<r>a > b</r>",
                              "<r>caf\xE9 &lt;!</r>",
+                             "<r>&amp; a sentence long enough to fill &lt; sixteen bytes twice over</r>",
+                             "<r>sixteen bytes !  then &amp; more, then\tsome    more at the end </r>",
                              "<k a=\"1\" b=\"2\"/><k a=\"3\" b=\"x\ny\"/><k a=\"5\" b=\"6\"/>",
                              "<k a=\"1\" b=\"2\"/><k b=\"3\" c=\"4\" d=5/><k a=\"6\" b=\"7\"/>",
-                             "  \n <r/> \n"})
+                             "  \n <r/> \n",
+                             "<r abcdefghijklm=\"1\" abcdefghijklmn=\"2\" a=\"0123456789abcd\" b=\"x&amp;y\"/>"})
+    {
         same(text);
+        // Again with the tags far from the block's end, where a name and a short value are read sixteen bytes at once.
+        same(std::string(text) + "                                ");
+    }
 
     // Random tag soup of the pieces that matter, and one document long enough to cross the reader's blocks.
     const char* pieces[] = {"<",  "</", ">",  "/>", "/",     " ",   "\n", "=",
@@ -457,11 +499,22 @@ TEST_F(XmlTest, WholeTagsReadAsCharacterByCharacter)
         for (int i = 0, n = static_cast<int>(rng() % 40); i < n; ++i) text += pieces[rng() % std::size(pieces)];
         same(text);
     }
+    // Text between tags is taken sixteen bytes at a time, words with the single spaces between them: sentences of
+    // words, runs of blanks, entities and stops at every place against those sixteen bytes and the block's end.
+    const char* words[] = {"a",  "bcdefghijklmno", "pq",   " ",   " ", "  ", "\t",
+                           "\n", "&amp;",          "&lt;", "x&y", ">", "\"", "\xE9"};
+    for (int doc = 0; doc < 100; ++doc)
+    {
+        std::string text = "<r>" + std::string(rng() % 17, ' ');
+        for (int i = 0, n = static_cast<int>(rng() % 40); i < n; ++i) text += words[rng() % std::size(words)];
+        same(text + std::string(rng() % 3, ' ') + "<s/>" + text.substr(3) + "</r>");
+    }
     std::string big = "<r>";
     while (big.size() < 100000)
     {
         big += "\n  <c i=\"" + std::to_string(big.size()) + "\" name=\"n\"" + std::string(big.size() % 7, ' ') + "/>";
         if (big.size() % 5 == 0) big += "<t v=\"a&amp;b\">text &lt; " + std::to_string(big.size()) + "</t>";
+        if (big.size() % 4 == 0) big += "<u>a sentence of words  that runs on, \t as the game's texts do</u>";
         if (big.size() % 3 == 0) big += "<!-- n\n-" + std::to_string(big.size()) + " -->";
     }
     same(big + "</r>");
