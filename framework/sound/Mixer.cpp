@@ -146,10 +146,23 @@ bool Stream::SeekFrame(int64_t frame)
     return ok;
 }
 
+bool Stream::SeekOrder(int order, int row)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mSource->SeekOrder(order, row)) return false;
+    mHead = 0;
+    mCount = 0;
+    mPosition = 0;
+    mSourceEnded = false;
+    mEndedWithoutLoop = false;
+    return true;
+}
+
 void Stream::SetLooping(bool looping)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mLooping = looping;
+    mSource->SetLooping(looping);
     // A song the feeder read to its end before looping was asked for rewinds at the next fill, behind what the
     // ring still holds, so the loop has no gap.
     if (looping && mEndedWithoutLoop)

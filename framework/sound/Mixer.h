@@ -42,6 +42,12 @@ public:
     virtual int Read(int16_t* out, int frames) = 0;
     // Back to frame `frame` (0 = the start). False when the source cannot seek.
     virtual bool Seek(int64_t frame) = 0;
+    // Sources that loop by themselves (a tracker module follows its own jumps) are told here whether to: looping,
+    // they never end, so the stream never rewinds them; not looping, they end where their own song ends.
+    virtual void SetLooping(bool) {}
+    // To a row of the song's own order list. False, with the position unchanged, when the source has no such
+    // position.
+    virtual bool SeekOrder(int /*order*/, int /*row*/) { return false; }
 };
 
 // A source plus the ring of decoded frames between the feeder and the render call.
@@ -66,6 +72,8 @@ public:
     int64_t Position();
     // Drops the ring and moves the source; the next Fill decodes from there.
     bool SeekFrame(int64_t frame);
+    // The same to an order position; a position the source does not have changes nothing.
+    bool SeekOrder(int order, int row);
     void SetLooping(bool looping);
     int BufferedFrames();
     int RingFrames() const { return mRingFrames; }
