@@ -222,6 +222,7 @@ void Voice::Play(bool looping)
     {
         mGainL = mTargetL;
         mGainR = mTargetR;
+        mHeard = false;
     }
     mPlaying = true;
     mPaused = false;
@@ -230,7 +231,9 @@ void Voice::Play(bool looping)
 
 void Voice::StopLocked()
 {
-    if (mPlaying && !mPaused) mMixer.AddTail(*this);
+    // Only what was heard fades out: a voice stopped before its first block (a song started and at once moved
+    // elsewhere) must not sound its start under the new place.
+    if (mPlaying && !mPaused && mHeard) mMixer.AddTail(*this);
     mPlaying = false;
     mPaused = false;
 }
@@ -245,12 +248,13 @@ void Voice::SetPaused(bool paused)
 {
     std::lock_guard<std::mutex> lock(mMixer.mMutex);
     if (!mPlaying) return;
-    if (paused && !mPaused) mMixer.AddTail(*this);
+    if (paused && !mPaused && mHeard) mMixer.AddTail(*this);
     if (!paused && mPaused)
     {
         mGainL = mTargetL;
         mGainR = mTargetR;
         mFresh = true;
+        mHeard = false;
     }
     mPaused = paused;
 }
@@ -613,6 +617,7 @@ void Mixer::Render(int16_t* out, int frames)
         accumulator();
         bool alive = true;
         v->mFresh = false;
+        v->mHeard = true;
         if (v->mPcm)
             alive = RenderPcm(*v, acc, frames);
         else if (v->mStream)

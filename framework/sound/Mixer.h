@@ -143,6 +143,7 @@ private:
     bool mPaused = false;
     bool mLooping = false;
     bool mFresh = false; // started and not rendered yet: gain changes apply at once, nothing was heard
+    bool mHeard = false; // something of this run (since it started or resumed) was rendered: a stop fades it out
     int64_t mLoopStart = 0;
     int64_t mLoopEnd = 0;
     float mTargetL = 1, mTargetR = 1;
