@@ -261,6 +261,17 @@ TEST_P(Modules, EveryVolumeStepReachesTheMixerAtTheLibrarysScale)
                 : std::trunc(songVolume * musicVolume * 100) / 100;
         EXPECT_FLOAT_EQ(Gain(0), static_cast<float>(expected)) << songVolume << " " << musicVolume;
     }
+    // The first library's module amplification, trunc(amount x 100) with 50 as the module's own level.
+    if (bass)
+    {
+        music->SetSongVolume(0, 0.5);
+        music->SetVolume(1.0);
+        music->SetMusicAmplify(0, 1.0);
+        EXPECT_FLOAT_EQ(Gain(0), 1.0f);
+        music->SetMusicAmplify(0, 0.25);
+        EXPECT_FLOAT_EQ(Gain(0), 0.25f);
+        music->SetMusicAmplify(0, 0.5);
+    }
     // What is heard follows: at 0.37 of full the output is the module's own samples times 0.37.
     music->SetVolume(1.0);
     music->PlayMusic(0, 0, false);
