@@ -18,8 +18,8 @@ namespace
 struct BassChannel
 {
     std::unique_ptr<MusicChannel> music;
-    int volume = 100;  // attribute, 0..100
-    int amplify = 50;  // a module's amplification, 0..100; 50 leaves its level as the module library renders it
+    int volume = 100; // attribute, 0..100
+    int amplify = 50; // a module's amplification, 0..100; 50 leaves its level as the module library renders it
     bool module = false;
 };
 

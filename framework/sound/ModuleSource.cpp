@@ -28,9 +28,9 @@ std::unique_ptr<ModuleSource> ModuleSource::Open(std::unique_ptr<SoundFile> file
     const openmpt_module_initial_ctl ctls[] = {{"play.at_end", "continue"}, {"dither", "0"}, {nullptr, nullptr}};
     int error = OPENMPT_ERROR_OK;
     const char* message = nullptr;
-    ::openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
-                                                                  nullptr, openmpt_error_func_ignore, nullptr, &error,
-                                                                  &message, ctls);
+    ::openmpt_module* module =
+        openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                           openmpt_error_func_ignore, nullptr, &error, &message, ctls);
     if (message) openmpt_free_string(message);
     if (!module) return nullptr;
     std::unique_ptr<ModuleSource> source(new ModuleSource());
@@ -52,8 +52,7 @@ ModuleSource::~ModuleSource()
 int ModuleSource::Read(int16_t* out, int frames)
 {
     if (frames <= 0) return 0;
-    return static_cast<int>(
-        openmpt_module_read_interleaved_stereo(mModule, mRate, static_cast<size_t>(frames), out));
+    return static_cast<int>(openmpt_module_read_interleaved_stereo(mModule, mRate, static_cast<size_t>(frames), out));
 }
 
 bool ModuleSource::Seek(int64_t frame)

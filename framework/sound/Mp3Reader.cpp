@@ -99,8 +99,7 @@ public:
         while (done < want && !mEnded)
         {
             size_t got = 0;
-            const int result =
-                mpg123_read(mHandle, reinterpret_cast<unsigned char*>(out) + done, want - done, &got);
+            const int result = mpg123_read(mHandle, reinterpret_cast<unsigned char*>(out) + done, want - done, &got);
             done += got;
             if (result == MPG123_NEW_FORMAT)
             {

@@ -137,8 +137,8 @@ TEST_P(Modules, ReadableModulesLoadAndEverythingElseIsRefused)
     EXPECT_TRUE(music->LoadMusic(3, "music/song.it"));
     EXPECT_TRUE(music->LoadMusic(4, "music/song"));
     int id = 10;
-    for (const char* name : {"music/noise.mod", "music/empty.xm", "music/tone.mod", "music/module.ogg",
-                             "music/cut.mod", "music/missing.mod"})
+    for (const char* name : {"music/noise.mod", "music/empty.xm", "music/tone.mod", "music/module.ogg", "music/cut.mod",
+                             "music/missing.mod"})
         EXPECT_FALSE(music->LoadMusic(id++, name)) << name;
     EXPECT_FALSE(music->IsPlaying(10));
 
@@ -194,8 +194,8 @@ TEST_P(Modules, OnePassEndsWithoutLoopingAndGoesOnForEverWithIt)
         int step = 0;
         for (int i = from; i + 1 < to; ++i)
             for (int c = 0; c < 2; ++c)
-                step = std::max(step, std::abs(heard[static_cast<size_t>(i + 1) * 2 + c] -
-                                               heard[static_cast<size_t>(i) * 2 + c]));
+                step = std::max(
+                    step, std::abs(heard[static_cast<size_t>(i + 1) * 2 + c] - heard[static_cast<size_t>(i) * 2 + c]));
         return step;
     };
     EXPECT_LE(steepest(turn - 100, turn + 100), steepest(100, turn - 100));
@@ -227,7 +227,7 @@ TEST_P(Modules, PauseHoldsThePlaceAndFadeInFromMinusOneGoesOnFromIt)
     Pump(10 * kBlock);
     music->PauseMusic(0);
     EXPECT_FALSE(music->IsPlaying(0) && GetParam() == Library::Bass); // the second library counts paused as playing
-    Pump(kBlock); // the pause fades its own few milliseconds out
+    Pump(kBlock);                                                     // the pause fades its own few milliseconds out
     EXPECT_EQ(SoundTest::Rms(Pump(20 * kBlock)), 0.0);
     music->ResumeMusic(0);
     EXPECT_TRUE(music->IsPlaying(0));
@@ -255,10 +255,9 @@ TEST_P(Modules, EveryVolumeStepReachesTheMixerAtTheLibrarysScale)
     {
         music->SetVolume(musicVolume);
         music->SetSongVolume(0, songVolume);
-        const double expected =
-            GetParam() == Library::Bass
-                ? std::trunc(songVolume * 100) / 100 * std::trunc(musicVolume * 100) / 100
-                : std::trunc(songVolume * musicVolume * 100) / 100;
+        const double expected = GetParam() == Library::Bass
+                                    ? std::trunc(songVolume * 100) / 100 * std::trunc(musicVolume * 100) / 100
+                                    : std::trunc(songVolume * musicVolume * 100) / 100;
         EXPECT_FLOAT_EQ(Gain(0), static_cast<float>(expected)) << songVolume << " " << musicVolume;
     }
     // The first library's module amplification, trunc(amount x 100) with 50 as the module's own level.

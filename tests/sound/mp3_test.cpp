@@ -148,7 +148,8 @@ TEST(Mp3, TheStreamedSourceGivesTheSameSamplesAndSeeksToTheSample)
     EXPECT_EQ(stream->Rate(), 44100);
     std::vector<int16_t> read;
     std::vector<int16_t> block(1000 * 2);
-    for (int n; (n = stream->Read(block.data(), 1000)) > 0;) read.insert(read.end(), block.begin(), block.begin() + n * 2);
+    for (int n; (n = stream->Read(block.data(), 1000)) > 0;)
+        read.insert(read.end(), block.begin(), block.begin() + n * 2);
     EXPECT_EQ(read, expected);
     // Back to the start is exact (a loop plays the same samples every time); elsewhere the decoder's filters start
     // from silence, a rounding step off at most.
