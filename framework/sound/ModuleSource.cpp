@@ -78,14 +78,4 @@ void ModuleSource::SetLooping(bool looping)
     openmpt_module_set_repeat_count(mModule, looping ? -1 : 0);
 }
 
-int ModuleSource::CurrentOrder() const
-{
-    return openmpt_module_get_current_order(mModule);
-}
-
-int ModuleSource::CurrentRow() const
-{
-    return openmpt_module_get_current_row(mModule);
-}
-
 } // namespace Zest

@@ -35,9 +35,6 @@ public:
     // One pass through the song, as the library reckons it, in seconds.
     double DurationSeconds() const { return mDuration; }
     int Orders() const { return mOrders; }
-    // The order and row being rendered now.
-    int CurrentOrder() const;
-    int CurrentRow() const;
 
 private:
     ModuleSource() = default;

@@ -199,6 +199,10 @@ TEST_P(Modules, OnePassEndsWithoutLoopingAndGoesOnForEverWithIt)
         return step;
     };
     EXPECT_LE(steepest(turn - 100, turn + 100), steepest(100, turn - 100));
+
+    // Played again without looping after all those turns, it again stops after one pass.
+    music->PlayMusic(0, 0, true);
+    EXPECT_NEAR(BlocksUntilStopped(0, 1000) * kBlock, onePass, 735 + kBlock);
 }
 
 TEST_P(Modules, StartingAtOrderOneSoundsLikeTheSongWhoseFirstOrderIsThatPattern)
@@ -226,8 +230,9 @@ TEST_P(Modules, PauseHoldsThePlaceAndFadeInFromMinusOneGoesOnFromIt)
     music->PlayMusic(0, 0, true);
     Pump(10 * kBlock);
     music->PauseMusic(0);
-    EXPECT_FALSE(music->IsPlaying(0) && GetParam() == Library::Bass); // the second library counts paused as playing
-    Pump(kBlock);                                                     // the pause fades its own few milliseconds out
+    // The first library reports a paused song as not playing, the second as playing (its song is not over).
+    EXPECT_EQ(music->IsPlaying(0), GetParam() == Library::FMod);
+    Pump(kBlock); // the pause fades its own few milliseconds out
     EXPECT_EQ(SoundTest::Rms(Pump(20 * kBlock)), 0.0);
     music->ResumeMusic(0);
     EXPECT_TRUE(music->IsPlaying(0));
