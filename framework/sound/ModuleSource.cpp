@@ -3,6 +3,7 @@
 
 #include <libopenmpt/libopenmpt.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace Zest
@@ -36,10 +37,18 @@ std::unique_ptr<ModuleSource> ModuleSource::Open(std::unique_ptr<SoundFile> file
     std::unique_ptr<ModuleSource> source(new ModuleSource());
     source->mModule = module;
     source->mRate = rate;
-    source->mOrders = openmpt_module_get_num_orders(module);
+    const int orders = openmpt_module_get_num_orders(module);
+    const int patterns = openmpt_module_get_num_patterns(module);
+    for (int order = 0; order < orders; ++order)
+    {
+        // Skip and end markers in the order list lead to no pattern.
+        const int pattern = openmpt_module_get_order_pattern(module, order);
+        source->mOrderRows.push_back(
+            pattern >= 0 && pattern < patterns ? std::max(0, openmpt_module_get_pattern_num_rows(module, pattern)) : 0);
+    }
     source->mDuration = openmpt_module_get_duration_seconds(module);
     // A song without orders, or one the library finds no time in, has nothing to play.
-    if (source->mOrders <= 0 || !(source->mDuration > 0)) return nullptr;
+    if (orders <= 0 || !(source->mDuration > 0)) return nullptr;
     openmpt_module_set_repeat_count(module, 0);
     return source;
 }
@@ -64,11 +73,7 @@ bool ModuleSource::Seek(int64_t frame)
 
 bool ModuleSource::SeekOrder(int order, int row)
 {
-    if (order < 0 || order >= mOrders || row < 0) return false;
-    // Skip and end markers in the order list lead to no pattern.
-    const int pattern = openmpt_module_get_order_pattern(mModule, order);
-    if (pattern < 0 || pattern >= openmpt_module_get_num_patterns(mModule)) return false;
-    if (row >= openmpt_module_get_pattern_num_rows(mModule, pattern)) return false;
+    if (order < 0 || order >= Orders() || row < 0 || row >= mOrderRows[static_cast<size_t>(order)]) return false;
     openmpt_module_set_position_order_row(mModule, order, row);
     return true;
 }

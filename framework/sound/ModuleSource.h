@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "sound/Mixer.h"
 #include "sound/SoundReaders.h"
@@ -34,14 +35,17 @@ public:
 
     // One pass through the song, as the library reckons it, in seconds.
     double DurationSeconds() const { return mDuration; }
-    int Orders() const { return mOrders; }
+    int Orders() const { return static_cast<int>(mOrderRows.size()); }
+    // Rows of the pattern each order plays; 0 for the order list's skip and end markers. Fixed when the song is
+    // opened, so it may be asked from any thread.
+    const std::vector<int>& OrderRows() const { return mOrderRows; }
 
 private:
     ModuleSource() = default;
 
     ::openmpt_module* mModule = nullptr;
     int mRate = kMixRate;
-    int mOrders = 0;
+    std::vector<int> mOrderRows;
     double mDuration = 0;
 };
 

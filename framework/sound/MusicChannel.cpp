@@ -41,11 +41,11 @@ std::unique_ptr<MusicChannel> MusicChannel::OpenModule(std::shared_ptr<AudioEngi
     if (!engine) return nullptr;
     auto source = ModuleSource::Open(OpenPakSoundFile(name), kMixRate);
     if (!source) return nullptr;
-    const double seconds = source->DurationSeconds();
+    std::vector<int> orderRows = source->OrderRows();
     auto stream = std::make_shared<Stream>(std::move(source));
     std::unique_ptr<MusicChannel> channel(new MusicChannel(std::move(engine), std::move(stream)));
     channel->mModule = true;
-    channel->mModuleSeconds = seconds;
+    channel->mOrderRows = std::move(orderRows);
     return channel;
 }
 
@@ -120,16 +120,15 @@ bool MusicChannel::SeekFrame(int64_t frame)
 
 bool MusicChannel::SeekOrder(int order, int row)
 {
-    if (!mModule) return false;
+    // A position the song does not have changes nothing: what plays goes on undisturbed.
+    if (!mModule || order < 0 || order >= static_cast<int>(mOrderRows.size()) || row < 0 ||
+        row >= mOrderRows[static_cast<size_t>(order)])
+        return false;
     const bool playing = mVoice->IsPlaying();
-    // The stream keeps its ring (and the voice what it holds) when the song has no such position.
     if (playing) mVoice->Stop();
     const bool ok = mStream->SeekOrder(order, row);
-    if (ok)
-    {
-        mVoice->SetStream(mStream);
-        mStream->Fill(kStartFrames);
-    }
+    mVoice->SetStream(mStream);
+    mStream->Fill(kStartFrames);
     if (playing) mVoice->Play(mLooping);
     mEngine->WakeFeeder();
     return ok;

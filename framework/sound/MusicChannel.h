@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sound/AudioEngine.h"
 #include "sound/Mixer.h"
@@ -39,8 +40,6 @@ public:
     bool SeekOrder(int order, int row);
     int64_t PositionFrames();
     bool IsModule() const { return mModule; }
-    // A module's length for one pass in seconds (0 for other songs).
-    double ModuleSeconds() const { return mModuleSeconds; }
     int Channels() const { return mStream->Channels(); }
 
 private:
@@ -50,7 +49,7 @@ private:
     VoicePtr mVoice;
     bool mLooping = false;
     bool mModule = false;
-    double mModuleSeconds = 0;
+    std::vector<int> mOrderRows; // a module's rows per order (ModuleSource::OrderRows)
 };
 
 // Lower-cased text after the last '.', or "" when there is none.

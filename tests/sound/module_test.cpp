@@ -246,6 +246,11 @@ TEST_P(Modules, PauseHoldsThePlaceAndFadeInFromMinusOneGoesOnFromIt)
     const auto goesOn = Pump(10 * kBlock);
     EXPECT_TRUE(std::equal(goesOn.begin(), goesOn.end(), expected.begin() + 21 * kBlock * 2));
     EXPECT_TRUE(music->IsPlaying(0));
+    // Nor does an order the song does not have (it has two).
+    music->FadeIn(0, 7, 1.0, true);
+    Pump(kBlock);
+    const auto still = Pump(10 * kBlock);
+    EXPECT_TRUE(std::equal(still.begin(), still.end(), expected.begin() + 32 * kBlock * 2));
 }
 
 TEST_P(Modules, EveryVolumeStepReachesTheMixerAtTheLibrarysScale)
