@@ -29,7 +29,8 @@ constexpr int kBlock = 1024;
 std::vector<std::string> Mp3Files()
 {
     std::vector<std::string> files;
-    for (const char* name : {"tone.mp3", "tone_vbr.mp3", "tone_mpeg2.mp3", "tone_mpeg25.mp3", "tone_tags.mp3"})
+    for (const char* name : {"tone.mp3", "tone_vbr.mp3", "tone_mpeg2.mp3", "tone_mpeg25.mp3", "tone_tags.mp3",
+                             "tone_layer2.mp3", "tone_shine.mp3"})
         files.push_back(kFixtures + name);
     return files;
 }

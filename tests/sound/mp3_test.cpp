@@ -55,21 +55,24 @@ std::string Noise(size_t size, uint32_t seed)
 
 } // namespace
 
-TEST(Mp3, EveryKindOfFileDecodesToItsToneAndItsExactLength)
+TEST(Mp3, EveryKindOfFileDecodesToItsToneAndItsLength)
 {
-    // Each file holds half a second of a 440 Hz sine (the right side of the stereo one an octave up).
+    // Each file holds half a second of a 440 Hz sine at half scale (the right side of the stereo one an octave up).
     struct Case
     {
         const char* file;
         int rate;
         int channels;
+        bool gapless; // the file's info frame gives the encoder's delay and padding
     };
     const Case cases[] = {
-        {"tone.mp3", 44100, 1},        // MPEG-1 Layer III, constant bit rate
-        {"tone_vbr.mp3", 44100, 2},    // variable bit rate, stereo
-        {"tone_mpeg2.mp3", 22050, 1},  // MPEG-2
-        {"tone_mpeg25.mp3", 11025, 1}, // MPEG-2.5
-        {"tone_tags.mp3", 44100, 1},   // ID3v2 in front, ID3v1 behind
+        {"tone.mp3", 44100, 1, true},         // MPEG-1 Layer III, constant bit rate
+        {"tone_vbr.mp3", 44100, 2, true},     // variable bit rate, stereo
+        {"tone_mpeg2.mp3", 22050, 1, true},   // MPEG-2
+        {"tone_mpeg25.mp3", 11025, 1, true},  // MPEG-2.5
+        {"tone_tags.mp3", 44100, 1, true},    // ID3v2 in front, ID3v1 behind
+        {"tone_layer2.mp3", 44100, 1, false}, // Layer II, another encoder
+        {"tone_shine.mp3", 44100, 1, false},  // Layer III, another encoder
     };
     for (const Case& c : cases)
     {
@@ -78,13 +81,24 @@ TEST(Mp3, EveryKindOfFileDecodesToItsToneAndItsExactLength)
         EXPECT_EQ(data.rate, c.rate) << c.file;
         EXPECT_EQ(data.channels, c.channels) << c.file;
         EXPECT_EQ(data.bits, 16) << c.file;
-        // The encoder's delay and padding are gone: exactly the samples that were encoded.
-        EXPECT_EQ(Frames(data), c.rate / 2) << c.file;
+        // With the info frame, exactly the samples that were encoded; without, the encoder's delay and padding
+        // remain, less than two frames of 1152.
+        if (c.gapless)
+            EXPECT_EQ(Frames(data), c.rate / 2) << c.file;
+        else
+            EXPECT_TRUE(Frames(data) >= c.rate / 2 && Frames(data) < c.rate / 2 + 2 * 1152) << c.file;
+        // The tone itself, measured over the middle of the sound (away from the ends an encoder fades).
         const auto samples = Samples(data);
-        const auto left = c.channels == 2 ? SoundTest::Side(samples, 0) : samples;
-        EXPECT_NEAR(SoundTest::Frequency(left, c.rate), 440.0, 2.0) << c.file;
-        EXPECT_NEAR(SoundTest::Rms(left), 16384 / std::sqrt(2.0), 1500) << c.file;
-        if (c.channels == 2) EXPECT_NEAR(SoundTest::Frequency(SoundTest::Side(samples, 1), c.rate), 880.0, 4.0);
+        const auto middle = [&](int channel)
+        {
+            const auto side = c.channels == 2 ? SoundTest::Side(samples, channel) : samples;
+            return std::vector<int16_t>(side.begin() + static_cast<long>(side.size() / 4),
+                                        side.begin() + static_cast<long>(side.size() * 3 / 4));
+        };
+        EXPECT_NEAR(SoundTest::Frequency(middle(0), c.rate), 440.0, 1.0) << c.file;
+        // (The level within 15%: the other Layer III encoder plays this tone noticeably louder.)
+        EXPECT_NEAR(SoundTest::Rms(middle(0)), 16384 / std::sqrt(2.0), 1750) << c.file;
+        if (c.channels == 2) EXPECT_NEAR(SoundTest::Frequency(middle(1), c.rate), 880.0, 2.0) << c.file;
     }
     // The tags are skipped, not played: the tagged file decodes to the very samples of the untagged one.
     SoundData plain, tagged;
