@@ -1,4 +1,5 @@
-// The stream music library over our mixer: streams on voices, handles, attributes and global volumes.
+// The stream music library over our mixer: streams and tracker modules on voices, handles, attributes and global
+// volumes.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -18,6 +19,8 @@ struct BassChannel
 {
     std::unique_ptr<MusicChannel> music;
     int volume = 100; // attribute, 0..100
+    int amplify = 50; // a module's amplification, 0..100; 50 leaves its level as the module library renders it
+    bool module = false;
 };
 
 struct BassState
@@ -40,6 +43,8 @@ BassState& State()
 }
 
 constexpr DWORD kStreamTag = 0x10000000;
+constexpr DWORD kMusicTag = 0x20000000;
+constexpr int BASS_ERROR_POSITION = 7;
 
 template <typename R>
 R Fail(int code, R result)
@@ -63,7 +68,10 @@ BassChannel* Find(DWORD handle)
 
 float GainOf(const BassChannel& c)
 {
-    return static_cast<float>(c.volume) / 100.0f * static_cast<float>(State().streamVolume) / 100.0f;
+    // Modules answer to the global music volume, streams to the stream volume.
+    const DWORD global = c.module ? State().musicVolume : State().streamVolume;
+    const float amplify = c.module ? static_cast<float>(c.amplify) / 50.0f : 1.0f;
+    return static_cast<float>(c.volume) / 100.0f * static_cast<float>(global) / 100.0f * amplify;
 }
 
 void ApplyAllGains()
@@ -128,6 +136,7 @@ DWORD BASS_SetConfig(DWORD option, DWORD value)
         return s.streamVolume;
     case BASS_CONFIG_GVOL_MUSIC:
         s.musicVolume = std::min<DWORD>(value, 100);
+        ApplyAllGains();
         return s.musicVolume;
     default:
         return Fail(BASS_ERROR_ILLPARAM, static_cast<DWORD>(-1));
@@ -203,23 +212,55 @@ void BASS_StreamFree(HSTREAM handle)
 {
     auto& s = State();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
-    if (Find(handle)) s.channels.erase(handle);
+    BassChannel* c = Find(handle);
+    if (c && c->module)
+        s.error = BASS_ERROR_HANDLE;
+    else if (c)
+        s.channels.erase(handle);
 }
 
-HMUSIC BASS_MusicLoad(BASSBOOL, const void*, QWORD, DWORD, DWORD, DWORD)
+// Any format the module library reads, whatever the file is called. The module renders at the mixer's rate, so
+// the rate argument (0: the output's) changes nothing.
+HMUSIC BASS_MusicLoad(BASSBOOL mem, const void* file, QWORD offset, DWORD length, DWORD flags, DWORD)
 {
-    // Tracker modules are not supported: the game ships none.
-    return Fail(BASS_ERROR_FILEFORM, 0u);
+    auto& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    if (!s.engine) return Fail(BASS_ERROR_INIT, 0u);
+    if (mem || !file || offset != 0 || length != 0) return Fail(BASS_ERROR_NOTAVAIL, 0u);
+    auto music = MusicChannel::OpenModule(s.engine, static_cast<const char*>(file));
+    if (!music) return Fail(BASS_ERROR_FILEFORM, 0u);
+    music->SetLooping((flags & BASS_SAMPLE_LOOP) != 0);
+    const DWORD handle = kMusicTag | (s.nextHandle++ & 0x0FFFFFFF);
+    BassChannel& channel = s.channels[handle];
+    channel.music = std::move(music);
+    channel.module = true;
+    channel.music->SetGain(GainOf(channel));
+    s.error = BASS_OK;
+    return handle;
 }
 
-void BASS_MusicFree(HMUSIC)
+void BASS_MusicFree(HMUSIC handle)
 {
-    State().error = BASS_ERROR_HANDLE;
+    auto& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    BassChannel* c = Find(handle);
+    if (c && !c->module)
+        s.error = BASS_ERROR_HANDLE;
+    else if (c)
+        s.channels.erase(handle);
 }
 
-BASSBOOL BASS_MusicSetAttribute(DWORD, DWORD, DWORD)
+BASSBOOL BASS_MusicSetAttribute(DWORD handle, DWORD attrib, DWORD value)
 {
-    return Fail(BASS_ERROR_HANDLE, 0);
+    auto& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    BassChannel* c = Find(handle);
+    if (!c) return 0;
+    if (!c->module) return Fail(BASS_ERROR_HANDLE, 0);
+    if (attrib != BASS_MUSIC_ATTRIB_AMPLIFY || value > 100) return Fail(BASS_ERROR_ILLPARAM, 0);
+    c->amplify = static_cast<int>(value);
+    c->music->SetGain(GainOf(*c));
+    return 1;
 }
 
 BASSBOOL BASS_ChannelPlay(DWORD handle, BASSBOOL restart)
@@ -304,8 +345,16 @@ BASSBOOL BASS_ChannelSetPosition(DWORD handle, QWORD position)
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     BassChannel* c = Find(handle);
     if (!c) return 0;
-    // Order positions (high half all ones) belong to modules; streams take byte positions of the output.
-    if ((position >> 32) == 0xFFFFFFFFu) return Fail(BASS_ERROR_NOTAVAIL, 0);
+    // Order positions (high half all ones) belong to modules: the order in the low 16 bits, the row in the next 15
+    // (the top bit asks for the module's state to be reset, which every order position does here). Streams, and
+    // modules too, take byte positions of the output.
+    if ((position >> 32) == 0xFFFFFFFFu)
+    {
+        if (!c->module) return Fail(BASS_ERROR_NOTAVAIL, 0);
+        const int order = static_cast<int>(position & 0xFFFF);
+        const int row = static_cast<int>((position >> 16) & 0x7FFF);
+        return c->music->SeekOrder(order, row) ? 1 : Fail(BASS_ERROR_POSITION, 0);
+    }
     const QWORD frameBytes = static_cast<QWORD>(c->music->Channels()) * 2;
     return c->music->SeekFrame(static_cast<int64_t>(position / frameBytes)) ? 1 : Fail(BASS_ERROR_ILLPARAM, 0);
 }

@@ -2,11 +2,13 @@
 // count, and the library itself over our mixer.
 //
 // The library (BassLayer.cpp) implements the newer generation (the configuration entry exists) plus the older
-// global-volume entry: output start/stop over the shared engine, streams of Ogg Vorbis and WAV files (read through
-// the pack wrappers, so packed music plays too) with play/restart, stop that keeps the position, pause, the loop
-// flag, byte positions, volume attributes, activity queries, and the global stream and module volumes.
-// Leaves out: tracker modules (loading one fails), MP3, samples, effects, syncs, levels, data queries, plug-ins:
-// those entries exist and fail softly.
+// global-volume entry: output start/stop over the shared engine; streams of Ogg Vorbis, WAV and MP3 files and
+// tracker modules (every format libopenmpt reads), all read through the pack wrappers so packed music plays too,
+// with play/restart, stop that keeps the position, pause, the loop flag, byte positions and (modules) order
+// positions, volume attributes, module amplification, activity queries, and the global stream and module volumes.
+// A module's restart keeps its order position unless it has played to its end; a module not looping ends at its
+// end or at its first jump back. Leaves out: samples, effects, syncs, levels, data queries, plug-ins: those entries
+// exist and fail softly.
 #pragma once
 
 #include <cstdint>

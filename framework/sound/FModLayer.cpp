@@ -1,4 +1,5 @@
-// The sample-and-channel music library over our mixer: whole-file samples, 64 channels, Ogg/WAV songs.
+// The sample-and-channel music library over our mixer: whole-file samples, 64 channels, tracker-module songs and
+// Ogg/WAV/MP3 songs.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -139,7 +140,9 @@ FSOUND_SAMPLE* SampleLoad(int, const char* name, unsigned int mode, int)
     }
     else if (ext == "ogg")
         ok = ReadOggSound(OpenPakSoundFile(name), sample->data);
-    if (!ok) return nullptr; // MP3 and anything else are not decoded here
+    else if (ext == "mp3")
+        ok = ReadMp3Sound(OpenPakSoundFile(name), sample->data);
+    if (!ok) return nullptr;
     sample->frequency = sample->data.rate;
     sample->mode = mode & FSOUND_LOOP_NORMAL;
     ModeFromData(*sample);
@@ -330,12 +333,15 @@ int StreamPlay(int, FSOUND_STREAM*)
     return -1;
 }
 
-// Songs: tracker modules are not supported; Ogg Vorbis and WAV files play as songs of one order.
+// Songs: tracker modules in any format the module library reads; Ogg Vorbis, WAV and MP3 files (by their
+// extension) play as songs of one order.
 FMUSIC_MODULE* LoadSong(const char* name)
 {
     Guard lock(State().mutex);
     if (!State().engine || !name) return nullptr;
-    auto music = MusicChannel::Open(State().engine, name);
+    const std::string ext = FileExtension(name);
+    auto music = ext == "ogg" || ext == "wav" || ext == "mp3" ? MusicChannel::Open(State().engine, name)
+                                                              : MusicChannel::OpenModule(State().engine, name);
     if (!music) return nullptr;
     auto* song = new FMUSIC_MODULE();
     song->music = std::move(music);
@@ -349,6 +355,8 @@ FBOOL PlaySong(FMUSIC_MODULE* m)
     Guard lock(State().mutex);
     if (!KnownSong(m)) return 0;
     m->music->SetLooping(m->looping);
+    // A song starts from its beginning (a module's restart alone would keep its order).
+    if (m->music->IsModule()) m->music->SeekFrame(0);
     m->music->Play(true);
     return 1;
 }
@@ -374,8 +382,9 @@ FBOOL SetLooping(FMUSIC_MODULE* m, FBOOL looping)
 FBOOL SetOrder(FMUSIC_MODULE* m, int order)
 {
     Guard lock(State().mutex);
-    if (!KnownSong(m) || order != 0) return 0;
-    return m->music->SeekFrame(0) ? 1 : 0;
+    if (!KnownSong(m)) return 0;
+    if (m->music->IsModule()) return m->music->SeekOrder(order, 0) ? 1 : 0;
+    return order == 0 && m->music->SeekFrame(0) ? 1 : 0;
 }
 
 FBOOL SetSongPaused(FMUSIC_MODULE* m, FBOOL paused)
@@ -407,6 +416,12 @@ FBOOL SongIsPlaying(FMUSIC_MODULE* m)
 }
 
 } // namespace
+
+float FModSongGain(FMUSIC_MODULE* module)
+{
+    Guard lock(State().mutex);
+    return KnownSong(module) ? static_cast<float>(module->volume) / 100.0f : 0.0f;
+}
 
 void RegisterFModModule()
 {

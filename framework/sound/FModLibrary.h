@@ -1,11 +1,12 @@
 // The sample-and-channel music library: its entry points, reached by name through the module table and shared by
 // reference count between the sound manager, the sound loader and the music interface that use it.
 //
-// The library itself (FModLayer.cpp) implements: whole-file samples decoded from WAV and Ogg Vorbis (not MP3),
+// The library itself (FModLayer.cpp) implements: whole-file samples decoded from WAV, Ogg Vorbis and MP3,
 // allocation, lock/unlock, loop points, mode bits and default frequency; 64 numbered channels that play samples
-// with volume 0..100, pause and loop mode; "songs" that are Ogg or WAV files played as one-order songs with
-// looping, order (restart), pause and master volume. Leaves out: tracker modules, streams (the three stream entries
-// fail), MP3, 3D, effects, DSP. Every call before the library is initialised fails softly.
+// with volume 0..100, pause and loop mode; songs that are tracker modules (every format libopenmpt reads) with
+// looping (not looping, a module ends at its end or its first jump back), order positions, pause and master volume
+// 0..100, and Ogg, WAV or MP3 files played as songs of one order. Leaves out: streams (the three stream entries
+// fail), 3D, effects, DSP. Every call before the library is initialised fails softly.
 #pragma once
 
 #include <cstdint>
@@ -87,5 +88,8 @@ bool FModSampleData(FMOD_INSTANCE& fmod, FSOUND_SAMPLE* sample, SoundData& out);
 
 // Puts the library's entries into the "fmod.dll" module.
 void RegisterFModModule();
+
+// Layer query for tests: the gain the mixer applies to a song now (its master volume).
+float FModSongGain(FMUSIC_MODULE* module);
 
 } // namespace Zest

@@ -146,10 +146,23 @@ bool Stream::SeekFrame(int64_t frame)
     return ok;
 }
 
+bool Stream::SeekOrder(int order, int row)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mSource->SeekOrder(order, row)) return false;
+    mHead = 0;
+    mCount = 0;
+    mPosition = 0;
+    mSourceEnded = false;
+    mEndedWithoutLoop = false;
+    return true;
+}
+
 void Stream::SetLooping(bool looping)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mLooping = looping;
+    mSource->SetLooping(looping);
     // A song the feeder read to its end before looping was asked for rewinds at the next fill, behind what the
     // ring still holds, so the loop has no gap.
     if (looping && mEndedWithoutLoop)
@@ -209,6 +222,7 @@ void Voice::Play(bool looping)
     {
         mGainL = mTargetL;
         mGainR = mTargetR;
+        mHeard = false;
     }
     mPlaying = true;
     mPaused = false;
@@ -217,7 +231,9 @@ void Voice::Play(bool looping)
 
 void Voice::StopLocked()
 {
-    if (mPlaying && !mPaused) mMixer.AddTail(*this);
+    // Only what was heard fades out: a voice stopped before its first block (a song started and at once moved
+    // elsewhere) must not sound its start under the new place.
+    if (mPlaying && !mPaused && mHeard) mMixer.AddTail(*this);
     mPlaying = false;
     mPaused = false;
 }
@@ -232,12 +248,13 @@ void Voice::SetPaused(bool paused)
 {
     std::lock_guard<std::mutex> lock(mMixer.mMutex);
     if (!mPlaying) return;
-    if (paused && !mPaused) mMixer.AddTail(*this);
+    if (paused && !mPaused && mHeard) mMixer.AddTail(*this);
     if (!paused && mPaused)
     {
         mGainL = mTargetL;
         mGainR = mTargetR;
         mFresh = true;
+        mHeard = false;
     }
     mPaused = paused;
 }
@@ -600,6 +617,7 @@ void Mixer::Render(int16_t* out, int frames)
         accumulator();
         bool alive = true;
         v->mFresh = false;
+        v->mHeard = true;
         if (v->mPcm)
             alive = RenderPcm(*v, acc, frames);
         else if (v->mStream)

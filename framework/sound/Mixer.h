@@ -42,6 +42,12 @@ public:
     virtual int Read(int16_t* out, int frames) = 0;
     // Back to frame `frame` (0 = the start). False when the source cannot seek.
     virtual bool Seek(int64_t frame) = 0;
+    // Sources that loop by themselves (a tracker module follows its own jumps) are told here whether to: looping,
+    // they never end, so the stream never rewinds them; not looping, they end where their own song ends.
+    virtual void SetLooping(bool) {}
+    // To a row of the song's own order list. False, with the position unchanged, when the source has no such
+    // position.
+    virtual bool SeekOrder(int /*order*/, int /*row*/) { return false; }
 };
 
 // A source plus the ring of decoded frames between the feeder and the render call.
@@ -66,6 +72,8 @@ public:
     int64_t Position();
     // Drops the ring and moves the source; the next Fill decodes from there.
     bool SeekFrame(int64_t frame);
+    // The same to an order position; a position the source does not have changes nothing.
+    bool SeekOrder(int order, int row);
     void SetLooping(bool looping);
     int BufferedFrames();
     int RingFrames() const { return mRingFrames; }
@@ -135,6 +143,7 @@ private:
     bool mPaused = false;
     bool mLooping = false;
     bool mFresh = false; // started and not rendered yet: gain changes apply at once, nothing was heard
+    bool mHeard = false; // something of this run (since it started or resumed) was rendered: a stop fades it out
     int64_t mLoopStart = 0;
     int64_t mLoopEnd = 0;
     float mTargetL = 1, mTargetR = 1;

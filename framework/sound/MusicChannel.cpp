@@ -2,6 +2,7 @@
 #include "sound/MusicChannel.h"
 
 #include "base/Common.h"
+#include "sound/ModuleSource.h"
 #include "sound/SoundReaders.h"
 
 namespace Zest
@@ -26,11 +27,26 @@ std::unique_ptr<MusicChannel> MusicChannel::Open(std::shared_ptr<AudioEngine> en
     std::unique_ptr<StreamSource> source;
     if (ext == "ogg")
         source = OpenOggStream(OpenPakSoundFile(name));
+    else if (ext == "mp3")
+        source = OpenMp3Stream(OpenPakSoundFile(name));
     else if (ext == "wav")
         if (auto file = OpenPakSoundFile(name)) source = OpenWavStream(*file);
     if (!source) return nullptr;
     auto stream = std::make_shared<Stream>(std::move(source));
     return std::unique_ptr<MusicChannel>(new MusicChannel(std::move(engine), std::move(stream)));
+}
+
+std::unique_ptr<MusicChannel> MusicChannel::OpenModule(std::shared_ptr<AudioEngine> engine, const std::string& name)
+{
+    if (!engine) return nullptr;
+    auto source = ModuleSource::Open(OpenPakSoundFile(name), kMixRate);
+    if (!source) return nullptr;
+    std::vector<int> orderRows = source->OrderRows();
+    auto stream = std::make_shared<Stream>(std::move(source));
+    std::unique_ptr<MusicChannel> channel(new MusicChannel(std::move(engine), std::move(stream)));
+    channel->mModule = true;
+    channel->mOrderRows = std::move(orderRows);
+    return channel;
 }
 
 MusicChannel::MusicChannel(std::shared_ptr<AudioEngine> engine, StreamPtr stream)
@@ -46,6 +62,7 @@ MusicChannel::~MusicChannel()
 
 void MusicChannel::Play(bool restart)
 {
+    if (restart && mModule && !mStream->Finished()) restart = false;
     if (restart)
     {
         mVoice->Stop();
@@ -94,6 +111,22 @@ bool MusicChannel::SeekFrame(int64_t frame)
     const bool playing = mVoice->IsPlaying();
     if (playing) mVoice->Stop();
     const bool ok = mStream->SeekFrame(frame);
+    mVoice->SetStream(mStream);
+    mStream->Fill(kStartFrames);
+    if (playing) mVoice->Play(mLooping);
+    mEngine->WakeFeeder();
+    return ok;
+}
+
+bool MusicChannel::SeekOrder(int order, int row)
+{
+    // A position the song does not have changes nothing: what plays goes on undisturbed.
+    if (!mModule || order < 0 || order >= static_cast<int>(mOrderRows.size()) || row < 0 ||
+        row >= mOrderRows[static_cast<size_t>(order)])
+        return false;
+    const bool playing = mVoice->IsPlaying();
+    if (playing) mVoice->Stop();
+    const bool ok = mStream->SeekOrder(order, row);
     mVoice->SetStream(mStream);
     mStream->Fill(kStartFrames);
     if (playing) mVoice->Play(mLooping);

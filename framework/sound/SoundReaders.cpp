@@ -21,8 +21,6 @@ namespace Zest
 namespace
 {
 
-// Far beyond any sound effect; no file makes us allocate more.
-constexpr uint64_t kMaxSoundBytes = 256ull << 20;
 constexpr uint8_t kCacheXor = 0xA9;
 
 std::mutex gOpenCountMutex;

@@ -1,4 +1,4 @@
-// Sound file readers (WAV, AU, Ogg Vorbis), the decoded-sound cache file format, and streamed music sources.
+// Sound file readers (WAV, AU, Ogg Vorbis, MP3), the decoded-sound cache file format, and streamed music sources.
 //
 // Every reader takes its bytes through SoundFile, so the same code reads packed files, loose files and memory
 // (the fuzz targets). Readers fail safely on hostile input: sizes are checked against what the file holds before
@@ -15,6 +15,9 @@
 
 namespace Zest
 {
+
+// Far beyond any sound effect or song; no file makes a reader allocate more.
+constexpr uint64_t kMaxSoundBytes = 256ull << 20;
 
 class SoundFile
 {
@@ -58,6 +61,11 @@ bool ReadWavSound(SoundFile& file, SoundData& out, const SourceTimeFunction& sou
 bool ReadAuSound(SoundFile& file, SoundData& out);
 // Ogg Vorbis, decoded whole. True only when every frame the stream announces was decoded.
 bool ReadOggSound(std::unique_ptr<SoundFile> file, SoundData& out);
+// MPEG audio (MPEG-1, 2 and 2.5, Layers I to III: what ".mp3" files hold), decoded whole to 16-bit at the file's own
+// rate and channels. The encoder's delay and padding are removed where the file's info frame gives them, tags are
+// skipped, and junk before the first frame is passed over. True when at least one whole frame decoded: a truncated
+// file gives the frames it holds; an empty, garbage or non-MPEG file gives false.
+bool ReadMp3Sound(std::unique_ptr<SoundFile> file, SoundData& out);
 
 // The 16-bit value of one mu-law byte.
 int16_t MuLawSample(uint8_t code);
@@ -74,8 +82,9 @@ std::string SoundCacheFolder();
 // Names with '\' turned into '/'.
 std::string NativeSoundPath(const std::string& name);
 
-// A streamed music source over a file, or null when it is not a readable Ogg Vorbis or WAV file.
+// A streamed music source over a file, or null when it is not a readable Ogg Vorbis, WAV or MP3 file.
 std::unique_ptr<StreamSource> OpenOggStream(std::unique_ptr<SoundFile> file);
 std::unique_ptr<StreamSource> OpenWavStream(SoundFile& file);
+std::unique_ptr<StreamSource> OpenMp3Stream(std::unique_ptr<SoundFile> file);
 
 } // namespace Zest

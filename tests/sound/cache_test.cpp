@@ -159,13 +159,15 @@ TEST_F(Cache, AuSourcesAreCachedAndAnMp3IsIgnoredWithoutTheSecondLibrary)
     for (uint32_t v : {24u, 4u, 1u, 8000u, 1u}) SoundTest::PutBe32(au, v);
     au += "\xFF\x81\x01\x80";
     WriteGameFile("sounds/blip.au", au);
-    WriteGameFile("sounds/tone.mp3", "not decoded");
+    // A real MP3 (half a second, mono), which the loader would take before the Ogg file with the setting on.
+    WriteGameFile("sounds/tone.mp3", SoundTest::ReadFile(SoundTest::FixturePath("tone.mp3")));
     DSoundManager manager(FakeWindow(), false);
     ASSERT_TRUE(manager.LoadSound(0, "sounds/blip"));
     EXPECT_TRUE(std::filesystem::exists(CacheFolder() + "sounds/blip.wav"));
     CountSoundFileOpens(".mp3");
     ASSERT_TRUE(manager.LoadSound(1, "sounds/tone"));
     EXPECT_EQ(SoundFileOpenCount(), 0);
+    EXPECT_EQ(manager.DataSize(1), 44100u * 2); // the Ogg file's second
     EXPECT_FALSE(manager.LoadSound(2, "sounds/nothing"));
 }
 

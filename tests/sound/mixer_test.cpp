@@ -219,6 +219,26 @@ TEST(Mixer, StopFadesOutInsteadOfCuttingAndGainChangesAreRamped)
     EXPECT_EQ(ramp.back(), 0);
 }
 
+TEST(Mixer, AVoiceStoppedOrPausedBeforeItWasHeardLeavesNothingToFade)
+{
+    // A song started and at once moved elsewhere (stopped, seeked, started again) must not sound its old start
+    // under the new one.
+    Mixer mixer;
+    auto voice = mixer.CreateVoice();
+    voice->SetPcm(Pcm16(1, 44100, std::vector<int16_t>(44100, 20000)));
+    voice->Play(true);
+    voice->Stop();
+    EXPECT_EQ(SoundTest::Rms(Render(mixer, 400)), 0.0);
+    voice->Play(true);
+    voice->SetPaused(true);
+    EXPECT_EQ(SoundTest::Rms(Render(mixer, 400)), 0.0);
+    // Once heard, it fades out as usual, and so does a resumed voice that was heard again.
+    voice->SetPaused(false);
+    Render(mixer, 10);
+    voice->SetPaused(true);
+    EXPECT_GT(Side(Render(mixer, 400), 0)[0], 19000);
+}
+
 TEST(Mixer, ReleasingAVoiceWhileItPlaysIsSafe)
 {
     Mixer mixer;

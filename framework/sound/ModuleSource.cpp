@@ -1,0 +1,86 @@
+// Tracker modules rendered by libopenmpt at the mixer's rate.
+#include "sound/ModuleSource.h"
+
+#include <libopenmpt/libopenmpt.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace Zest
+{
+
+namespace
+{
+// Tracker songs are small (a few hundred kilobytes is a large one); this bounds what a hostile file can make us hold.
+constexpr uint64_t kMaxModuleBytes = 64ull << 20;
+} // namespace
+
+std::unique_ptr<ModuleSource> ModuleSource::Open(std::unique_ptr<SoundFile> file, int rate)
+{
+    if (!file || rate < 8000 || rate > 192000) return nullptr;
+    const uint64_t size = file->Size();
+    if (size == 0 || size > kMaxModuleBytes || !file->Seek(0)) return nullptr;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (file->Read(bytes.data(), bytes.size()) != bytes.size()) return nullptr;
+
+    // At the song's end a read gives nothing, and the reads after it go on from where the song loops back to, so
+    // a song read to its end while not looping can still be asked to loop. No dither: a song renders the same
+    // every time, so the same start sounds the same.
+    const openmpt_module_initial_ctl ctls[] = {{"play.at_end", "continue"}, {"dither", "0"}, {nullptr, nullptr}};
+    int error = OPENMPT_ERROR_OK;
+    const char* message = nullptr;
+    ::openmpt_module* module =
+        openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                           openmpt_error_func_ignore, nullptr, &error, &message, ctls);
+    if (message) openmpt_free_string(message);
+    if (!module) return nullptr;
+    std::unique_ptr<ModuleSource> source(new ModuleSource());
+    source->mModule = module;
+    source->mRate = rate;
+    const int orders = openmpt_module_get_num_orders(module);
+    const int patterns = openmpt_module_get_num_patterns(module);
+    for (int order = 0; order < orders; ++order)
+    {
+        // Skip and end markers in the order list lead to no pattern.
+        const int pattern = openmpt_module_get_order_pattern(module, order);
+        source->mOrderRows.push_back(
+            pattern >= 0 && pattern < patterns ? std::max(0, openmpt_module_get_pattern_num_rows(module, pattern)) : 0);
+    }
+    source->mDuration = openmpt_module_get_duration_seconds(module);
+    // A song without orders, or one the library finds no time in, has nothing to play.
+    if (orders <= 0 || !(source->mDuration > 0)) return nullptr;
+    openmpt_module_set_repeat_count(module, 0);
+    return source;
+}
+
+ModuleSource::~ModuleSource()
+{
+    if (mModule) openmpt_module_destroy(mModule);
+}
+
+int ModuleSource::Read(int16_t* out, int frames)
+{
+    if (frames <= 0) return 0;
+    return static_cast<int>(openmpt_module_read_interleaved_stereo(mModule, mRate, static_cast<size_t>(frames), out));
+}
+
+bool ModuleSource::Seek(int64_t frame)
+{
+    if (frame < 0) return false;
+    openmpt_module_set_position_seconds(mModule, static_cast<double>(frame) / mRate);
+    return true;
+}
+
+bool ModuleSource::SeekOrder(int order, int row)
+{
+    if (order < 0 || order >= Orders() || row < 0 || row >= mOrderRows[static_cast<size_t>(order)]) return false;
+    openmpt_module_set_position_order_row(mModule, order, row);
+    return true;
+}
+
+void ModuleSource::SetLooping(bool looping)
+{
+    openmpt_module_set_repeat_count(mModule, looping ? -1 : 0);
+}
+
+} // namespace Zest

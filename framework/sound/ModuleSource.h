@@ -1,0 +1,52 @@
+// Tracker modules (MOD, S3M, XM, IT and the many other formats libopenmpt reads) as a streamed music source.
+//
+// A module renders straight at the rate it is opened with (the mixer's), stereo 16-bit, so the mixer plays it
+// without a second resampling. It follows its own order list and jumps: looping, it goes round wherever its own
+// jumps take it, for ever and without a gap; not looping, it ends at its end or at its first jump back to
+// something already played. Positions are order numbers of the song's order list.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "sound/Mixer.h"
+#include "sound/SoundReaders.h"
+
+struct openmpt_module;
+
+namespace Zest
+{
+
+class ModuleSource : public StreamSource
+{
+public:
+    // The whole file is read into memory and handed to the library; null when it cannot read it (or the file is
+    // over the size any song has).
+    static std::unique_ptr<ModuleSource> Open(std::unique_ptr<SoundFile> file, int rate = kMixRate);
+    ~ModuleSource() override;
+
+    int Channels() const override { return 2; }
+    int Rate() const override { return mRate; }
+    int Read(int16_t* out, int frames) override;
+    // By time from the song's start (frame 0 is order 0, row 0).
+    bool Seek(int64_t frame) override;
+    bool SeekOrder(int order, int row) override;
+    void SetLooping(bool looping) override;
+
+    // One pass through the song, as the library reckons it, in seconds.
+    double DurationSeconds() const { return mDuration; }
+    int Orders() const { return static_cast<int>(mOrderRows.size()); }
+    // Rows of the pattern each order plays; 0 for the order list's skip and end markers. Fixed when the song is
+    // opened, so it may be asked from any thread.
+    const std::vector<int>& OrderRows() const { return mOrderRows; }
+
+private:
+    ModuleSource() = default;
+
+    ::openmpt_module* mModule = nullptr;
+    int mRate = kMixRate;
+    std::vector<int> mOrderRows;
+    double mDuration = 0;
+};
+
+} // namespace Zest
