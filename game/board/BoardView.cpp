@@ -643,7 +643,9 @@ Rect BoardView::OrderBubbleBody(int slotY) const
 
 Point BoardView::MoodMeterAt(const BoardModel& model, int slotY)
 {
-    return Point(model.ShelfX - 83, slotY + 13);
+    // Right of the head and over the top of the customer's own bubble: further left, it would lie on the hands of
+    // the customer behind, which hang down beside this one's head.
+    return Point(model.ShelfX - 44, slotY + 20);
 }
 
 void BoardView::DrawFitted(Graphics& g, Image* picture, const Rect& box, int cx, int cy)

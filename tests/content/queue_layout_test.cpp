@@ -5,6 +5,7 @@
 #include "tests/board/BoardTestHost.h"
 
 #include "data/ImageLib.h"
+#include "game/board/BoardView.h"
 
 #include <algorithm>
 #include <map>
@@ -143,9 +144,10 @@ protected:
     Mask MoodMeter(int place) const
     {
         const auto bar = Picture("images/ui/mood_good");
+        const Point at = BoardView::MoodMeterAt(model, SlotY(place));
         Mask m;
-        m.x = model.ShelfX - 83;
-        m.y = SlotY(place) + 13;
+        m.x = at.mX;
+        m.y = at.mY;
         m.w = bar ? bar->GetWidth() : 0;
         m.h = bar ? bar->GetHeight() : 0;
         m.alpha.assign(static_cast<size_t>(m.w * m.h), 255);
@@ -189,6 +191,31 @@ TEST_F(QueueLayout, OrderBubblesStayClearOfEveryFigure)
                         faults.insert(f.name + " in place " + std::to_string(other) + " lies on the bubble of place " +
                                       std::to_string(place));
                 }
+    }
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << List(faults);
+}
+
+// A customer's mood meter is drawn over the customers behind it: it may lie on no part of the one behind (its hands
+// reach down beside the meter), nor on the bubbles of its own place and the place behind.
+TEST_F(QueueLayout, MoodMetersLieOnNoCustomerBehindNorOnABubble)
+{
+    std::set<std::string> faults;
+    for (int place = 0; place < kPlaces; ++place)
+    {
+        const Mask meter = MoodMeter(place);
+        ASSERT_GT(meter.w, 0);
+        if (place + 1 < kPlaces)
+        {
+            for (const auto& type : types)
+                for (const Frame& f : type)
+                    if (Covered(meter, Figure(f, place + 1)) > 0)
+                        faults.insert("the meter of place " + std::to_string(place) + " lies on " + f.name +
+                                      " behind it");
+            if (Covered(meter, Bubble(place + 1)) > 0)
+                faults.insert("the meter of place " + std::to_string(place) + " lies on the bubble behind it");
+        }
+        if (Covered(meter, Bubble(place)) > 0)
+            faults.insert("the meter of place " + std::to_string(place) + " lies on its own bubble");
     }
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << List(faults);
 }
