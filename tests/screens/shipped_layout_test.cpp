@@ -4,6 +4,7 @@
 #include "WindowsTestSupport.h"
 
 #include "data/ImageLib.h"
+#include "game/screens/GameApp.h"
 #include "game/screens/ManagerResources.h"
 #include "game/screens/MapWnd.h"
 #include "game/screens/MenuWnd.h"
@@ -331,6 +332,39 @@ TEST_F(ShippedLayoutTest, RecipeCardsShowTheirRecipeAndKeepApart)
         EXPECT_TRUE(p.x >= a.x && p.y >= a.y && p.x + p.w <= a.x + a.w && p.y + p.h <= a.y + a.h) << "card " << k;
         EXPECT_FALSE(app->Text(89 + k).empty());
         EXPECT_LE(FONT_SIMPLE->StringWidth(app->Text(89 + k)), a.w - 4) << "the name of recipe " << k;
+    }
+}
+
+// Each cursor clicks where its picture points: the hot spot lies on the drawn shape; the hand's is the tip of its
+// raised finger (nothing of the picture above it), the text bar's the middle of its stem.
+TEST(ShippedCursors, HotSpotsLieWhereThePicturesPoint)
+{
+    for (const CursorPicture& c : kCursorPictures)
+    {
+        const auto image = ImageLib::GetImage(std::string(ZEST_CONTENT_DATA) + "/" + c.path + ".png");
+        ASSERT_TRUE(image) << c.path;
+        const int w = image->GetWidth(), h = image->GetHeight();
+        ASSERT_TRUE(c.hotX >= 0 && c.hotY >= 0 && c.hotX < w && c.hotY < h) << c.path;
+        const auto solid = [&](int x, int y) { return (image->GetBits()[y * w + x] >> 24) >= 128; };
+        EXPECT_TRUE(solid(c.hotX, c.hotY)) << c.path << ": the hot spot is on the shape";
+        if (c.shape == CURSOR_HAND)
+            for (int y = 0; y + 1 < c.hotY; ++y)
+                for (int x = 0; x < w; ++x) EXPECT_FALSE(solid(x, y)) << c.path << " above the fingertip at " << x;
+        if (c.shape == CURSOR_TEXT)
+        {
+            // The stem: the solid run of the row through the hot spot's column, away from the bar's ends and its
+            // cross piece; the hot spot stands in its middle, and halfway between the stem's ends.
+            int top = c.hotY, bottom = c.hotY;
+            while (top > 0 && solid(c.hotX, top - 1)) --top;
+            while (bottom + 1 < h && solid(c.hotX, bottom + 1)) ++bottom;
+            EXPECT_NEAR(c.hotY, (top + bottom) / 2, 2) << c.path;
+            const int row = (top + c.hotY) / 2;
+            int left = c.hotX, right = c.hotX;
+            while (left > 0 && solid(left - 1, row)) --left;
+            while (right + 1 < w && solid(right + 1, row)) ++right;
+            EXPECT_NEAR(c.hotX, (left + right) / 2.0, 1.0) << c.path;
+            EXPECT_LE(right - left, 5) << c.path << ": a stem, not the bar's cross piece";
+        }
     }
 }
 
