@@ -335,6 +335,44 @@ TEST_F(ShippedLayoutTest, RecipeCardsShowTheirRecipeAndKeepApart)
     }
 }
 
+// A recipe page names its recipe above the pizza on its burners: at every size, 4x4 and 5x5 too, the burners
+// (and their ring) stay clear of the name's line.
+TEST_F(ShippedLayoutTest, RecipeNamesStandClearOfTheBurners)
+{
+    app->model->DishTypes.resize(8);
+    for (int i = 0; i < 16; ++i)
+        if (!app->model->PizzaImages[static_cast<size_t>(i)])
+        {
+            auto picture = std::make_unique<MemoryImage>(nullptr);
+            picture->Create((2 + i / 4) * 49, (2 + i % 4) * 49);
+            app->model->PizzaImages[static_cast<size_t>(i)] = std::move(picture);
+        }
+    Image* const on = IMAGE_BURNER_ON;
+    Image* const onon = IMAGE_BURNER_ONON;
+    ASSERT_TRUE(on && onon);
+    for (int size = 2; size <= 5; ++size)
+    {
+        app->model->DishTypes[0].sizeX = app->model->DishTypes[0].sizeY = size;
+        app->windows->OpenShop(UpgradeWnd::kRecipe0);
+        auto* shop = Open<UpgradeWnd>(DIALOG_SHOP);
+        ASSERT_NE(shop, nullptr);
+        Draw("layout_recipe_" + std::to_string(size));
+        const std::vector<uint32_t> with(screen.GetBits(), screen.GetBits() + 800 * 600);
+        IMAGE_BURNER_ON = IMAGE_BURNER_ONON = nullptr;
+        Draw("layout_recipe_no_burners");
+        IMAGE_BURNER_ON = on, IMAGE_BURNER_ONON = onon;
+        // The name's line: from its top (baseline less the font's ascent) to below its descent.
+        const int top = shop->y + 105 - FONT_TEST->GetAscent(), bottom = shop->y + 105 + FONT_TEST->GetDescent() + 2;
+        int differ = 0;
+        for (int y = std::max(0, top); y < std::min(600, bottom); ++y)
+            for (int x = shop->x; x < std::min(800, shop->x + shop->width); ++x)
+                if (with[static_cast<size_t>(y * 800 + x)] != screen.GetBits()[y * 800 + x]) ++differ;
+        EXPECT_EQ(differ, 0) << size << "x" << size << ": burners drawn on the name's line";
+        app->CloseDialog(DIALOG_SHOP);
+        app->ProcessDeferredDeletes();
+    }
+}
+
 // Each cursor clicks where its picture points: the hot spot lies on the drawn shape; the hand's is the tip of its
 // raised finger (nothing of the picture above it), the text bar's the middle of its stem.
 TEST(ShippedCursors, HotSpotsLieWhereThePicturesPoint)
