@@ -352,8 +352,8 @@ TEST_F(ShippedLayoutTest, RecipeNamesStandClearOfTheBurners)
     ASSERT_TRUE(on && onon);
     for (int size = 2; size <= 5; ++size)
     {
-        app->model->DishTypes[0].sizeX = app->model->DishTypes[0].sizeY = size;
-        app->windows->OpenShop(UpgradeWnd::kRecipe0);
+        app->model->DishTypes[1].sizeX = app->model->DishTypes[1].sizeY = size;
+        app->windows->OpenShop(UpgradeWnd::kRecipe0 + 1);
         auto* shop = Open<UpgradeWnd>(DIALOG_SHOP);
         ASSERT_NE(shop, nullptr);
         Draw("layout_recipe_" + std::to_string(size));
