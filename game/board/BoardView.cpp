@@ -606,8 +606,9 @@ void BoardView::DrawCloud(Graphics& g, const Person& p)
     else
     {
         // A bubble says what the customer waits for: a customer who came for a snack alone has no pizza to show.
-        const bool ordered = std::any_of(m.Dishes.begin(), m.Dishes.end(), [&](const auto& d)
-                                         { return d->customerId == p.id && d->itemKind == -1 && !d->delivered; });
+        const bool ordered =
+            std::any_of(m.Dishes.begin(), m.Dishes.end(),
+                        [&](const auto& d) { return d->customerId == p.id && d->itemKind == -1 && !d->delivered; });
         if (!ordered) return;
     }
     const int cx = m.ShelfX - 2 - W(IMAGE_CLOUDLET) / 2, cy = p.slotY + 80 - H(IMAGE_CLOUDLET) / 2;

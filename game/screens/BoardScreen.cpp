@@ -144,7 +144,8 @@ namespace
 class BoardTipCustomer : public TipCustomer
 {
 public:
-    BoardTipCustomer(BoardModel& model, BoardView& view, int type, int x, int y) : model(model), view(view), person(0, 0)
+    BoardTipCustomer(BoardModel& model, BoardView& view, int type, int x, int y)
+        : model(model), view(view), person(0, 0)
     {
         person.character = type;
         person.slotX = x;

@@ -208,8 +208,7 @@ TEST_F(PresentationTest, OrdersStayWithinTheirBubblesAtEveryPizzaSize)
                     {
                         // The pizza is white, or white at alpha 100 over the grey cloud while it is away.
                         const uint32_t c = Px(x, y);
-                        if (c == (before[static_cast<size_t>(y * 800 + x)] & 0xFFFFFF) || Near(c, 0x404040u))
-                            continue;
+                        if (c == (before[static_cast<size_t>(y * 800 + x)] & 0xFFFFFF) || Near(c, 0x404040u)) continue;
                         if (std::none_of(bodies.begin(), bodies.end(), [&](const Rect& b) { return b.Contains(x, y); }))
                             ++outside;
                     }
