@@ -215,8 +215,8 @@ bool BoardModel::CheckHintAction(int x, int y)
         return DraggedDish && DraggedDish->cells.size() == 4 ? hide() : false;
     case 6:
         if (HoverStockSlot == 0) return hide();
-        if (first && first->wish != -1 && x >= ShelfX - 67 && x < ShelfX - 67 + 35 && y >= first->slotY + 75 &&
-            y < first->slotY + 75 + 35 && !CupDragged && !DraggedDish && HeldSlot == -1)
+        if (first && first->wish != -1 && OnWishItem(first->slotY, x, y) && !CupDragged && !DraggedDish &&
+            HeldSlot == -1)
             return hide();
         return false;
     case 7:

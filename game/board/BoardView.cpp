@@ -668,7 +668,7 @@ void BoardView::DrawSmallCloud(Graphics& g, const Person& p)
 {
     BoardModel& m = model;
     if (p.leaving || p.state == 2 || p.wish == -1) return;
-    const int cx = m.ShelfX - 80, cy = p.slotY + 50;
+    const int cx = m.WishItemX() - 30, cy = p.slotY + 50;
     g.DrawImage(IMAGE_CLOUDLET_SMALL, cx, cy);
     Image* item = FoodImage(p.wish);
     const int ix = cx + 30 - W(item) / 2, iy = cy + 43 - H(item) / 2;

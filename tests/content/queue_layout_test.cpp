@@ -6,6 +6,8 @@
 
 #include "data/ImageLib.h"
 #include "game/board/BoardView.h"
+#include "game/core/GameResources.h"
+#include "graphics/MemoryImage.h"
 
 #include <algorithm>
 #include <map>
@@ -218,6 +220,35 @@ TEST_F(QueueLayout, MoodMetersLieOnNoCustomerBehindNorOnABubble)
             faults.insert("the meter of place " + std::to_string(place) + " lies on its own bubble");
     }
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << List(faults);
+}
+
+// A customer's wish bubble stands beside its order bubble: it hides no part of the order bubble's body, where the
+// order and "Cooking..." are shown, nor of the body of the bubble of the place behind.
+TEST_F(QueueLayout, WishBubblesLeaveTheOrderBubblesInView)
+{
+    const auto cloud = Picture("images/ui/cloudlet");
+    ASSERT_TRUE(cloud);
+    MemoryImage stand;
+    stand.Create(cloud->GetWidth(), cloud->GetHeight());
+    Image* const saved = IMAGE_CLOUDLET;
+    IMAGE_CLOUDLET = &stand;
+    BoardView view(model, nullptr);
+    for (int place = 0; place < kPlaces; ++place)
+    {
+        const Mask wish = MaskOf("images/ui/cloudlet_small", model.WishItemX() - 30, SlotY(place) + 50);
+        ASSERT_GT(wish.w, 0);
+        for (int other : {place, place + 1})
+        {
+            if (other >= kPlaces) continue;
+            const Rect body = view.OrderBubbleBody(SlotY(other));
+            Mask box;
+            box.x = body.mX, box.y = body.mY, box.w = body.mWidth, box.h = body.mHeight;
+            box.alpha.assign(static_cast<size_t>(box.w * box.h), 255);
+            EXPECT_EQ(Covered(wish, box), 0)
+                << "the wish bubble of place " << place << " on the order of place " << other;
+        }
+    }
+    IMAGE_CLOUDLET = saved;
 }
 
 // The pizzeria's number is a brass plaque in the kitchen picture: no mood meter of the queue may lie on it.
