@@ -227,7 +227,7 @@ TEST_F(PresentationTest, NoEmptyOrderBubble)
     Person& p = *m.Persons.back();
     p.slotY = 400;
     Render();
-    EXPECT_NE(Px(m.ShelfX, p.slotY + 80), 0x2080C0u) << "no order, no bubble";
+    EXPECT_FALSE(Near(Px(m.ShelfX, p.slotY + 80), 0x2080C0u)) << "no order, no bubble";
     m.Dishes.push_back(std::make_unique<Dish>(0, p.id));
     Render();
     EXPECT_PRED2(Near, Px(m.ShelfX, p.slotY + 80), 0x2080C0u) << "an order shows its bubble";
