@@ -65,8 +65,9 @@ done
 kill -0 "$pid" 2>/dev/null && echo "screen_tour: the tour did not end within $limit s"
 grep -E '^(day|bot|tour)' "$tmp/out.txt"
 
-# The windows the tour could not reach yet get a marked empty place on the sheet.
-for wanted in story game_complete; do
+# The windows the tour could not reach get a marked empty place on the sheet. (The story window is built but no
+# flow of the game shows it, so a player never sees it and the sheet does not ask for it.)
+for wanted in game_complete; do
     ls "$out"/[0-9][0-9]_"$wanted".png >/dev/null 2>&1 && continue
     convert -font DejaVu-Sans -size 800x600 xc:'#303030' -fill '#e0e0e0' -pointsize 36 -gravity center \
         -annotate 0 "$wanted:\nnot reached by the tour" "$out/99_${wanted}_MISSING.png"

@@ -54,7 +54,7 @@ def build_list():
     img(g, "IMAGE_CLOCK", ui + "clock", lambda: U.clock_strip(72, 12), 'cols="12"')
     img(g, "IMAGE_CLOCK_SMALL", ui + "clock_small", lambda: U.clock_strip(32, 8, True), 'cols="8"')
     img(g, "IMAGE_CLOSED", ui + "closed", U.closed_sign)
-    img(g, "IMAGE_CLOUDLET", ui + "cloudlet", lambda: U.cloudlet(110, 80))
+    img(g, "IMAGE_CLOUDLET", ui + "cloudlet", lambda: U.cloudlet(114, 84))
     img(g, "IMAGE_CLOUDLET_SMALL", ui + "cloudlet_small", lambda: U.cloudlet(60, 62))
     img(g, "IMAGE_COFE_CUP", "images/devices/cup", S.cup)
     img(g, "IMAGE_COFE_MAC", "images/devices/coffee", lambda: S.coffee_machine("normal"))

@@ -251,12 +251,12 @@ def kitchen_bg(n):
         s.add(path("M%.1f 445 Q%.1f 420 %.1f %.1f Q%.1f 420 %.1f 445 Z" % (x - 9, x - 6, x, 400 - rnd.uniform(0, 30),
                                                                           x + 6, x + 9),
                    fill=s.grad(CHEESE_L, EMBER, 0, 0, 0, 1), stroke=None, extra='opacity="0.9"'))
-    # The pizzeria's number on a brass plaque hung on the wall above the oven's right shoulder: the queue's mood
-    # meters run down the oven front beside the faces and the order bubbles beside them, and this is the one place
-    # next to the oven that no customer, meter or bubble ever covers.
-    s.add(path("M178 112 L204 99 L230 112", stroke=INK, sw=1.5), circle(204, 99, 2.5, fill="#8a8a90", sw=1))
-    s.add(rect(174, 110, 60, 22, 6, fill=s.grad(CHEESE, "#b07a10"), sw=2))
-    s.add(label(204, 126, "No.%d" % n, 13, fill=INK))
+    # The pizzeria's number on a brass plaque hung on the wall between the clock and the board: the queue's mood
+    # meters run down beside the faces, over the oven's shoulder, and this corner is the one place near the
+    # queue that no customer, meter or bubble ever covers.
+    s.add(path("M204 46 L224 33 L244 46", stroke=INK, sw=1.5), circle(224, 33, 2.5, fill="#8a8a90", sw=1))
+    s.add(rect(200, 44, 48, 21, 6, fill=s.grad(CHEESE, "#b07a10"), sw=2))
+    s.add(label(224, 59, "No.%d" % n, 12, fill=INK))
     # A window of the pizzeria's own, left of the clock.
     window_view(s, n, 14, 16, 96, 104)
     # Hanging lamps over the board.

@@ -67,6 +67,7 @@ def button(w, h, state):
 
 
 def cursor(kind):
+    """The four cursor pictures; the pixel of each that clicks is given with it in game/screens/GameApp.cpp."""
     s = Svg(32, 32)
     if kind == "pointer":
         s.add(poly([(2, 2), (2, 24), (8, 19), (12, 28), (16, 26), (12, 17), (20, 17)], fill=s.grad(CREAM, DOUGH),
@@ -82,7 +83,8 @@ def cursor(kind):
                            extra='filter="%s"' % s.shadow(1.5, 1))
         s.add(fingers)
     else:
-        # The beam hugs the left edge: the cursor image is drawn with its corner at the pointer.
+        # The beam stands near the left edge; its hot spot, the middle of the stem (7, 15), is set with the picture
+        # in game/screens/GameApp.cpp.
         beam = "M2 3 Q7 3 7 7 Q7 3 12 3 M7 7 L7 23 M2 27 Q7 27 7 23 Q7 27 12 27 M4 15 L10 15"
         s.add(path(beam, stroke=INK, sw=4.5))
         s.add(path(beam, stroke=CREAM, sw=2))

@@ -632,11 +632,12 @@ void ZestAppBase::EnableCustomCursors(bool enabled)
     ApplyCursor();
 }
 
-void ZestAppBase::SetCursorImage(int cursorId, Image* image)
+void ZestAppBase::SetCursorImage(int cursorId, Image* image, int hotX, int hotY)
 {
     if (cursorId < 0 || cursorId >= kNumCursorShapes) return;
-    if (mCursorImages[cursorId] != image) FreeCustomCursor(cursorId);
+    if (mCursorImages[cursorId] != image || mCursorHotSpots[cursorId] != Point(hotX, hotY)) FreeCustomCursor(cursorId);
     mCursorImages[cursorId] = image;
+    mCursorHotSpots[cursorId] = Point(hotX, hotY);
     ApplyCursor();
 }
 
@@ -661,7 +662,8 @@ HCURSOR ZestAppBase::CustomCursor(int cursorId)
     FreeCustomCursor(cursorId);
     const uint32_t* bits = image->GetWidth() > 0 && image->GetHeight() > 0 ? image->GetBits() : nullptr;
     if (bits == nullptr) return nullptr;
-    mCustomCursors[cursorId] = CreateColorCursor(bits, image->GetWidth(), image->GetHeight(), 0, 0, scale);
+    const Point hot = mCursorHotSpots[cursorId];
+    mCustomCursors[cursorId] = CreateColorCursor(bits, image->GetWidth(), image->GetHeight(), hot.mX, hot.mY, scale);
     mCustomCursorScales[cursorId] = scale;
     return mCustomCursors[cursorId];
 }

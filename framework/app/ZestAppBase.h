@@ -173,9 +173,10 @@ public:
     virtual void ApplyCursor();
     void SetCursor(int cursorId) override;
     // The picture of cursor shape 0 (arrow) to 3 (text bar) while custom cursors are on; null keeps the built-in
-    // shape. Not owned: the image must outlive its use here (or be replaced first). Its top-left corner is the
-    // pointer's spot, as the software cursor draws it.
-    void SetCursorImage(int cursorId, Image* image);
+    // shape. Not owned: the image must outlive its use here (or be replaced first). (hotX, hotY) is the pixel of
+    // the picture that clicks (the hand's fingertip, the middle of the text bar's stem); one outside the picture
+    // keeps the built-in shape.
+    void SetCursorImage(int cursorId, Image* image, int hotX = 0, int hotY = 0);
     void EnableCustomCursors(bool enabled);
 
     // ---- settings and demo-aware files ----
@@ -450,6 +451,7 @@ public:
     // Custom cursor pictures by shape, and the window-system cursors made from them at the window's scale.
     static constexpr int kNumCursorShapes = 4;
     Image* mCursorImages[kNumCursorShapes] = {};
+    Point mCursorHotSpots[kNumCursorShapes] = {};
     Platform::HCURSOR mCustomCursors[kNumCursorShapes] = {};
     int mCustomCursorScales[kNumCursorShapes] = {};
     Platform::HCURSOR mHandCursor = nullptr;

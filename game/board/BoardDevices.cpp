@@ -256,7 +256,7 @@ bool BoardModel::ClickDish(int x, int y)
         {
             Person& p = *pp;
             if (p.wish < 0 || p.wish > 2 || p.wishUnderWay) continue;
-            if (x < ShelfX - 67 || x >= ShelfX - 32 || y < p.slotY + 75 || y >= p.slotY + 110) continue;
+            if (!OnWishItem(p.slotY, x, y)) continue;
             p.wishUnderWay = true;
             if (StockCount[p.wish] < 1)
                 holdItem(p.wish, p.id);

@@ -122,8 +122,8 @@ void BoardModel::UpdateHints()
             return show(3, 118, firstDish->x + 35, firstDish->y - 30, 0, 1, -1, atDish(firstDish, 35, -30));
         if (seen[5] == 0 && visible && firstPerson && firstPerson->gone) return show(5, 122, 600, 510, 2, 1, -1);
         if (seen[20] == 0 && visible && firstPerson && firstPerson->mood < 50.0f)
-            return show(20, 164, static_cast<float>(ShelfX - 65), static_cast<float>(firstPerson->slotY + 10), 0, 1, -1,
-                        atPerson(firstPerson, -65, 10));
+            return show(20, 164, static_cast<float>(ShelfX - 26), static_cast<float>(firstPerson->slotY + 17), 0, 1,
+                        -1, atPerson(firstPerson, -26, 17));
         if (seen[21] == 0 && visible && TimeLeft == 0 && firstPerson)
             return show(21, 165, static_cast<float>(125 + (IMAGE_CLOCK ? IMAGE_CLOCK->GetCelWidth() : 0) / 2), 100, 1,
                         1, -1);
@@ -277,8 +277,8 @@ bool BoardModel::CheckHintAction(int x, int y)
         return DraggedDish && DraggedDish->cells.size() == 4 ? hide() : false;
     case 6:
         if (HoverStockSlot == 0) return hide();
-        if (first && first->wish != -1 && x >= ShelfX - 67 && x < ShelfX - 67 + 35 && y >= first->slotY + 75 &&
-            y < first->slotY + 75 + 35 && !CupDragged && !DraggedDish && HeldSlot == -1)
+        if (first && first->wish != -1 && OnWishItem(first->slotY, x, y) && !CupDragged && !DraggedDish &&
+            HeldSlot == -1)
             return hide();
         return false;
     case 7:

@@ -369,8 +369,7 @@ void BoardModel::UpdateCursor(int x, int y)
             hand = true;
         else if (!CupDragged && !DraggedDish && HeldSlot == -1)
             for (const auto& p : Persons)
-                if (p->wish != -1 && !p->wishUnderWay && x >= ShelfX - 67 && x < ShelfX - 32 && y >= p->slotY + 75 &&
-                    y < p->slotY + 110)
+                if (p->wish != -1 && !p->wishUnderWay && OnWishItem(p->slotY, x, y))
                 {
                     hand = true;
                     break;

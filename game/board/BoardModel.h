@@ -85,6 +85,13 @@ public:
     int ShelfX = 185;
     int ShelfY = 475;
     int ShelfStep = 100;
+    // The middle of a customer's wish item (its bubble's picture lies 30 px left of it); a click within 17 px of it
+    // across, from slot y + 75 to + 110, takes the wish. Left of the order bubble, so that neither hides the other.
+    int WishItemX() const { return ShelfX - 66; }
+    bool OnWishItem(int slotY, int x, int y) const
+    {
+        return x >= WishItemX() - 17 && x < WishItemX() + 18 && y >= slotY + 75 && y < slotY + 110;
+    }
     SwapRecord SwapFirst;
     SwapRecord SwapSecond;
     std::array<std::unique_ptr<Image>, 6> ToppingImages;

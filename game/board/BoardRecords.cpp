@@ -442,12 +442,14 @@ void Person::Update(BoardModel& model)
         slotY = std::min(slotY + 15, targetY);
         model.Rehover = true;
         for (auto& d : model.Dishes)
-            if (d->customerId == id && !d->cooking)
-            {
-                const float sy = static_cast<float>(model.ShelfY - 400 + slotY);
-                d->SetPosition(model, static_cast<float>(d->shelfX), sy);
-                d->shelfY = sy;
-            }
+        {
+            if (d->customerId != id) continue;
+            // A cooking order stays on its burners, but its place on the shelf (the faint picture and "Cooking...")
+            // walks with the customer: left behind, it would stand in the bubble of whoever comes next.
+            const float sy = static_cast<float>(model.ShelfY - 400 + slotY);
+            if (!d->cooking) d->SetPosition(model, static_cast<float>(d->shelfX), sy);
+            d->shelfY = sy;
+        }
     }
     // 7. Slide left to the resting x.
     const int targetX = (queueIndex - 5) * 10;

@@ -453,14 +453,26 @@ void BoardView::DrawDish(Graphics& g, const Dish& d)
     }
     const int big = std::max(d.width, d.height), small = std::min(d.width, d.height);
     Image* smallPic = m.SmallPizzaImages[static_cast<size_t>(PizzaIndex(big, small))].get();
+    // On the shelf the order stands in its customer's bubble, scaled to the bubble's body; on its way to or from
+    // the burners it keeps that size, so that it does not jump as it arrives.
+    // The shelf row lies ShelfY - 400 below the customer's slot y (as the walk up keeps it).
+    const Rect body = OrderBubbleBody(sy - (m.ShelfY - 400));
+    const int bx = body.mX + body.mWidth / 2, by = body.mY + body.mHeight / 2;
     if (smallPic && (d.held || d.cooking || d.IsSliding()))
-        DrawTinted(g, smallPic, d.shelfX - W(smallPic) / 2, sy - H(smallPic) / 2, Color(255, 255, 255, 100));
+    {
+        g.SetColor(Color(255, 255, 255, 100));
+        g.SetColorizeImages(true);
+        DrawFitted(g, smallPic, body, bx, by);
+        g.SetColorizeImages(false);
+    }
     if (!d.held && !d.cooking)
     {
         if (smallPic && !d.sent && d.packStep < 4)
         {
-            const int cx = d.IsSliding() ? static_cast<int>(d.x) : d.shelfX;
-            g.DrawImage(smallPic, cx - W(smallPic) / 2, static_cast<int>(d.y) - H(smallPic) / 2);
+            if (d.IsSliding())
+                DrawFitted(g, smallPic, body, static_cast<int>(d.x), static_cast<int>(d.y) + by - sy);
+            else
+                DrawFitted(g, smallPic, body, bx, static_cast<int>(d.y) + by - sy);
         }
     }
     else
@@ -479,7 +491,7 @@ void BoardView::DrawDish(Graphics& g, const Dish& d)
                             : n - 1;
         g.DrawImageCel(IMAGE_CLOCK_SMALL, static_cast<int>(d.x) + 5 - CelW(IMAGE_CLOCK_SMALL) / 2,
                        static_cast<int>(d.y) - 5 - H(IMAGE_CLOCK_SMALL) / 2, std::clamp(cel, 0, std::max(0, n - 1)));
-        DrawCentred(g, FONT_DEFAULT_BLUE, d.shelfX, sy + 6, m.Text(TXT_COOKING));
+        DrawCentred(g, FONT_DEFAULT_BLUE, bx, by + 6, m.Text(TXT_COOKING));
     }
 }
 
@@ -567,7 +579,8 @@ void BoardView::DrawPerson(Graphics& g, const Person& p)
     if (p.state == 2 || p.moodHidden) return;
     Image* face = p.mood < 35.0f ? IMAGE_FACE_BAD : p.mood < 70.0f ? IMAGE_FACE_GOOD : IMAGE_FACE_FINE;
     Image* bar = p.mood < 35.0f ? IMAGE_MOOD_BAD : p.mood < 70.0f ? IMAGE_MOOD_GOOD : IMAGE_MOOD_FINE;
-    int mx = m.ShelfX - 83, my = p.slotY + 13;
+    const Point meter = MoodMeterAt(m, p.slotY);
+    int mx = meter.mX, my = meter.mY;
     if (p.mood < 35.0f && p.attention)
     {
         mx = static_cast<int>(mx + shakeX);
@@ -590,6 +603,14 @@ void BoardView::DrawCloud(Graphics& g, const Person& p)
         wanted = m.LevelObjects[static_cast<size_t>(p.huntItem)].get();
         if (wanted->Done()) return;
     }
+    else
+    {
+        // A bubble says what the customer waits for: a customer who came for a snack alone has no pizza to show.
+        const bool ordered =
+            std::any_of(m.Dishes.begin(), m.Dishes.end(),
+                        [&](const auto& d) { return d->customerId == p.id && d->itemKind == -1 && !d->delivered; });
+        if (!ordered) return;
+    }
     const int cx = m.ShelfX - 2 - W(IMAGE_CLOUDLET) / 2, cy = p.slotY + 80 - H(IMAGE_CLOUDLET) / 2;
     g.DrawImage(IMAGE_CLOUDLET, cx, cy);
     if (m.HoverDish && m.HoverDish->customerId == p.id && !m.HoverDish->held && !m.HoverDish->cooking)
@@ -598,20 +619,56 @@ void BoardView::DrawCloud(Graphics& g, const Person& p)
     {
         Image* pic = wanted->isMoney ? IMAGE_MONEY : wanted->isLight ? IMAGE_LIGHT_ON : wanted->image.get();
         if (!pic) return;
+        // Half size, or less where half of a large object would still stand out of the bubble.
+        const Rect body = OrderBubbleBody(p.slotY);
+        const float scale = std::min({0.5f, static_cast<float>(body.mWidth) / static_cast<float>(std::max(1, W(pic))),
+                                      static_cast<float>(body.mHeight) / static_cast<float>(std::max(1, H(pic)))});
         Transform half;
-        half.Scale(0.5f, 0.5f);
+        half.Scale(scale, scale);
         g.SetColor(Color(255, 255, 255, 120));
         g.SetColorizeImages(true);
-        g.DrawImageTransform(pic, half, static_cast<float>(m.ShelfX), static_cast<float>(p.slotY + 75));
+        g.DrawImageTransform(pic, half, static_cast<float>(body.mX + body.mWidth / 2),
+                             static_cast<float>(body.mY + body.mHeight / 2));
         g.SetColorizeImages(false);
     }
+}
+
+Rect BoardView::OrderBubbleBody(int slotY) const
+{
+    // Measured on the cloud picture: its body spans about 18% to 80% of the width and 15% to 72% of the height;
+    // below that the tail runs down to the customer.
+    const int w = W(IMAGE_CLOUDLET), h = H(IMAGE_CLOUDLET);
+    const int left = model.ShelfX - 2 - w / 2, top = slotY + 80 - h / 2;
+    return Rect(left + w * 18 / 100, top + h * 15 / 100, w * 62 / 100, h * 57 / 100);
+}
+
+Point BoardView::MoodMeterAt(const BoardModel& model, int slotY)
+{
+    // Right of the head and over the top of the customer's own bubble: further left, it would lie on the hands of
+    // the customer behind, which hang down beside this one's head.
+    return Point(model.ShelfX - 44, slotY + 20);
+}
+
+void BoardView::DrawFitted(Graphics& g, Image* picture, const Rect& box, int cx, int cy)
+{
+    const int w = W(picture), h = H(picture);
+    if (w <= 0 || h <= 0) return;
+    if (w <= box.mWidth && h <= box.mHeight)
+    {
+        g.DrawImage(picture, cx - w / 2, cy - h / 2);
+        return;
+    }
+    // The longer side against the box decides, so that an oblong order keeps its shape.
+    const double scale = std::min(static_cast<double>(box.mWidth) / w, static_cast<double>(box.mHeight) / h);
+    const int fw = std::max(1, static_cast<int>(w * scale)), fh = std::max(1, static_cast<int>(h * scale));
+    g.DrawImage(picture, cx - fw / 2, cy - fh / 2, fw, fh);
 }
 
 void BoardView::DrawSmallCloud(Graphics& g, const Person& p)
 {
     BoardModel& m = model;
     if (p.leaving || p.state == 2 || p.wish == -1) return;
-    const int cx = m.ShelfX - 80, cy = p.slotY + 50;
+    const int cx = m.WishItemX() - 30, cy = p.slotY + 50;
     g.DrawImage(IMAGE_CLOUDLET_SMALL, cx, cy);
     Image* item = FoodImage(p.wish);
     const int ix = cx + 30 - W(item) / 2, iy = cy + 43 - H(item) / 2;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "graphics/Rect.h"
+
 namespace Zest
 {
 
@@ -43,6 +45,11 @@ public:
     void DrawPerson(Graphics& g, const Person& person);
     void DrawCloud(Graphics& g, const Person& person);
     void DrawSmallCloud(Graphics& g, const Person& person);
+    // The body of the order bubble of a customer at that slot y: the part of the cloud picture clear of its tail
+    // and its rounded edge. Whatever the bubble shows is scaled to fit in it.
+    Rect OrderBubbleBody(int slotY) const;
+    // Where the mood meter (face and bar, one picture's size) of a customer at that slot y is drawn.
+    static Point MoodMeterAt(const BoardModel& model, int slotY);
     void DrawLabel(Graphics& g, const FloatingLabel& label);
 
     // The frame picture a customer shows now, null when the definition or picture is missing or not loaded (the
@@ -59,6 +66,8 @@ private:
     void DrawCoffee(Graphics& g);
     void DrawHud(Graphics& g);
     void DrawFootprint(Graphics& g, const Dish& dish, Image* picture, bool turned);
+    // The picture centred on (cx, cy), shrunk (never enlarged) to fit within the size of box.
+    static void DrawFitted(Graphics& g, Image* picture, const Rect& box, int cx, int cy);
 };
 
 } // namespace Zest

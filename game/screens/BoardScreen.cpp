@@ -137,6 +137,56 @@ void BoardScreen::DrawHeldDish(Graphics* g, int x, int y)
     g->PopState();
 }
 
+namespace
+{
+
+// The new customer of a tip: its waiting animation at a fixed place, drawn by the play field's own customer drawing
+// (without mood meter or bubbles) in the tip window's coordinates.
+class BoardTipCustomer : public TipCustomer
+{
+public:
+    BoardTipCustomer(BoardModel& model, BoardView& view, int type, int x, int y)
+        : model(model), view(view), person(0, 0)
+    {
+        person.character = type;
+        person.slotX = x;
+        person.slotY = y;
+        person.moodHidden = true;
+        person.awaitingOrder = false;
+    }
+    void Update() override
+    {
+        if (person.character < 0 || person.character >= static_cast<int>(model.Characters.size())) return;
+        const PersonAnime& def = *model.Characters[static_cast<size_t>(person.character)];
+        if (def.animes.empty() || def.animes[0].empty()) return;
+        const auto& frames = def.animes[0];
+        if (++person.frameTick > frames[static_cast<size_t>(person.frame) % frames.size()].time)
+        {
+            person.frameTick = 0;
+            person.frame = (person.frame + 1) % static_cast<int>(frames.size());
+        }
+    }
+    void Draw(Graphics* g) override
+    {
+        if (g) view.DrawPerson(*g, person);
+    }
+
+private:
+    BoardModel& model;
+    BoardView& view;
+    Person person;
+};
+
+} // namespace
+
+std::unique_ptr<TipCustomer> BoardScreen::MakeTipCustomer(int type, int x, int y)
+{
+    if (!board || !board->model || !board->view) return nullptr;
+    BoardModel& m = *board->model;
+    if (type < 0 || type >= static_cast<int>(m.Characters.size())) return nullptr;
+    return std::make_unique<BoardTipCustomer>(m, *board->view, type, x, y);
+}
+
 void BoardScreen::StartPersonMaker()
 {
     board->model->StartPersonMaker();

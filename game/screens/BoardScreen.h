@@ -37,6 +37,7 @@ public:
     void ForwardMouseDown(int x, int y, int clickCount) override;
     bool HoldsDish() override;
     void DrawHeldDish(Graphics* g, int x, int y) override;
+    std::unique_ptr<TipCustomer> MakeTipCustomer(int type, int x, int y) override;
     void StartPersonMaker() override;
     BoardModel* Model() override { return board->model.get(); }
     int DimCounter() override { return board->dim; }

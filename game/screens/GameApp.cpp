@@ -33,6 +33,12 @@
 namespace Zest
 {
 
+// The arrow's tip, the hand's fingertip, the middle of the closed hand, the middle of the text bar's stem.
+const CursorPicture kCursorPictures[4] = {{CURSOR_POINTER, "images/cursors/pointer", 2, 2},
+                                          {CURSOR_HAND, "images/cursors/hand", 11, 2},
+                                          {CURSOR_DRAGGING, "images/cursors/dragging", 16, 18},
+                                          {CURSOR_TEXT, "images/cursors/text", 7, 15}};
+
 namespace
 {
 
@@ -208,10 +214,9 @@ void GameApp::Init()
     case StartUpLoad::Done:
         break;
     }
-    SetCursorImage(CURSOR_POINTER, IMAGE_CUSTOM_POINTER);
-    SetCursorImage(CURSOR_HAND, IMAGE_CUSTOM_HAND);
-    SetCursorImage(CURSOR_DRAGGING, IMAGE_CUSTOM_DRAGGING);
-    SetCursorImage(CURSOR_TEXT, IMAGE_CUSTOM_TEXT);
+    Image* const cursorImages[4] = {IMAGE_CUSTOM_POINTER, IMAGE_CUSTOM_HAND, IMAGE_CUSTOM_DRAGGING, IMAGE_CUSTOM_TEXT};
+    for (int i = 0; i < 4; ++i)
+        SetCursorImage(kCursorPictures[i].shape, cursorImages[i], kCursorPictures[i].hotX, kCursorPictures[i].hotY);
     EnableCustomCursors(true);
     CreateTitleScreen();
     if (useAppMusic && mMusicInterface) music = std::make_unique<AppMusic>(*mMusicInterface);

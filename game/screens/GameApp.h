@@ -51,6 +51,15 @@ enum GameDialogId
     DIALOG_NOTICE = 1030,
 };
 
+// The game's cursor pictures and the pixel of each that clicks, where the art (content/gen/art_ui.py) points.
+struct CursorPicture
+{
+    int shape;
+    const char* path; // under the data folder, without the extension
+    int hotX, hotY;
+};
+extern const CursorPicture kCursorPictures[4];
+
 class GameApp : public ZestAppBase
 {
 public:

@@ -200,24 +200,41 @@ void UpgradeWnd::DrawRecipes(Graphics* g)
     Image* pizza = RecipePicture(r);
     if (dish && pizza)
     {
-        const int cell = 49;
-        const int x0 = w / 2 - pizza->GetWidth() / 2, y0 = 240 - pizza->GetHeight() / 2;
+        // The pizza on its burners with a ring of cold ones around, centred on y 240 where that fits between the
+        // recipe's name (baseline 105) and the price line; a large pizza is moved down and, if need be, drawn
+        // smaller, so that the ring never runs under the name.
+        constexpr int kTop = 116, kBottom = 428;
+        const int down = dish->sizeY + 2;
+        const int cell = std::min(49, (kBottom - kTop) / down);
+        const int pw = pizza->GetWidth() * cell / 49, ph = pizza->GetHeight() * cell / 49;
+        const int centreY = std::clamp(240, kTop + down * cell / 2, kBottom - down * cell / 2);
+        const int x0 = w / 2 - pw / 2, y0 = centreY - ph / 2;
+        const auto burner = [&](Image* img, int x, int y)
+        {
+            if (cell == 49)
+                g->DrawImage(img, x, y);
+            else
+                g->DrawImage(img, x, y, cell, cell);
+        };
         for (int i = -1; i <= dish->sizeX; ++i)
             for (int j = -1; j <= dish->sizeY; ++j)
             {
                 const bool inner = i >= 0 && i < dish->sizeX && j >= 0 && j < dish->sizeY;
                 if (inner)
                 {
-                    if (IMAGE_BURNER_ONON) g->DrawImage(IMAGE_BURNER_ONON, x0 + i * cell, y0 + j * cell);
+                    if (IMAGE_BURNER_ONON) burner(IMAGE_BURNER_ONON, x0 + i * cell, y0 + j * cell);
                     continue;
                 }
                 if (IMAGE_BURNER_ON == nullptr) continue;
                 g->SetColorizeImages(true);
                 g->SetColor(Color(255, 255, 255, 100));
-                g->DrawImage(IMAGE_BURNER_ON, x0 + i * cell, y0 + j * cell);
+                burner(IMAGE_BURNER_ON, x0 + i * cell, y0 + j * cell);
                 g->SetColorizeImages(false);
             }
-        g->DrawImage(pizza, x0, y0);
+        if (cell == 49)
+            g->DrawImage(pizza, x0, y0);
+        else
+            g->DrawImage(pizza, x0, y0, pw, ph);
         DrawJustifiedString(g, FONT_DEFAULT_BLUE, w / 3, 455,
                             app->Text(TXT_PRICE) + " " + MoneyText(sign, dish->recipeCost), 1, kWhite);
     }

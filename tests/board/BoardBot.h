@@ -162,7 +162,7 @@ private:
         for (auto& p : m_.Persons)
         {
             if (p->wish < 0 || p->wishUnderWay || m_.HeldSlot != -1) continue;
-            if (!m_.ClickDish(m_.ShelfX - 50, p->slotY + 80)) break;
+            if (!m_.ClickDish(m_.WishItemX(), p->slotY + 80)) break;
             if (m_.DraggedDish)
             {
                 Dish& d = *m_.DraggedDish;

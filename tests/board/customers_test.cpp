@@ -268,6 +268,34 @@ TEST_F(CustomerTest, PaidPizzasCountForTheTallyOnce)
     EXPECT_EQ(m.FoodServedCount, 3) << "a paid customer is not counted again";
 }
 
+// When the customer in front leaves, the one behind walks up; its order goes along to the new place on the shelf
+// whether it waits there or cooks on the burners (then only its shelf place moves, the pizza stays on the grid).
+TEST_F(CustomerTest, OrdersWalkUpWithTheirCustomerEvenWhileCooking)
+{
+    Person& front = AddPerson(0, 1);
+    Person& second = AddPerson(1, 2);
+    Person& third = AddPerson(2, 3);
+    m.Dishes.push_back(std::make_unique<Dish>(1, second.id));
+    Dish& cooking = *m.Dishes.back();
+    cooking.SetPosition(m, 300.0f, 200.0f);
+    cooking.shelfY = static_cast<float>(m.ShelfY - m.ShelfStep);
+    cooking.cooking = true;
+    cooking.cookLeft = 100000;
+    m.Dishes.push_back(std::make_unique<Dish>(2, third.id));
+    Dish& waiting = *m.Dishes.back();
+    waiting.SetPosition(m, static_cast<float>(m.ShelfX), static_cast<float>(m.ShelfY - 2 * m.ShelfStep));
+    front.gone = true;
+    front.fade = 0;
+    for (int i = 0; i < 40; ++i) f.Step();
+    ASSERT_EQ(m.Persons.size(), 2u);
+    ASSERT_EQ(second.slotY, 400);
+    EXPECT_EQ(cooking.shelfY, static_cast<float>(m.ShelfY)) << "the cooking order's bubble moved with its customer";
+    EXPECT_EQ(cooking.x, 300.0f) << "the pizza itself stays on its burners";
+    EXPECT_EQ(cooking.y, 200.0f);
+    EXPECT_EQ(waiting.shelfY, static_cast<float>(m.ShelfY - m.ShelfStep));
+    EXPECT_EQ(waiting.y, static_cast<float>(m.ShelfY - m.ShelfStep));
+}
+
 TEST_F(CustomerTest, InlayOrderNamingNoDishTypeBringsOnlyTheWish)
 {
     m.LevelKind = 1;

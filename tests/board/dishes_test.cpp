@@ -522,8 +522,8 @@ TEST_F(DishTest, WishMarkerBoxIsHalfOpen)
     {
         int x, y;
         bool hit;
-    } cases[] = {{185 - 67, 475, true},  {185 - 33, 509, true}, {185 - 32, 480, false},
-                 {185 - 68, 480, false}, {150, 474, false},     {150, 510, false}};
+    } cases[] = {{m.WishItemX() - 17, 475, true},  {m.WishItemX() + 17, 509, true}, {m.WishItemX() + 18, 480, false},
+                 {m.WishItemX() - 18, 480, false}, {m.WishItemX(), 474, false},     {m.WishItemX(), 510, false}};
     for (const auto& c : cases)
     {
         p.wishUnderWay = false;
@@ -543,7 +543,7 @@ TEST_F(DishTest, WishedSnackTakenFromStockOrCarriedToTheField)
     p.slotY = 400;
     p.wish = 0;
     m.StockCount[0] = 1;
-    ASSERT_TRUE(m.ClickDish(150, 480));
+    ASSERT_TRUE(m.ClickDish(m.WishItemX(), 480));
     EXPECT_EQ(m.StockCount[0], 0);
     ASSERT_EQ(m.Dishes.size(), 1u);
     EXPECT_TRUE(m.Dishes[0]->sent);
@@ -554,7 +554,7 @@ TEST_F(DishTest, WishedSnackTakenFromStockOrCarriedToTheField)
     p.wish = 2;
     host.mouseX = m.CellCenterX(1); // the 3x1 item then covers columns 0..2 of the top row
     host.mouseY = m.CellCenterY(7);
-    ASSERT_TRUE(m.ClickDish(150, 480));
+    ASSERT_TRUE(m.ClickDish(m.WishItemX(), 480));
     ASSERT_NE(m.DraggedDish, nullptr);
     EXPECT_EQ(m.HeldSlot, 2);
     EXPECT_EQ(m.DraggedDish->width, 3);

@@ -127,7 +127,8 @@ struct CustomerDrawTest : ::testing::Test
         p.character = 0;
         Graphics g(&screen);
         view.DrawPerson(g, p);
-        const int x0 = m.ShelfX - 83 + 31, y = 300 + 13 + 10;
+        const Point at = BoardView::MoodMeterAt(m, 300);
+        const int x0 = at.mX + 31, y = at.mY + 10;
         int w = 0;
         while ((screen.GetBits()[y * 800 + x0 + w] & 0xFF00) > 0x8000) ++w;
         return w;

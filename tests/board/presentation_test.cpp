@@ -2,6 +2,7 @@
 // gestures with the sounds they ask for, and the tutorial hints pausing and resuming play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -153,6 +154,84 @@ TEST_F(PresentationTest, BurnersFollowTheirStateAndTheFreezeFade)
         // Every cell shows the cold burner at the fade's alpha, whatever its state.
         EXPECT_NEAR(static_cast<int>(px & 0xFF), 0x20 * c.alpha / 255, 1) << c.freeze;
     }
+}
+
+// Each order stands in its customer's bubble whatever its size and state (waiting, carried, cooking): shrunk to
+// the bubble's body, it never reaches past it, so neither over the bubble's edge nor into the next customer's.
+TEST_F(PresentationTest, OrdersStayWithinTheirBubblesAtEveryPizzaSize)
+{
+    Image* cloud = art.Bind(IMAGE_CLOUDLET, 110, 80, 0xFF404040);
+    std::vector<std::unique_ptr<Image>> saved(16);
+    for (size_t i = 0; i < 16; ++i) saved[i] = std::move(m.SmallPizzaImages[i]);
+    for (int i = 0; i < 16; ++i)
+        m.SmallPizzaImages[static_cast<size_t>(i)] = Flat((2 + i / 4) * 30, (2 + i % 4) * 30, 0xFFFFFFFF);
+    for (int place = 0; place < 4; ++place)
+    {
+        m.Persons.push_back(std::make_unique<Person>(place, place + 1));
+        m.Persons.back()->queueIndex = place;
+        m.Persons.back()->slotY = (4 - place) * 100;
+    }
+    std::vector<Rect> bodies;
+    for (const auto& p : m.Persons) bodies.push_back(view.OrderBubbleBody(p->slotY));
+    for (const Rect& b : bodies)
+    {
+        // The body lies within the cloud picture, drawn centred on the row.
+        const int left = m.ShelfX - 2 - cloud->GetWidth() / 2;
+        EXPECT_GE(b.mX, left);
+        EXPECT_LE(b.mX + b.mWidth, left + cloud->GetWidth());
+        EXPECT_GT(b.mWidth, 40);
+        EXPECT_GT(b.mHeight, 30);
+    }
+    // What the rest of the screen shows (the clock here), to be told apart from the orders.
+    Render();
+    const std::vector<uint32_t> before(screen.GetBits(), screen.GetBits() + 800 * 600);
+    const char* const states[] = {"waiting", "carried", "cooking"};
+    for (int w = 2; w <= 5; ++w)
+        for (int h = 2; h <= 5; ++h)
+            for (int state = 0; state < 3; ++state)
+            {
+                m.Dishes.clear();
+                for (const auto& p : m.Persons)
+                {
+                    m.Dishes.push_back(std::make_unique<Dish>(p->queueIndex, p->id));
+                    Dish& d = *m.Dishes.back();
+                    d.width = w, d.height = h;
+                    d.SetPosition(m, static_cast<float>(m.ShelfX), static_cast<float>(m.ShelfY - 400 + p->slotY));
+                    d.held = state == 1;
+                    d.cooking = state == 2;
+                    if (state != 0) d.x = 500, d.y = 300;
+                }
+                Render();
+                int outside = 0;
+                for (int y = 0; y < 600; ++y)
+                    for (int x = 0; x < m.GridX - 3; ++x)
+                    {
+                        // The pizza is white, or white at alpha 100 over the grey cloud while it is away.
+                        const uint32_t c = Px(x, y);
+                        if (c == (before[static_cast<size_t>(y * 800 + x)] & 0xFFFFFF) || Near(c, 0x404040u)) continue;
+                        if (std::none_of(bodies.begin(), bodies.end(), [&](const Rect& b) { return b.Contains(x, y); }))
+                            ++outside;
+                    }
+                EXPECT_EQ(outside, 0) << w << "x" << h << " " << states[state] << ": points outside the bubbles";
+            }
+    m.Dishes.clear();
+    for (size_t i = 0; i < 16; ++i) m.SmallPizzaImages[i] = std::move(saved[i]);
+    IMAGE_CLOUDLET = nullptr;
+}
+
+// A customer whose bubble would show nothing (one who came for a snack alone) has none.
+TEST_F(PresentationTest, NoEmptyOrderBubble)
+{
+    art.Bind(IMAGE_CLOUDLET, 110, 80, 0xFF2080C0);
+    m.Persons.push_back(std::make_unique<Person>(0, 1));
+    Person& p = *m.Persons.back();
+    p.slotY = 400;
+    Render();
+    EXPECT_FALSE(Near(Px(m.ShelfX, p.slotY + 80), 0x2080C0u)) << "no order, no bubble";
+    m.Dishes.push_back(std::make_unique<Dish>(0, p.id));
+    Render();
+    EXPECT_PRED2(Near, Px(m.ShelfX, p.slotY + 80), 0x2080C0u) << "an order shows its bubble";
+    IMAGE_CLOUDLET = nullptr;
 }
 
 TEST_F(PresentationTest, AkkumLampsGaugeClipAndClosedSign)

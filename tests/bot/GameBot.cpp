@@ -776,7 +776,7 @@ bool BotApp::PlayInlay(BoardModel& m)
     for (const auto& p : m.Persons)
         if (p->wish >= 0 && p->wish <= 2 && !p->wishUnderWay && m.HeldSlot == -1)
         {
-            Click(0, m.ShelfX - 50, p->slotY + 92);
+            Click(0, m.WishItemX(), p->slotY + 92);
             Wait(kSettle);
             return true;
         }
@@ -852,7 +852,7 @@ bool BotApp::PlayMatch(BoardModel& m)
             if (p->wish >= 0 && p->wish <= 2 && !p->wishUnderWay && !p->leaving && !p->gone &&
                 (m.HintId == 6 || m.StockCount[p->wish] > 0 || SnackFits(m, p->wish)))
             {
-                Click(0, m.ShelfX - 50, p->slotY + 92);
+                Click(0, m.WishItemX(), p->slotY + 92);
                 Wait(kSettle);
                 return true;
             }

@@ -75,10 +75,12 @@ bool BotApp::TourThink()
     }
     if (titleScreen && Shows(titleScreen.get()))
     {
-        // The first picture as soon as it shows, however fast the loading runs; then the link to go on.
-        if (Snap("loading", 5)) return true;
+        // The studio card as soon as it shows, however fast the loading runs; then the loading screen itself,
+        // still loading if the loading is slower than the card, and with the link to go on once it is done.
+        if (titleScreen->showingLogos) return Snap("loading", 5) || (Wait(5), true);
         const bool ready = titleScreen->continueLink && Usable(titleScreen->continueLink.get());
-        return ready ? Snap("loading_done", 10) : (Wait(10), true);
+        if (!ready) return Snap("loading_progress", 5) || (Wait(10), true);
+        return Snap("loading_done", 10);
     }
     // The story and ending windows stand on their own, over whatever is below.
     for (Widget* w : mWidgetManager->children)
@@ -100,7 +102,13 @@ bool BotApp::TourThink()
     {
         BoardModel* m = PlayModel(this);
         const int id = m ? m->HintId : -1;
-        if (id != mTourHint && Snap("hint_" + std::to_string(id), 25))
+        // A lesson is taken once its panel has faded in fully.
+        if (id != mTourHint && hintWnd->Alpha() < 255)
+        {
+            Wait(5);
+            return true;
+        }
+        if (id != mTourHint && Snap("hint_" + std::to_string(id), 5))
         {
             mTourHint = id;
             return true;

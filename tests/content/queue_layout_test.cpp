@@ -5,6 +5,9 @@
 #include "tests/board/BoardTestHost.h"
 
 #include "data/ImageLib.h"
+#include "game/board/BoardView.h"
+#include "game/core/GameResources.h"
+#include "graphics/MemoryImage.h"
 
 #include <algorithm>
 #include <map>
@@ -143,9 +146,10 @@ protected:
     Mask MoodMeter(int place) const
     {
         const auto bar = Picture("images/ui/mood_good");
+        const Point at = BoardView::MoodMeterAt(model, SlotY(place));
         Mask m;
-        m.x = model.ShelfX - 83;
-        m.y = SlotY(place) + 13;
+        m.x = at.mX;
+        m.y = at.mY;
         m.w = bar ? bar->GetWidth() : 0;
         m.h = bar ? bar->GetHeight() : 0;
         m.alpha.assign(static_cast<size_t>(m.w * m.h), 255);
@@ -191,6 +195,60 @@ TEST_F(QueueLayout, OrderBubblesStayClearOfEveryFigure)
                 }
     }
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << List(faults);
+}
+
+// A customer's mood meter is drawn over the customers behind it: it may lie on no part of the one behind (its hands
+// reach down beside the meter), nor on the bubbles of its own place and the place behind.
+TEST_F(QueueLayout, MoodMetersLieOnNoCustomerBehindNorOnABubble)
+{
+    std::set<std::string> faults;
+    for (int place = 0; place < kPlaces; ++place)
+    {
+        const Mask meter = MoodMeter(place);
+        ASSERT_GT(meter.w, 0);
+        if (place + 1 < kPlaces)
+        {
+            for (const auto& type : types)
+                for (const Frame& f : type)
+                    if (Covered(meter, Figure(f, place + 1)) > 0)
+                        faults.insert("the meter of place " + std::to_string(place) + " lies on " + f.name +
+                                      " behind it");
+            if (Covered(meter, Bubble(place + 1)) > 0)
+                faults.insert("the meter of place " + std::to_string(place) + " lies on the bubble behind it");
+        }
+        if (Covered(meter, Bubble(place)) > 0)
+            faults.insert("the meter of place " + std::to_string(place) + " lies on its own bubble");
+    }
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << List(faults);
+}
+
+// A customer's wish bubble stands beside its order bubble: it hides no part of the order bubble's body, where the
+// order and "Cooking..." are shown, nor of the body of the bubble of the place behind.
+TEST_F(QueueLayout, WishBubblesLeaveTheOrderBubblesInView)
+{
+    const auto cloud = Picture("images/ui/cloudlet");
+    ASSERT_TRUE(cloud);
+    MemoryImage stand;
+    stand.Create(cloud->GetWidth(), cloud->GetHeight());
+    Image* const saved = IMAGE_CLOUDLET;
+    IMAGE_CLOUDLET = &stand;
+    BoardView view(model, nullptr);
+    for (int place = 0; place < kPlaces; ++place)
+    {
+        const Mask wish = MaskOf("images/ui/cloudlet_small", model.WishItemX() - 30, SlotY(place) + 50);
+        ASSERT_GT(wish.w, 0);
+        for (int other : {place, place + 1})
+        {
+            if (other >= kPlaces) continue;
+            const Rect body = view.OrderBubbleBody(SlotY(other));
+            Mask box;
+            box.x = body.mX, box.y = body.mY, box.w = body.mWidth, box.h = body.mHeight;
+            box.alpha.assign(static_cast<size_t>(box.w * box.h), 255);
+            EXPECT_EQ(Covered(wish, box), 0)
+                << "the wish bubble of place " << place << " on the order of place " << other;
+        }
+    }
+    IMAGE_CLOUDLET = saved;
 }
 
 // The pizzeria's number is a brass plaque in the kitchen picture: no mood meter of the queue may lie on it.

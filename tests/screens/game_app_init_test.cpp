@@ -136,9 +136,9 @@ protected:
 TEST_F(InitTest, TheGameCursorPicturesTakeThePlaceOfTheBuiltInShapes)
 {
     using Platform::CursorKind;
-    const std::vector<uint32_t> pointer(8 * 8, 0xff112233u), bar(4 * 12, 0x80445566u);
+    const std::vector<uint32_t> pointer(8 * 8, 0xff112233u), bar(12 * 24, 0x80445566u);
     groups->images["IMAGE_CUSTOM_POINTER"].SetBits(pointer.data(), 8, 8);
-    groups->images["IMAGE_CUSTOM_TEXT"].SetBits(bar.data(), 4, 12);
+    groups->images["IMAGE_CUSTOM_TEXT"].SetBits(bar.data(), 12, 24);
     app->Init();
     ASSERT_FALSE(app->mShutdown);
     const struct
@@ -149,7 +149,7 @@ TEST_F(InitTest, TheGameCursorPicturesTakeThePlaceOfTheBuiltInShapes)
         uint32_t pixel;
     } cases[] = {
         {CURSOR_POINTER, CursorKind::Color, 8, 0xff112233u},
-        {CURSOR_TEXT, CursorKind::Color, 4, 0x80445566u},
+        {CURSOR_TEXT, CursorKind::Color, 12, 0x80445566u},
         // An empty picture (the hand and the dragging hand here) keeps the built-in shape.
         {CURSOR_HAND, CursorKind::Mask, 32, 0},
         {CURSOR_DRAGGING, CursorKind::Mask, 32, 0},
@@ -163,7 +163,12 @@ TEST_F(InitTest, TheGameCursorPicturesTakeThePlaceOfTheBuiltInShapes)
         EXPECT_EQ(cursor->width, c.width) << c.shape;
         if (c.kind != CursorKind::Color) continue;
         EXPECT_EQ(cursor->argb.front(), c.pixel) << c.shape;
-        EXPECT_EQ(cursor->hotX, 0) << "the picture's corner is the pointer's spot";
+        // The pixel that clicks is where the picture points, not its corner.
+        const CursorPicture& picture = kCursorPictures[c.shape];
+        EXPECT_EQ(picture.shape, c.shape);
+        EXPECT_EQ(cursor->hotX, picture.hotX) << c.shape;
+        EXPECT_EQ(cursor->hotY, picture.hotY) << c.shape;
+        EXPECT_NE(cursor->hotX + cursor->hotY, 0) << c.shape;
     }
     app->EnableCustomCursors(false);
     app->SetCursor(CURSOR_POINTER);

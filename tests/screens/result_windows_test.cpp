@@ -9,6 +9,7 @@
 #include "game/screens/OptionsDialog.h"
 #include "game/screens/ResultWindows.h"
 #include "game/screens/TipWnd.h"
+#include "graphics/MemoryImage.h"
 
 using namespace Zest;
 
@@ -505,6 +506,48 @@ TEST_F(WindowsTest, APizzaCarriedUnderAHintStaysInSight)
     for (const auto& c : DrawWidget(*app->hintWnd))
         cellShown |= c.op == "fill" && c.rect == Rect(400 - k, 300 - k, k, k);
     EXPECT_TRUE(cellShown) << "the carried pizza's first cell is drawn where the hand holds it";
+}
+
+// The new-customer tip of the real play screen shows the customer it introduces, animated as it waits.
+TEST_F(WindowsTest, TheNewCustomerTipShowsItsCustomer)
+{
+    app->StartWithPlayer("Ann", 3, 0);
+    auto screen = std::make_unique<BoardScreen>(*app);
+    BoardScreen& real = *screen;
+    app->playScreen = std::move(screen);
+    BoardModel& model = *real.board->model;
+    model.Characters.clear();
+    for (int type = 0; type < 3; ++type)
+    {
+        auto def = std::make_unique<PersonAnime>();
+        def->shiftX = 5;
+        for (int k = 0; k < 2; ++k)
+        {
+            auto picture = std::make_unique<MemoryImage>(nullptr);
+            picture->Create(30 + type, 60 + k);
+            def->images.push_back(std::move(picture));
+        }
+        def->animes.push_back({{0, 3, 0, 0}, {1, 3, 2, 0}});
+        model.Characters.push_back(std::move(def));
+    }
+    app->OpenTipWindow(2);
+    auto* tip = app->Dialog<TipWnd>(DIALOG_TEXT_ENTRY);
+    ASSERT_NE(tip, nullptr);
+    const auto figures = [&]
+    {
+        std::vector<Rect> seen;
+        for (const auto& c : DrawWidget(*tip))
+            if (c.image == model.Characters[2]->images[0].get() || c.image == model.Characters[2]->images[1].get())
+                seen.push_back(c.rect);
+        return seen;
+    };
+    std::vector<Rect> first = figures();
+    ASSERT_EQ(first.size(), 1u) << "the customer of type 2 is drawn once";
+    EXPECT_EQ(first[0], Rect(tip->x - 20 + 5, tip->y + 40, 32, 60));
+    for (int i = 0; i < 4; ++i) tip->Update();
+    std::vector<Rect> later = figures();
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0], Rect(tip->x - 20 + 5 + 2, tip->y + 40, 32, 61)) << "its waiting animation runs";
 }
 
 TEST_F(WindowsTest, TheRealPlayScreensLevelEndsOpenTheResultWindows)

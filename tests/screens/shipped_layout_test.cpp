@@ -4,6 +4,7 @@
 #include "WindowsTestSupport.h"
 
 #include "data/ImageLib.h"
+#include "game/screens/GameApp.h"
 #include "game/screens/ManagerResources.h"
 #include "game/screens/MapWnd.h"
 #include "game/screens/MenuWnd.h"
@@ -331,6 +332,77 @@ TEST_F(ShippedLayoutTest, RecipeCardsShowTheirRecipeAndKeepApart)
         EXPECT_TRUE(p.x >= a.x && p.y >= a.y && p.x + p.w <= a.x + a.w && p.y + p.h <= a.y + a.h) << "card " << k;
         EXPECT_FALSE(app->Text(89 + k).empty());
         EXPECT_LE(FONT_SIMPLE->StringWidth(app->Text(89 + k)), a.w - 4) << "the name of recipe " << k;
+    }
+}
+
+// A recipe page names its recipe above the pizza on its burners: at every size, 4x4 and 5x5 too, the burners
+// (and their ring) stay clear of the name's line.
+TEST_F(ShippedLayoutTest, RecipeNamesStandClearOfTheBurners)
+{
+    app->model->DishTypes.resize(8);
+    for (int i = 0; i < 16; ++i)
+        if (!app->model->PizzaImages[static_cast<size_t>(i)])
+        {
+            auto picture = std::make_unique<MemoryImage>(nullptr);
+            picture->Create((2 + i / 4) * 49, (2 + i % 4) * 49);
+            app->model->PizzaImages[static_cast<size_t>(i)] = std::move(picture);
+        }
+    Image* const on = IMAGE_BURNER_ON;
+    Image* const onon = IMAGE_BURNER_ONON;
+    ASSERT_TRUE(on && onon);
+    for (int size = 2; size <= 5; ++size)
+    {
+        app->model->DishTypes[1].sizeX = app->model->DishTypes[1].sizeY = size;
+        app->windows->OpenShop(UpgradeWnd::kRecipe0 + 1);
+        auto* shop = Open<UpgradeWnd>(DIALOG_SHOP);
+        ASSERT_NE(shop, nullptr);
+        Draw("layout_recipe_" + std::to_string(size));
+        const std::vector<uint32_t> with(screen.GetBits(), screen.GetBits() + 800 * 600);
+        IMAGE_BURNER_ON = IMAGE_BURNER_ONON = nullptr;
+        Draw("layout_recipe_no_burners");
+        IMAGE_BURNER_ON = on, IMAGE_BURNER_ONON = onon;
+        // The name's line: from its top (baseline less the font's ascent) to below its descent.
+        const int top = shop->y + 105 - FONT_TEST->GetAscent(), bottom = shop->y + 105 + FONT_TEST->GetDescent() + 2;
+        int differ = 0;
+        for (int y = std::max(0, top); y < std::min(600, bottom); ++y)
+            for (int x = shop->x; x < std::min(800, shop->x + shop->width); ++x)
+                if (with[static_cast<size_t>(y * 800 + x)] != screen.GetBits()[y * 800 + x]) ++differ;
+        EXPECT_EQ(differ, 0) << size << "x" << size << ": burners drawn on the name's line";
+        app->CloseDialog(DIALOG_SHOP);
+        app->ProcessDeferredDeletes();
+    }
+}
+
+// Each cursor clicks where its picture points: the hot spot lies on the drawn shape; the hand's is the tip of its
+// raised finger (nothing of the picture above it), the text bar's the middle of its stem.
+TEST(ShippedCursors, HotSpotsLieWhereThePicturesPoint)
+{
+    for (const CursorPicture& c : kCursorPictures)
+    {
+        const auto image = ImageLib::GetImage(std::string(ZEST_CONTENT_DATA) + "/" + c.path + ".png");
+        ASSERT_TRUE(image) << c.path;
+        const int w = image->GetWidth(), h = image->GetHeight();
+        ASSERT_TRUE(c.hotX >= 0 && c.hotY >= 0 && c.hotX < w && c.hotY < h) << c.path;
+        const auto solid = [&](int x, int y) { return (image->GetBits()[y * w + x] >> 24) >= 128; };
+        EXPECT_TRUE(solid(c.hotX, c.hotY)) << c.path << ": the hot spot is on the shape";
+        if (c.shape == CURSOR_HAND)
+            for (int y = 0; y + 1 < c.hotY; ++y)
+                for (int x = 0; x < w; ++x) EXPECT_FALSE(solid(x, y)) << c.path << " above the fingertip at " << x;
+        if (c.shape == CURSOR_TEXT)
+        {
+            // The stem: the solid run of the row through the hot spot's column, away from the bar's ends and its
+            // cross piece; the hot spot stands in its middle, and halfway between the stem's ends.
+            int top = c.hotY, bottom = c.hotY;
+            while (top > 0 && solid(c.hotX, top - 1)) --top;
+            while (bottom + 1 < h && solid(c.hotX, bottom + 1)) ++bottom;
+            EXPECT_NEAR(c.hotY, (top + bottom) / 2, 2) << c.path;
+            const int row = (top + c.hotY) / 2;
+            int left = c.hotX, right = c.hotX;
+            while (left > 0 && solid(left - 1, row)) --left;
+            while (right + 1 < w && solid(right + 1, row)) ++right;
+            EXPECT_NEAR(c.hotX, (left + right) / 2.0, 1.0) << c.path;
+            EXPECT_LE(right - left, 5) << c.path << ": a stem, not the bar's cross piece";
+        }
     }
 }
 
