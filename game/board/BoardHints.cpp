@@ -122,8 +122,8 @@ void BoardModel::UpdateHints()
             return show(3, 118, firstDish->x + 35, firstDish->y - 30, 0, 1, -1, atDish(firstDish, 35, -30));
         if (seen[5] == 0 && visible && firstPerson && firstPerson->gone) return show(5, 122, 600, 510, 2, 1, -1);
         if (seen[20] == 0 && visible && firstPerson && firstPerson->mood < 50.0f)
-            return show(20, 164, static_cast<float>(ShelfX - 26), static_cast<float>(firstPerson->slotY + 17), 0, 1,
-                        -1, atPerson(firstPerson, -26, 17));
+            return show(20, 164, static_cast<float>(ShelfX - 26), static_cast<float>(firstPerson->slotY + 17), 0, 1, -1,
+                        atPerson(firstPerson, -26, 17));
         if (seen[21] == 0 && visible && TimeLeft == 0 && firstPerson)
             return show(21, 165, static_cast<float>(125 + (IMAGE_CLOCK ? IMAGE_CLOCK->GetCelWidth() : 0) / 2), 100, 1,
                         1, -1);
