@@ -6,7 +6,9 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/Crash.h"
 #include "platform/SurfacesInternal.h"
 #include "platform/Threads.h"
 #include "platform/Window.h"
@@ -33,6 +36,12 @@ std::string LostMessage()
     return "The connection to the display " + std::string(name && *name ? name : "(unknown)") +
            " was lost (the X server ended or cannot be reached), so the game has to close.";
 }
+
+// The socket of the connection the windows live on (-1 while unknown), and the lost-display line, written out
+// beforehand for the crash handler, which may not format anything.
+std::atomic<int> gSocket{-1};
+char gCrashLine[1024];
+size_t gCrashLineLength = 0;
 
 [[noreturn]] void EndNow(bool runHandler)
 {
@@ -82,7 +91,55 @@ int OnRequestError(void* display, void* event)
     const ErrorHandler previous = gPreviousErrorHandler.load();
     return previous ? previous(display, event) : 0;
 }
+
+// Run by the crash handler before its report: a fault after the connection went (a graphics driver that met the
+// dead connection inside a call that has no error path) is the lost display, and ends as one. On the main thread
+// the usual saves are tried, with a time limit should the fault have left a lock held; elsewhere the line alone.
+void CheckCrashForLostDisplay()
+{
+    const int socket = gSocket.load();
+    if (!gLost && (socket < 0 || !SocketPeerGone(socket))) return;
+    gLost = true;
+    if (IsMainThread() && !gEnding.load())
+    {
+        ::alarm(3);
+        EndNow(true);
+    }
+    // Another thread is ending the program already: it finishes its saves.
+    if (gEnding.exchange(true))
+        for (;;) ::sleep(1);
+    if (gCrashLineLength > 0) (void)!::write(STDERR_FILENO, gCrashLine, gCrashLineLength);
+    ::_exit(kDisplayLostExitCode);
+}
 } // namespace
+
+bool DisplayConnectionGone()
+{
+    const int socket = gSocket.load();
+    return gLost || (socket >= 0 && SocketPeerGone(socket));
+}
+
+void EndIfDisplayConnectionGone()
+{
+    if (!DisplayConnectionGone()) return;
+    gLost = true;
+    if (IsMainThread()) EndNow(true);
+}
+
+void WatchDisplaySocket(int socket)
+{
+    const std::string line = "FATAL ERROR: " + LostMessage() + "\n";
+    gCrashLineLength = std::min(line.size(), sizeof(gCrashLine));
+    std::copy_n(line.data(), gCrashLineLength, gCrashLine);
+    gSocket = socket;
+    SetCrashCauseCheck(socket >= 0 ? &CheckCrashForLostDisplay : nullptr);
+}
+
+void WatchX11Display(void* display)
+{
+    auto number = gConnectionNumber.load();
+    if (display && number) WatchDisplaySocket(number(display));
+}
 
 bool SocketPeerGone(int socket)
 {

@@ -2,6 +2,7 @@
 // whole scale factor that fits: through the window's own surface, changed rectangles only, without a GPU; through
 // one renderer and one streaming texture per window otherwise.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <atomic>
@@ -142,6 +143,35 @@ SDL_Surface* SourceSurface(WindowPresenter& p, const PresentedFrame& frame, uint
     p.sourceHeight = frame.height;
     p.sourceFormat = format;
     return source;
+}
+
+// The window's renderer, made when missing (or when the vsync wish changed). A GPU renderer is made only while the
+// window system's connection is alive: its driver has no way back from a connection that dies under its set-up.
+SDL_Renderer* EnsureRenderer(Window& window, SDL_Window* native, WindowPresenter& p)
+{
+    if (p.renderer && p.vsync != window.WantsVsync())
+    {
+        if (p.texture) SDL_DestroyTexture(static_cast<SDL_Texture*>(p.texture));
+        SDL_DestroyRenderer(static_cast<SDL_Renderer*>(p.renderer));
+        p.texture = p.renderer = nullptr;
+    }
+    if (p.renderer) return static_cast<SDL_Renderer*>(p.renderer);
+    const Uint32 vsync = window.WantsVsync() ? SDL_RENDERER_PRESENTVSYNC : 0;
+    SDL_Renderer* renderer = nullptr;
+    if (PreferSoftwareRenderer())
+        // The software renderer draws into the window's surface, which SDL would otherwise back with a GPU
+        // renderer of its own: the plain X shared-memory copy is what a machine without a GPU wants.
+        DisableFramebufferAcceleration();
+    else
+    {
+        EndIfDisplayConnectionGone();
+        renderer = SDL_CreateRenderer(native, -1, SDL_RENDERER_ACCELERATED | vsync);
+    }
+    if (!renderer) renderer = SDL_CreateRenderer(native, -1, SDL_RENDERER_SOFTWARE | vsync);
+    if (!renderer) return nullptr;
+    p.renderer = renderer;
+    p.vsync = window.WantsVsync();
+    return renderer;
 }
 
 // Without a GPU: the frame (scaled by the whole factor k, centred) goes into the window's surface and only the
@@ -316,6 +346,9 @@ bool SdlCreateWindow(Window& window, const char* title)
     if (!native) return false;
     WindowAccess::Native(window) = native;
     WindowAccess::Presenter(window) = std::make_unique<WindowPresenter>();
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (SDL_GetWindowWMInfo(native, &wm) && wm.subsystem == SDL_SYSWM_X11) WatchX11Display(wm.info.x11.display);
     gLastWindow = &window;
     SdlApplyWindow(window);
     return true;
@@ -370,6 +403,10 @@ void SdlApplyWindow(Window& window)
         SDL_SetWindowSize(native, WindowAccess::Width(window) * k, WindowAccess::Height(window) * k);
         if (wasFullScreen) SDL_SetWindowPosition(native, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
+    // The GPU renderer is made before the window first shows, while the connection is known to be alive: made by
+    // the first present, it would be set up in the moments when a server that is going away takes the window.
+    WindowPresenter* p = WindowAccess::Presenter(window).get();
+    if (window.IsVisible() && p && !p->renderer && !PreferSoftwareRenderer()) EnsureRenderer(window, native, *p);
     if (window.IsVisible())
         SDL_ShowWindow(native);
     else
@@ -398,28 +435,8 @@ void SdlPresentFrame(Window& window, const PresentedFrame& frame, const std::vec
         if (wholeFactor && PresentToWindowSurface(window, native, *p, frame, format, changed, k)) return;
     }
     p->shownSurface = nullptr;
-    if (p->renderer && p->vsync != window.WantsVsync())
-    {
-        if (p->texture) SDL_DestroyTexture(static_cast<SDL_Texture*>(p->texture));
-        SDL_DestroyRenderer(static_cast<SDL_Renderer*>(p->renderer));
-        p->texture = p->renderer = nullptr;
-    }
-    if (!p->renderer)
-    {
-        const Uint32 vsync = window.WantsVsync() ? SDL_RENDERER_PRESENTVSYNC : 0;
-        SDL_Renderer* renderer = nullptr;
-        if (PreferSoftwareRenderer())
-            // The software renderer draws into the window's surface, which SDL would otherwise back with a GPU
-            // renderer of its own: the plain X shared-memory copy is what a machine without a GPU wants.
-            DisableFramebufferAcceleration();
-        else
-            renderer = SDL_CreateRenderer(native, -1, SDL_RENDERER_ACCELERATED | vsync);
-        if (!renderer) renderer = SDL_CreateRenderer(native, -1, SDL_RENDERER_SOFTWARE | vsync);
-        if (!renderer) return;
-        p->renderer = renderer;
-        p->vsync = window.WantsVsync();
-    }
-    SDL_Renderer* renderer = static_cast<SDL_Renderer*>(p->renderer);
+    SDL_Renderer* renderer = EnsureRenderer(window, native, *p);
+    if (!renderer) return;
     if (!p->texture || p->textureWidth != frame.width || p->textureHeight != frame.height || p->textureFormat != format)
     {
         if (p->texture) SDL_DestroyTexture(static_cast<SDL_Texture*>(p->texture));

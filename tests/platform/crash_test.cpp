@@ -3,8 +3,14 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/Crash.h"
+#include "platform/SurfacesInternal.h"
+#include "platform/Window.h"
 
 using namespace Platform;
 
@@ -109,4 +115,36 @@ TEST_F(CrashTest, RemovingPutsThePreviousHandlingBack)
 
     EXPECT_FALSE(InstallCrashHandler(root + "/" + std::string(5000, 'p')));
     EXPECT_FALSE(IsCrashHandlerInstalled());
+}
+
+// A fault that comes after the window system's connection went (a graphics driver falling over the dead
+// connection) is the lost display: its message, the program's saves for that case, code 1, and no crash report.
+// While the connection lives, the same fault is a crash like any other.
+TEST_F(CrashTest, AFaultAfterTheDisplayConnectionWentIsToldAsTheLostDisplay)
+{
+    const std::string report = Folder() + "/crash.txt";
+    const std::string saved = root + "/saved.txt";
+    for (const bool gone : {true, false})
+    {
+        SCOPED_TRACE(gone ? "connection gone" : "connection alive");
+        std::filesystem::remove(report);
+        std::filesystem::remove(saved);
+        EXPECT_EXIT(
+            {
+                InstallCrashHandler(Folder());
+                int ends[2];
+                if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) std::_Exit(3);
+                static std::string savedPath;
+                savedPath = saved;
+                SetDisplayLostHandler([](const std::string& message)
+                                      { std::ofstream(savedPath) << "saved: " << message; });
+                WatchDisplaySocket(ends[0]);
+                if (gone) ::close(ends[1]);
+                CrashNow();
+            },
+            ::testing::ExitedWithCode(1),
+            gone ? "FATAL ERROR: The connection to the display .* was lost" : "Crash: SIGSEGV");
+        EXPECT_EQ(std::filesystem::exists(report), !gone);
+        EXPECT_EQ(std::filesystem::exists(saved), gone);
+    }
 }
