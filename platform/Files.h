@@ -72,7 +72,8 @@ std::string LastWriteFailure();
 
 // Removes the temporary files that atomic writes into `folder` left behind when their process was killed
 // mid-write (".<name>.tmp-<pid>-<n>" of a process that no longer runs), and in its subfolders down to `depth`
-// levels (links are not followed). Returns how many went.
+// levels (links to folders are not followed), and the temporaries of the file each link there leads to, in that
+// file's own folder (where a save through the link writes). Returns how many went.
 int RemoveStaleTempFiles(const std::string& folder, int depth = 0);
 
 // Test hook: the next atomic write fails after writing `bytes` bytes of its temporary file (negative disables).
