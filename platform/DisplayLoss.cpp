@@ -3,6 +3,7 @@
 // Xlib's default handler prints a line and calls exit(); the exit handlers then destroy the windows on the dead
 // connection, which never returns. Ours ends the process itself: the program's handler saves what it can (files
 // only), then _Exit, so nothing of the window system runs after the connection is gone.
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <poll.h>
@@ -70,6 +71,12 @@ int OnConnectionLost(void*)
     EndNow(false);
 }
 
+// The window the program shows (its X id; 0 while none), and whether someone else destroyed it.
+std::atomic<unsigned long> gWindow{0};
+std::atomic<bool> gWindowGone{false};
+std::atomic<bool> gWindowSuspect{false};
+std::atomic<void*> gDisplay{nullptr};
+
 using ErrorHandler = int (*)(void*, void*);
 std::atomic<ErrorHandler> gPreviousErrorHandler{nullptr};
 std::atomic<int (*)(void*)> gConnectionNumber{nullptr};
@@ -88,6 +95,17 @@ bool ConnectionClosed(void* display)
 int OnRequestError(void* display, void* event)
 {
     if (ConnectionClosed(display)) return OnConnectionLost(display);
+    // An error about our own window is no reason to end the program: it is what requests meet once the window
+    // was destroyed from outside (a window manager's or a tool's forced close), until the program has closed,
+    // which it does as on a close request. Whether the window is gone is asked outside this handler, where
+    // requests may be made.
+    const auto* error = static_cast<const XErrorEvent*>(event);
+    const unsigned long window = gWindow.load();
+    if (gWindowGone || gWindowSuspect || (window != 0 && error->resourceid == window))
+    {
+        gWindowSuspect = true;
+        return 0;
+    }
     const ErrorHandler previous = gPreviousErrorHandler.load();
     return previous ? previous(display, event) : 0;
 }
@@ -135,8 +153,34 @@ void WatchDisplaySocket(int socket)
     SetCrashCauseCheck(socket >= 0 ? &CheckCrashForLostDisplay : nullptr);
 }
 
+void WatchX11Window(unsigned long window)
+{
+    gWindow = window;
+}
+
+bool WindowDestroyedFromOutside()
+{
+    if (gWindowGone) return true;
+    if (!IsMainThread() || !gWindowSuspect.exchange(false)) return false;
+    void* display = gDisplay.load();
+    if (!display || gWindow == 0) return false;
+    using GetAttributes = Status (*)(void*, unsigned long, XWindowAttributes*);
+    static const auto get = []() -> GetAttributes
+    {
+        void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        if (!xlib) return nullptr;
+        auto found = reinterpret_cast<GetAttributes>(::dlsym(xlib, "XGetWindowAttributes"));
+        ::dlclose(xlib);
+        return found;
+    }();
+    XWindowAttributes attributes;
+    if (get && get(display, gWindow, &attributes) == 0) gWindowGone = true;
+    return gWindowGone;
+}
+
 void WatchX11Display(void* display)
 {
+    gDisplay = display;
     auto number = gConnectionNumber.load();
     if (display && number) WatchDisplaySocket(number(display));
 }

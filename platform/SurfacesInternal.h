@@ -139,6 +139,11 @@ bool SocketPeerGone(int socket);
 // gone is told and ended as the lost display, and the checks below can ask it. -1 forgets the socket.
 void WatchX11Display(void* display);
 void WatchDisplaySocket(int socket);
+// The X window the program shows. When another client destroys it, the errors the program's
+// own requests about it then meet are expected and pass without a word, and WindowDestroyedFromOutside says so;
+// the event pump turns it into a close request.
+void WatchX11Window(unsigned long window);
+bool WindowDestroyedFromOutside();
 // Whether the watched connection is known to be gone.
 bool DisplayConnectionGone();
 // Ends the program as a lost display does when the watched connection is gone (main thread); returns otherwise.

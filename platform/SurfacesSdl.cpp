@@ -145,6 +145,16 @@ SDL_Surface* SourceSurface(WindowPresenter& p, const PresentedFrame& frame, uint
     return source;
 }
 
+// Tells the display-loss watch which connection and which X window are the program's.
+void WatchNativeWindow(SDL_Window* native)
+{
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (!SDL_GetWindowWMInfo(native, &wm) || wm.subsystem != SDL_SYSWM_X11) return;
+    WatchX11Display(wm.info.x11.display);
+    WatchX11Window(wm.info.x11.window);
+}
+
 // The window's renderer, made when missing (or when the vsync wish changed). A GPU renderer is made only while the
 // window system's connection is alive: its driver has no way back from a connection that dies under its set-up.
 SDL_Renderer* EnsureRenderer(Window& window, SDL_Window* native, WindowPresenter& p)
@@ -169,6 +179,8 @@ SDL_Renderer* EnsureRenderer(Window& window, SDL_Window* native, WindowPresenter
     }
     if (!renderer) renderer = SDL_CreateRenderer(native, -1, SDL_RENDERER_SOFTWARE | vsync);
     if (!renderer) return nullptr;
+    // A GPU renderer may have made the X window anew (one fit for its drawing).
+    WatchNativeWindow(native);
     p.renderer = renderer;
     p.vsync = window.WantsVsync();
     return renderer;
@@ -346,9 +358,7 @@ bool SdlCreateWindow(Window& window, const char* title)
     if (!native) return false;
     WindowAccess::Native(window) = native;
     WindowAccess::Presenter(window) = std::make_unique<WindowPresenter>();
-    SDL_SysWMinfo wm;
-    SDL_VERSION(&wm.version);
-    if (SDL_GetWindowWMInfo(native, &wm) && wm.subsystem == SDL_SYSWM_X11) WatchX11Display(wm.info.x11.display);
+    WatchNativeWindow(native);
     gLastWindow = &window;
     SdlApplyWindow(window);
     return true;
