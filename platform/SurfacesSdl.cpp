@@ -352,9 +352,12 @@ bool SdlCreateWindow(Window& window, const char* title)
     const DesktopInfo desktop = SdlQueryDesktop();
     const int k = WholeFactor(WindowAccess::Width(window), WindowAccess::Height(window),
                               desktop.usable.right - desktop.usable.left, desktop.usable.bottom - desktop.usable.top);
+    // A window that a GPU renderer will draw into is made fit for it now: made by the renderer, SDL would put a
+    // new X window in its place, where the window was before it went full screen.
+    const Uint32 gpu = PreferSoftwareRenderer() ? 0 : SDL_WINDOW_OPENGL;
     SDL_Window* native =
         SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WindowAccess::Width(window) * k,
-                         WindowAccess::Height(window) * k, SDL_WINDOW_HIDDEN);
+                         WindowAccess::Height(window) * k, SDL_WINDOW_HIDDEN | gpu);
     if (!native) return false;
     WindowAccess::Native(window) = native;
     WindowAccess::Presenter(window) = std::make_unique<WindowPresenter>();
