@@ -51,6 +51,9 @@ enum GameDialogId
     DIALOG_NOTICE = 1030,
 };
 
+// The place of a notice among the screens: in front of all of them, whenever they come in.
+constexpr int32_t kNoticeZOrder = 1000;
+
 class GameApp : public ZestAppBase
 {
 public:
