@@ -1,64 +1,22 @@
 // Fuzz target: any bytes read as an XML data file; reading ends cleanly or with one of the reader's error texts.
 #include "data/XMLParser.h"
+#include "platform/Files.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace
 {
 
 // The reader takes its data from a named file only (through the pack layer, a block at a time, as the game reads
 // its data files), so each input goes to a file that lives in memory: no disk's speed or cache enters the run.
-// Where such a file cannot be had, a temporary file stands in.
-struct InputFile
+Platform::MemoryFile& Input()
 {
-    int fd = -1;
-    std::string path;
-};
-
-const InputFile& Input()
-{
-    static const InputFile file = []
-    {
-        InputFile f;
-        f.fd = ::memfd_create("zest_xml_fuzz", MFD_CLOEXEC);
-        if (f.fd >= 0)
-        {
-            f.path = "/proc/self/fd/" + std::to_string(f.fd);
-            return f;
-        }
-        std::random_device rd;
-        f.path = (std::filesystem::temp_directory_path() / ("zest_xml_fuzz_" + std::to_string(rd()) + ".xml")).string();
-        return f;
-    }();
+    static Platform::MemoryFile file;
     return file;
-}
-
-void WriteInput(const uint8_t* data, size_t size)
-{
-    const InputFile& file = Input();
-    if (file.fd >= 0)
-    {
-        if (::ftruncate(file.fd, 0) != 0) std::abort();
-        for (size_t done = 0; done < size;)
-        {
-            const ssize_t n = ::pwrite(file.fd, data + done, size - done, static_cast<off_t>(done));
-            if (n <= 0) std::abort();
-            done += static_cast<size_t>(n);
-        }
-        return;
-    }
-    std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 bool KnownError(const std::string& text)
@@ -88,9 +46,9 @@ struct Outcome
 // changes, or two records used in turn; what is read must not depend on it.
 Outcome Read(const uint8_t* data, size_t size, bool meddle)
 {
-    WriteInput(data, size);
+    if (!Input().Replace(data, size)) std::abort();
     Zest::XMLParser parser;
-    if (!parser.OpenFile(Input().path)) std::abort();
+    if (!parser.OpenFile(Input().Path())) std::abort();
     Outcome outcome;
     Zest::XMLElement records[2];
     for (size_t n = 0;; ++n)

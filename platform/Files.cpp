@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -738,6 +739,43 @@ int32_t SHGetFolderPath(void*, int folderId, void*, uint32_t, char* path)
     if (folder.empty() || folder.size() >= MAX_PATH) return E_FAIL;
     std::memcpy(path, folder.c_str(), folder.size() + 1);
     return S_OK;
+}
+
+MemoryFile::MemoryFile()
+{
+    mFd = ::memfd_create("zest-memory-file", MFD_CLOEXEC);
+    if (mFd >= 0)
+    {
+        mPath = "/proc/self/fd/" + std::to_string(mFd);
+        return;
+    }
+    std::error_code ignored;
+    mPath = (std::filesystem::temp_directory_path(ignored) /
+             ("zest-memory-file-" + std::to_string(::getpid()) + "-" + std::to_string(gTempCounter.fetch_add(1))))
+                .string();
+}
+
+MemoryFile::~MemoryFile()
+{
+    if (mFd >= 0)
+        ::close(mFd);
+    else
+        ::unlink(mPath.c_str());
+}
+
+bool MemoryFile::Replace(const void* data, size_t size)
+{
+    if (mFd < 0) return WriteFileAtomically(mPath, data, size);
+    if (::ftruncate(mFd, 0) != 0) return false;
+    const char* bytes = static_cast<const char*>(data);
+    for (size_t done = 0; done < size;)
+    {
+        const ssize_t n = ::pwrite(mFd, bytes + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 } // namespace Platform

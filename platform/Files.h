@@ -122,6 +122,25 @@ std::string GetCurrentDirectory();
 // Absolute path of the running executable (/proc/self/exe), "" when unknown.
 std::string ExecutablePath();
 
+// A file held in memory only, with a name that opens it like any file: for a reader that takes a file name, fed
+// many times over with no disk under it (a fuzz target). Where the system has no such files, a temporary file
+// stands in.
+class MemoryFile
+{
+public:
+    MemoryFile();
+    ~MemoryFile();
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    // The whole contents replaced by these bytes; false when they could not be stored.
+    bool Replace(const void* data, size_t size);
+    const std::string& Path() const { return mPath; }
+
+private:
+    int mFd = -1;
+    std::string mPath;
+};
+
 // ---- the folder query start-up looks up by name in "shell32.dll" ----
 
 constexpr int CSIDL_COMMON_APPDATA = 0x23;

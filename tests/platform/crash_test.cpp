@@ -2,11 +2,9 @@
 #include "TempHome.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "platform/Crash.h"
 #include "platform/SurfacesInternal.h"
@@ -132,14 +130,17 @@ TEST_F(CrashTest, AFaultAfterTheDisplayConnectionWentIsToldAsTheLostDisplay)
         EXPECT_EXIT(
             {
                 InstallCrashHandler(Folder());
-                int ends[2];
-                if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) std::_Exit(3);
+                // The connection's descriptor: one that is open (a file: nothing hung up), or one closed under
+                // the program, which a check of the connection finds gone as it finds a socket whose server ended.
+                std::FILE* connection = std::tmpfile();
+                if (!connection) std::_Exit(3);
+                const int descriptor = fileno(connection);
                 static std::string savedPath;
                 savedPath = saved;
                 SetDisplayLostHandler([](const std::string& message)
                                       { std::ofstream(savedPath) << "saved: " << message; });
-                WatchDisplaySocket(ends[0]);
-                if (gone) ::close(ends[1]);
+                WatchDisplaySocket(descriptor);
+                if (gone) std::fclose(connection);
                 CrashNow();
             },
             ::testing::ExitedWithCode(1),

@@ -200,7 +200,7 @@ TEST_F(FilesTest, AtomicWriteThroughALinkReplacesItsTargetAndKeepsTheLink)
 TEST_F(FilesTest, TemporariesOfKilledSavesGoAlsoWhereALinkLeads)
 {
     const std::string dead = "-999999999-3"; // a process id past the kernel's largest: no process runs it
-    const std::string alive = "-" + std::to_string(::getpid()) + "-0";
+    const std::string alive = "-" + std::to_string(Platform::CurrentProcessId()) + "-0";
     fs::create_directories(root + "/data/saves");
     fs::create_directories(root + "/sync");
     WriteText(root + "/sync/players.dat", "whole");

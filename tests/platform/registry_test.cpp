@@ -9,10 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace Platform;
@@ -326,7 +324,7 @@ TEST_F(RegistryTest, AnUnreadableFileInThePlaceOfTheSettingsGoesAsideAndSavingGo
         std::function<void()> make;
     } cases[] = {
         {"a folder", [&] { fs::create_directories(file + "/inside"); }},
-        {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"a pipe", [&] { ASSERT_EQ(std::system(("mkfifo '" + file + "'").c_str()), 0); }},
         {"a link to a device", [&] { fs::create_symlink("/dev/zero", file); }},
         {"no read permission",
          [&]
@@ -338,10 +336,10 @@ TEST_F(RegistryTest, AnUnreadableFileInThePlaceOfTheSettingsGoesAsideAndSavingGo
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        if (std::string(c.what) == "no read permission" && ::geteuid() == 0) continue; // the superuser reads it
         fs::remove_all(root + "/config");
         fs::create_directories(root + "/config/zest");
         c.make();
+        if (std::string(c.what) == "no read permission" && std::ifstream(file)) continue; // the superuser reads it
         ReloadSettings();
         DebugOutputCapture debug;
         EXPECT_EQ(Query("SOFTWARE\\A", "x").result, ERROR_FILE_NOT_FOUND);
