@@ -358,10 +358,19 @@ bool SdlCreateWindow(Window& window, const char* title)
     SDL_Window* native =
         SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WindowAccess::Width(window) * k,
                          WindowAccess::Height(window) * k, SDL_WINDOW_HIDDEN | gpu);
+    // Without OpenGL on this display the window is made plain; the presents then go without a GPU.
+    if (!native && gpu)
+        native = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  WindowAccess::Width(window) * k, WindowAccess::Height(window) * k, SDL_WINDOW_HIDDEN);
     if (!native) return false;
     WindowAccess::Native(window) = native;
     WindowAccess::Presenter(window) = std::make_unique<WindowPresenter>();
     WatchNativeWindow(native);
+    // The GPU renderer is made now, while the connection is known to be alive and before the window is placed:
+    // made by the first present, it would be set up in the moments when a server that is going away takes the
+    // window, and a renderer that has to remake the window (for OpenGL, or back after OpenGL failed) puts the new
+    // one where the window was before it went full screen.
+    if (!PreferSoftwareRenderer()) EnsureRenderer(window, native, *WindowAccess::Presenter(window));
     gLastWindow = &window;
     SdlApplyWindow(window);
     return true;
@@ -416,10 +425,6 @@ void SdlApplyWindow(Window& window)
         SDL_SetWindowSize(native, WindowAccess::Width(window) * k, WindowAccess::Height(window) * k);
         if (wasFullScreen) SDL_SetWindowPosition(native, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
-    // The GPU renderer is made before the window first shows, while the connection is known to be alive: made by
-    // the first present, it would be set up in the moments when a server that is going away takes the window.
-    WindowPresenter* p = WindowAccess::Presenter(window).get();
-    if (window.IsVisible() && p && !p->renderer && !PreferSoftwareRenderer()) EnsureRenderer(window, native, *p);
     if (window.IsVisible())
         SDL_ShowWindow(native);
     else
