@@ -1,26 +1,22 @@
 // Fuzz target: any bytes read as an XML data file; reading ends cleanly or with one of the reader's error texts.
 #include "data/XMLParser.h"
+#include "platform/Files.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-const std::string& XmlPath()
+// The reader takes its data from a named file only (through the pack layer, a block at a time, as the game reads
+// its data files), so each input goes to a file that lives in memory: no disk's speed or cache enters the run.
+Platform::MemoryFile& Input()
 {
-    static const std::string path = []
-    {
-        std::random_device rd;
-        return (std::filesystem::temp_directory_path() / ("zest_xml_fuzz_" + std::to_string(rd()) + ".xml")).string();
-    }();
-    return path;
+    static Platform::MemoryFile file;
+    return file;
 }
 
 bool KnownError(const std::string& text)
@@ -46,16 +42,13 @@ struct Outcome
     int line = 0;
 };
 
-// Reads the bytes as a file. The caller's side varies between runs: one element record that the caller also
+// Reads the bytes as the data file. The caller's side varies between runs: one element record that the caller also
 // changes, or two records used in turn; what is read must not depend on it.
 Outcome Read(const uint8_t* data, size_t size, bool meddle)
 {
-    {
-        std::ofstream out(XmlPath(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    if (!Input().Replace(data, size)) std::abort();
     Zest::XMLParser parser;
-    if (!parser.OpenFile(XmlPath())) std::abort();
+    if (!parser.OpenFile(Input().Path())) std::abort();
     Outcome outcome;
     Zest::XMLElement records[2];
     for (size_t n = 0;; ++n)

@@ -39,6 +39,7 @@ std::atomic<int> gInfoIndex{0};
 char gCounterLabel[64];
 std::atomic<long> gCounter{0};
 std::atomic<long> gCrashingThread{0};
+std::atomic<void (*)()> gCauseCheck{nullptr};
 bool gInstalled = false;
 struct sigaction gPrevious[kSignalCount];
 stack_t gPreviousStack;
@@ -163,6 +164,8 @@ void OnCrash(int signal, siginfo_t* info, void*)
         for (;;) sleep(1);
     }
 
+    if (auto check = gCauseCheck.load()) check();
+
     void* frames[kMaxFrames];
     const int frameCount = backtrace(frames, kMaxFrames);
 
@@ -198,6 +201,11 @@ void OnCrash(int signal, siginfo_t* info, void*)
 }
 
 } // namespace
+
+void SetCrashCauseCheck(void (*check)())
+{
+    gCauseCheck = check;
+}
 
 bool InstallCrashHandler(const std::string& folder)
 {

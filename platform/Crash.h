@@ -37,6 +37,11 @@ void SetCrashInfo(const std::string& text);
 void SetCrashCounterLabel(const std::string& label);
 void SetCrashCounter(long value);
 
+// A check the handler makes before it writes a report: a fault that has a known outside cause (the window
+// system's connection is gone and a library fell over it) is told as that cause. The check ends the process
+// itself when it takes the fault, and returns when it does not; it must be safe to run in a signal handler.
+void SetCrashCauseCheck(void (*check)());
+
 // "SIGSEGV" and so on for the caught signals; "signal" for any other.
 const char* CrashSignalName(int signal);
 

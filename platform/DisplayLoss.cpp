@@ -3,10 +3,13 @@
 // Xlib's default handler prints a line and calls exit(); the exit handlers then destroy the windows on the dead
 // connection, which never returns. Ours ends the process itself: the program's handler saves what it can (files
 // only), then _Exit, so nothing of the window system runs after the connection is gone.
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/Crash.h"
 #include "platform/SurfacesInternal.h"
 #include "platform/Threads.h"
 #include "platform/Window.h"
@@ -33,6 +37,12 @@ std::string LostMessage()
     return "The connection to the display " + std::string(name && *name ? name : "(unknown)") +
            " was lost (the X server ended or cannot be reached), so the game has to close.";
 }
+
+// The socket of the connection the windows live on (-1 while unknown), and the lost-display line, written out
+// beforehand for the crash handler, which may not format anything.
+std::atomic<int> gSocket{-1};
+char gCrashLine[1024];
+size_t gCrashLineLength = 0;
 
 [[noreturn]] void EndNow(bool runHandler)
 {
@@ -61,6 +71,12 @@ int OnConnectionLost(void*)
     EndNow(false);
 }
 
+// The window the program shows (its X id; 0 while none), and whether someone else destroyed it.
+std::atomic<unsigned long> gWindow{0};
+std::atomic<bool> gWindowGone{false};
+std::atomic<bool> gWindowSuspect{false};
+std::atomic<void*> gDisplay{nullptr};
+
 using ErrorHandler = int (*)(void*, void*);
 std::atomic<ErrorHandler> gPreviousErrorHandler{nullptr};
 std::atomic<int (*)(void*)> gConnectionNumber{nullptr};
@@ -79,10 +95,95 @@ bool ConnectionClosed(void* display)
 int OnRequestError(void* display, void* event)
 {
     if (ConnectionClosed(display)) return OnConnectionLost(display);
+    // An error about our own window is no reason to end the program: it is what requests meet once the window
+    // was destroyed from outside (a window manager's or a tool's forced close), until the program has closed,
+    // which it does as on a close request. Whether the window is gone is asked outside this handler, where
+    // requests may be made.
+    const auto* error = static_cast<const XErrorEvent*>(event);
+    const unsigned long window = gWindow.load();
+    if (gWindowGone || gWindowSuspect || (window != 0 && error->resourceid == window))
+    {
+        gWindowSuspect = true;
+        return 0;
+    }
     const ErrorHandler previous = gPreviousErrorHandler.load();
     return previous ? previous(display, event) : 0;
 }
+
+// Run by the crash handler before its report: a fault after the connection went (a graphics driver that met the
+// dead connection inside a call that has no error path) is the lost display, and ends as one. On the main thread
+// the usual saves are tried, with a time limit should the fault have left a lock held; elsewhere the line alone.
+void CheckCrashForLostDisplay()
+{
+    const int socket = gSocket.load();
+    if (!gLost && (socket < 0 || !SocketPeerGone(socket))) return;
+    gLost = true;
+    if (IsMainThread() && !gEnding.load())
+    {
+        ::alarm(3);
+        EndNow(true);
+    }
+    // Another thread is ending the program already: it finishes its saves.
+    if (gEnding.exchange(true))
+        for (;;) ::sleep(1);
+    if (gCrashLineLength > 0) (void)!::write(STDERR_FILENO, gCrashLine, gCrashLineLength);
+    ::_exit(kDisplayLostExitCode);
+}
 } // namespace
+
+bool DisplayConnectionGone()
+{
+    const int socket = gSocket.load();
+    return gLost || (socket >= 0 && SocketPeerGone(socket));
+}
+
+void EndIfDisplayConnectionGone()
+{
+    if (!DisplayConnectionGone()) return;
+    gLost = true;
+    if (IsMainThread()) EndNow(true);
+}
+
+void WatchDisplaySocket(int socket)
+{
+    const std::string line = "FATAL ERROR: " + LostMessage() + "\n";
+    gCrashLineLength = std::min(line.size(), sizeof(gCrashLine));
+    std::copy_n(line.data(), gCrashLineLength, gCrashLine);
+    gSocket = socket;
+    SetCrashCauseCheck(socket >= 0 ? &CheckCrashForLostDisplay : nullptr);
+}
+
+void WatchX11Window(unsigned long window)
+{
+    gWindow = window;
+}
+
+bool WindowDestroyedFromOutside()
+{
+    if (gWindowGone) return true;
+    if (!IsMainThread() || !gWindowSuspect.exchange(false)) return false;
+    void* display = gDisplay.load();
+    if (!display || gWindow == 0) return false;
+    using GetAttributes = Status (*)(void*, unsigned long, XWindowAttributes*);
+    static const auto get = []() -> GetAttributes
+    {
+        void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        if (!xlib) return nullptr;
+        auto found = reinterpret_cast<GetAttributes>(::dlsym(xlib, "XGetWindowAttributes"));
+        ::dlclose(xlib);
+        return found;
+    }();
+    XWindowAttributes attributes;
+    if (get && get(display, gWindow, &attributes) == 0) gWindowGone = true;
+    return gWindowGone;
+}
+
+void WatchX11Display(void* display)
+{
+    gDisplay = display;
+    auto number = gConnectionNumber.load();
+    if (display && number) WatchDisplaySocket(number(display));
+}
 
 bool SocketPeerGone(int socket)
 {

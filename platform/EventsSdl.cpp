@@ -306,6 +306,18 @@ bool SdlPollEvents()
     if (ask) SDL_PumpEvents();
     SDL_Event e;
     std::vector<MSG> messages;
+    // The window was destroyed from outside (a forced close): the program leaves as when asked to close.
+    static bool closeSent = false;
+    if (!closeSent && WindowDestroyedFromOutside())
+        if (HWND main = MainWindowHandle())
+        {
+            closeSent = true;
+            InputEvent event;
+            event.type = InputEventType::CloseWindow;
+            TranslateInputEvent(event, main, MappingOf(main), ClassWantsDoubleClicks(main), messages);
+            for (const MSG& msg : messages) QueueOsMessage(msg);
+            messages.clear();
+        }
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
     {
         InputEvent event;

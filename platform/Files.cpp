@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -481,41 +482,68 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes)
     return WriteFileAtomically(path, bytes.data(), bytes.size());
 }
 
-int RemoveStaleTempFiles(const std::string& folder, int depth)
+namespace
+{
+// Whether `name` is a temporary file of an atomic write (".<name>.tmp-<pid>-<counter>", as WriteFileAtomically
+// names them) made by a process that no longer runs; `of`, when not empty, is the only file name it may be for.
+bool IsStaleTempName(const std::string& name, const std::string& of)
+{
+    const size_t mark = name.rfind(".tmp-");
+    if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark == 0) return false;
+    if (!of.empty() && name.compare(1, mark - 1, of) != 0) return false;
+    const size_t dash = name.find('-', mark + 5);
+    if (dash == std::string::npos || dash == mark + 5 || dash + 1 == name.size()) return false;
+    const std::string pidText = name.substr(mark + 5, dash - mark - 5);
+    const std::string counter = name.substr(dash + 1);
+    if (pidText.find_first_not_of("0123456789") != std::string::npos || pidText.size() > 9 ||
+        counter.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const pid_t pid = static_cast<pid_t>(std::atol(pidText.c_str()));
+    // A live process (this one included) may be writing it right now.
+    return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+int RemoveStaleTemps(const std::string& folder, int depth, const std::string& of)
 {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return 0;
     int removed = 0;
     std::vector<std::string> subfolders;
+    std::vector<std::string> links;
     while (const dirent* entry = ::readdir(dir))
     {
-        // ".<name>.tmp-<pid>-<counter>", as WriteFileAtomically names them.
         const std::string name = entry->d_name;
-        if (depth > 0 && name != "." && name != "..")
-        {
-            struct stat info;
-            const std::string path = Join(folder, name);
-            // Links are not followed: only what lies inside the folder itself is ours to tidy.
-            if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) subfolders.push_back(path);
-        }
-        const size_t mark = name.rfind(".tmp-");
-        if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark == 0) continue;
-        const size_t dash = name.find('-', mark + 5);
-        if (dash == std::string::npos || dash == mark + 5 || dash + 1 == name.size()) continue;
-        const std::string pidText = name.substr(mark + 5, dash - mark - 5);
-        const std::string counter = name.substr(dash + 1);
-        if (pidText.find_first_not_of("0123456789") != std::string::npos || pidText.size() > 9 ||
-            counter.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        const pid_t pid = static_cast<pid_t>(std::atol(pidText.c_str()));
-        // A live process (this one included) may be writing it right now.
-        if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (name == "." || name == "..") continue;
         const std::string path = Join(folder, name);
         struct stat info;
+        if (of.empty() && ::lstat(path.c_str(), &info) == 0)
+        {
+            // Links are not followed into folders: only what lies inside the folder itself is ours to tidy.
+            if (depth > 0 && S_ISDIR(info.st_mode)) subfolders.push_back(path);
+            if (S_ISLNK(info.st_mode)) links.push_back(path);
+        }
+        if (!IsStaleTempName(name, of)) continue;
         if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
     }
     ::closedir(dir);
-    for (const std::string& sub : subfolders) removed += RemoveStaleTempFiles(sub, depth - 1);
+    for (const std::string& sub : subfolders) removed += RemoveStaleTemps(sub, depth - 1, std::string());
+    // A file saved through a link is replaced in the folder of the file the link leads to, and a cut save leaves
+    // its temporary there: that folder is tidied too, of the temporaries of that one file only (it may be
+    // anyone's folder).
+    for (const std::string& link : links)
+    {
+        const std::string target = FollowLinks(link);
+        const size_t slash = target.find_last_of('/');
+        if (target.empty() || slash == std::string::npos || slash + 1 == target.size()) continue;
+        removed += RemoveStaleTemps(ParentOf(target), 0, target.substr(slash + 1));
+    }
+    return removed;
+}
+} // namespace
+
+int RemoveStaleTempFiles(const std::string& folder, int depth)
+{
+    const int removed = RemoveStaleTemps(folder, depth, std::string());
     if (removed > 0) InvalidateFileNameCache();
     return removed;
 }
@@ -711,6 +739,43 @@ int32_t SHGetFolderPath(void*, int folderId, void*, uint32_t, char* path)
     if (folder.empty() || folder.size() >= MAX_PATH) return E_FAIL;
     std::memcpy(path, folder.c_str(), folder.size() + 1);
     return S_OK;
+}
+
+MemoryFile::MemoryFile()
+{
+    mFd = ::memfd_create("zest-memory-file", MFD_CLOEXEC);
+    if (mFd >= 0)
+    {
+        mPath = "/proc/self/fd/" + std::to_string(mFd);
+        return;
+    }
+    std::error_code ignored;
+    mPath = (std::filesystem::temp_directory_path(ignored) /
+             ("zest-memory-file-" + std::to_string(::getpid()) + "-" + std::to_string(gTempCounter.fetch_add(1))))
+                .string();
+}
+
+MemoryFile::~MemoryFile()
+{
+    if (mFd >= 0)
+        ::close(mFd);
+    else
+        ::unlink(mPath.c_str());
+}
+
+bool MemoryFile::Replace(const void* data, size_t size)
+{
+    if (mFd < 0) return WriteFileAtomically(mPath, data, size);
+    if (::ftruncate(mFd, 0) != 0) return false;
+    const char* bytes = static_cast<const char*>(data);
+    for (size_t done = 0; done < size;)
+    {
+        const ssize_t n = ::pwrite(mFd, bytes + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 } // namespace Platform

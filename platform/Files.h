@@ -72,7 +72,8 @@ std::string LastWriteFailure();
 
 // Removes the temporary files that atomic writes into `folder` left behind when their process was killed
 // mid-write (".<name>.tmp-<pid>-<n>" of a process that no longer runs), and in its subfolders down to `depth`
-// levels (links are not followed). Returns how many went.
+// levels (links to folders are not followed), and the temporaries of the file each link there leads to, in that
+// file's own folder (where a save through the link writes). Returns how many went.
 int RemoveStaleTempFiles(const std::string& folder, int depth = 0);
 
 // Test hook: the next atomic write fails after writing `bytes` bytes of its temporary file (negative disables).
@@ -120,6 +121,25 @@ bool SetCurrentDirectory(const std::string& path);
 std::string GetCurrentDirectory();
 // Absolute path of the running executable (/proc/self/exe), "" when unknown.
 std::string ExecutablePath();
+
+// A file held in memory only, with a name that opens it like any file: for a reader that takes a file name, fed
+// many times over with no disk under it (a fuzz target). Where the system has no such files, a temporary file
+// stands in.
+class MemoryFile
+{
+public:
+    MemoryFile();
+    ~MemoryFile();
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+    // The whole contents replaced by these bytes; false when they could not be stored.
+    bool Replace(const void* data, size_t size);
+    const std::string& Path() const { return mPath; }
+
+private:
+    int mFd = -1;
+    std::string mPath;
+};
 
 // ---- the folder query start-up looks up by name in "shell32.dll" ----
 

@@ -538,9 +538,9 @@ private:
         if (read == ReadResult::Ok && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
         if (read == ReadResult::Error)
         {
-            // Unreadable (permissions, a folder in the way): start empty, but never write over it.
-            mSaveBlocked = true;
-            ReportToUser("Settings file " + path + " cannot be read; settings will not be saved.");
+            // Unreadable (no read permission, a folder or a pipe in the way): it may still hold the player's
+            // settings, so it goes aside like a damaged file rather than being written over, and saving goes on.
+            KeepAside(path, "it cannot be read", false);
             return;
         }
         if (read == ReadResult::TooLarge)
@@ -563,7 +563,7 @@ private:
         for (int copy = 1; copy <= kMaxDamagedCopies; ++copy)
         {
             std::string aside = path + ".damaged" + (copy == 1 ? std::string() : "-" + std::to_string(copy));
-            if (Platform::FileExists(aside) || DirectoryExists(aside)) continue;
+            if (PathExists(aside)) continue;
             if (RenameFile(path, aside))
             {
                 ReportToUser("Settings file " + path + " is damaged (" + reason + "); kept as " + aside +

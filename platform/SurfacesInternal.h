@@ -135,6 +135,20 @@ bool SdlEnsureVideo();
 void WatchX11Connection();
 // Whether the other end of a connected socket has closed it, even with bytes it sent still unread.
 bool SocketPeerGone(int socket);
+// The connection the windows live on (an Xlib display; its socket), watched from then on: a crash after it is
+// gone is told and ended as the lost display, and the checks below can ask it. -1 forgets the socket.
+void WatchX11Display(void* display);
+void WatchDisplaySocket(int socket);
+// The X window the program shows. When another client destroys it, the errors the program's
+// own requests about it then meet are expected and pass without a word, and WindowDestroyedFromOutside says so;
+// the event pump turns it into a close request.
+void WatchX11Window(unsigned long window);
+bool WindowDestroyedFromOutside();
+// Whether the watched connection is known to be gone.
+bool DisplayConnectionGone();
+// Ends the program as a lost display does when the watched connection is gone (main thread); returns otherwise.
+// For a call about to start that has no way back from a dead connection (a graphics driver's set-up).
+void EndIfDisplayConnectionGone();
 // Shows a frame in the window, letterboxed. `changed` lists the rectangles of the frame that differ from the one
 // presented before (null: all of it); without a GPU only those reach the window system. Main thread only.
 void SdlPresentFrame(Window& window, const PresentedFrame& frame, const std::vector<RECT>* changed = nullptr);

@@ -2,6 +2,7 @@
 // whole scale factor that fits: through the window's own surface, changed rectangles only, without a GPU; through
 // one renderer and one streaming texture per window otherwise.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <atomic>
@@ -142,6 +143,47 @@ SDL_Surface* SourceSurface(WindowPresenter& p, const PresentedFrame& frame, uint
     p.sourceHeight = frame.height;
     p.sourceFormat = format;
     return source;
+}
+
+// Tells the display-loss watch which connection and which X window are the program's.
+void WatchNativeWindow(SDL_Window* native)
+{
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (!SDL_GetWindowWMInfo(native, &wm) || wm.subsystem != SDL_SYSWM_X11) return;
+    WatchX11Display(wm.info.x11.display);
+    WatchX11Window(wm.info.x11.window);
+}
+
+// The window's renderer, made when missing (or when the vsync wish changed). A GPU renderer is made only while the
+// window system's connection is alive: its driver has no way back from a connection that dies under its set-up.
+SDL_Renderer* EnsureRenderer(Window& window, SDL_Window* native, WindowPresenter& p)
+{
+    if (p.renderer && p.vsync != window.WantsVsync())
+    {
+        if (p.texture) SDL_DestroyTexture(static_cast<SDL_Texture*>(p.texture));
+        SDL_DestroyRenderer(static_cast<SDL_Renderer*>(p.renderer));
+        p.texture = p.renderer = nullptr;
+    }
+    if (p.renderer) return static_cast<SDL_Renderer*>(p.renderer);
+    const Uint32 vsync = window.WantsVsync() ? SDL_RENDERER_PRESENTVSYNC : 0;
+    SDL_Renderer* renderer = nullptr;
+    if (PreferSoftwareRenderer())
+        // The software renderer draws into the window's surface, which SDL would otherwise back with a GPU
+        // renderer of its own: the plain X shared-memory copy is what a machine without a GPU wants.
+        DisableFramebufferAcceleration();
+    else
+    {
+        EndIfDisplayConnectionGone();
+        renderer = SDL_CreateRenderer(native, -1, SDL_RENDERER_ACCELERATED | vsync);
+    }
+    if (!renderer) renderer = SDL_CreateRenderer(native, -1, SDL_RENDERER_SOFTWARE | vsync);
+    if (!renderer) return nullptr;
+    // A GPU renderer may have made the X window anew (one fit for its drawing).
+    WatchNativeWindow(native);
+    p.renderer = renderer;
+    p.vsync = window.WantsVsync();
+    return renderer;
 }
 
 // Without a GPU: the frame (scaled by the whole factor k, centred) goes into the window's surface and only the
@@ -310,12 +352,25 @@ bool SdlCreateWindow(Window& window, const char* title)
     const DesktopInfo desktop = SdlQueryDesktop();
     const int k = WholeFactor(WindowAccess::Width(window), WindowAccess::Height(window),
                               desktop.usable.right - desktop.usable.left, desktop.usable.bottom - desktop.usable.top);
+    // A window that a GPU renderer will draw into is made fit for it now: made by the renderer, SDL would put a
+    // new X window in its place, where the window was before it went full screen.
+    const Uint32 gpu = PreferSoftwareRenderer() ? 0 : SDL_WINDOW_OPENGL;
     SDL_Window* native =
         SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WindowAccess::Width(window) * k,
-                         WindowAccess::Height(window) * k, SDL_WINDOW_HIDDEN);
+                         WindowAccess::Height(window) * k, SDL_WINDOW_HIDDEN | gpu);
+    // Without OpenGL on this display the window is made plain; the presents then go without a GPU.
+    if (!native && gpu)
+        native = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  WindowAccess::Width(window) * k, WindowAccess::Height(window) * k, SDL_WINDOW_HIDDEN);
     if (!native) return false;
     WindowAccess::Native(window) = native;
     WindowAccess::Presenter(window) = std::make_unique<WindowPresenter>();
+    WatchNativeWindow(native);
+    // The GPU renderer is made now, while the connection is known to be alive and before the window is placed:
+    // made by the first present, it would be set up in the moments when a server that is going away takes the
+    // window, and a renderer that has to remake the window (for OpenGL, or back after OpenGL failed) puts the new
+    // one where the window was before it went full screen.
+    if (!PreferSoftwareRenderer()) EnsureRenderer(window, native, *WindowAccess::Presenter(window));
     gLastWindow = &window;
     SdlApplyWindow(window);
     return true;
@@ -398,28 +453,8 @@ void SdlPresentFrame(Window& window, const PresentedFrame& frame, const std::vec
         if (wholeFactor && PresentToWindowSurface(window, native, *p, frame, format, changed, k)) return;
     }
     p->shownSurface = nullptr;
-    if (p->renderer && p->vsync != window.WantsVsync())
-    {
-        if (p->texture) SDL_DestroyTexture(static_cast<SDL_Texture*>(p->texture));
-        SDL_DestroyRenderer(static_cast<SDL_Renderer*>(p->renderer));
-        p->texture = p->renderer = nullptr;
-    }
-    if (!p->renderer)
-    {
-        const Uint32 vsync = window.WantsVsync() ? SDL_RENDERER_PRESENTVSYNC : 0;
-        SDL_Renderer* renderer = nullptr;
-        if (PreferSoftwareRenderer())
-            // The software renderer draws into the window's surface, which SDL would otherwise back with a GPU
-            // renderer of its own: the plain X shared-memory copy is what a machine without a GPU wants.
-            DisableFramebufferAcceleration();
-        else
-            renderer = SDL_CreateRenderer(native, -1, SDL_RENDERER_ACCELERATED | vsync);
-        if (!renderer) renderer = SDL_CreateRenderer(native, -1, SDL_RENDERER_SOFTWARE | vsync);
-        if (!renderer) return;
-        p->renderer = renderer;
-        p->vsync = window.WantsVsync();
-    }
-    SDL_Renderer* renderer = static_cast<SDL_Renderer*>(p->renderer);
+    SDL_Renderer* renderer = EnsureRenderer(window, native, *p);
+    if (!renderer) return;
     if (!p->texture || p->textureWidth != frame.width || p->textureHeight != frame.height || p->textureFormat != format)
     {
         if (p->texture) SDL_DestroyTexture(static_cast<SDL_Texture*>(p->texture));

@@ -306,7 +306,7 @@ bool ZestAppBase::WriteBufferToFile(const std::string& fileName, const Buffer& b
     return WriteBytesToFile(fileName, buffer.GetDataPtr(), static_cast<size_t>(buffer.GetDataLen()));
 }
 
-bool ZestAppBase::ReadBufferFromFile(const std::string& fileName, Buffer& buffer, bool doNotRecord)
+bool ZestAppBase::ReadBufferFromFile(const std::string& fileName, Buffer& buffer, bool doNotRecord, int64_t startOnly)
 {
     // Other threads' reads were never recorded: during a replay they are refused, not served from disk.
     if (mPlayingDemo && !IsMainThread()) return false;
@@ -337,7 +337,9 @@ bool ZestAppBase::ReadBufferFromFile(const std::string& fileName, Buffer& buffer
         PackFileHandle* file = owned.get();
         if (PakSeek(file, 0, SEEK_END) == 0)
         {
-            const long size = PakTell(file);
+            long size = PakTell(file);
+            if (startOnly > 0 && startOnly <= Buffer::kMaxBytes && size > startOnly)
+                size = static_cast<long>(startOnly);
             if (size >= 0 && size <= Buffer::kMaxBytes && PakSeek(file, 0, SEEK_SET) == 0)
             {
                 bytes.resize(static_cast<size_t>(size));

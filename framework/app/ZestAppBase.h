@@ -196,7 +196,10 @@ public:
     void RemoveInterruptedSaves();
     bool WriteBytesToFile(const std::string& fileName, const uint8_t* data, size_t length);
     bool WriteBufferToFile(const std::string& fileName, const Buffer& buffer);
-    [[nodiscard]] bool ReadBufferFromFile(const std::string& fileName, Buffer& buffer, bool doNotRecord = false);
+    // The whole file; false when it is longer than Buffer::kMaxBytes. With `startOnly` set, the first `startOnly`
+    // bytes of a longer file instead (all of a shorter one): a file that should be small is read no further.
+    [[nodiscard]] bool ReadBufferFromFile(const std::string& fileName, Buffer& buffer, bool doNotRecord = false,
+                                          int64_t startOnly = 0);
     bool FileExists(const std::string& fileName);
     bool EraseFile(const std::string& fileName);
 

@@ -18,7 +18,8 @@ BASS_INSTANCE* gInstance = nullptr;
 [[noreturn]] void Fatal(const std::string& text)
 {
     Platform::MessageBox(nullptr, text, "Error", Platform::MB_OK | Platform::MB_ICONERROR);
-    std::exit(0);
+    // A failure, and the exit code says so to whatever started the game.
+    std::exit(1);
 }
 
 // Entries the music interface calls: typed by the member they fill.

@@ -85,7 +85,8 @@ DSoundInstance::DSoundInstance(IDirectSoundBuffer* source, DSoundManager* owner)
         {
             const std::string name = DSoundErrorName(result);
             if (!name.empty()) Platform::MessageBox(nullptr, name, "Hey", Platform::MB_OK);
-            std::exit(0);
+            // The program cannot go on without its sounds: a failure, and the exit code says so.
+            std::exit(1);
         }
         mSoundBuffer->GetFrequency(&mDefaultFrequency);
     }

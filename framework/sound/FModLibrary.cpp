@@ -21,7 +21,7 @@ void Lookup(FMOD_INSTANCE& fmod, Signature*& pointer, const char* name)
     if (Platform::GetProcAddress(fmod.module, name, pointer)) return;
     Platform::MessageBox(nullptr, std::string("\"") + name + "\" function not found in fmod.dll", "Error",
                          Platform::MB_OK | Platform::MB_ICONERROR);
-    std::exit(0);
+    std::exit(1);
 }
 } // namespace
 
@@ -39,7 +39,7 @@ FMOD_INSTANCE* LoadFModDLL()
     if (!fmod->module)
     {
         Platform::MessageBox(nullptr, "Can't find fmod.dll.", "Error", Platform::MB_OK | Platform::MB_ICONERROR);
-        std::exit(0);
+        std::exit(1);
     }
     Lookup(*fmod, fmod->FSOUND_SetBufferSize, "_FSOUND_SetBufferSize@4");
     Lookup(*fmod, fmod->FSOUND_SetHWND, "_FSOUND_SetHWND@4");

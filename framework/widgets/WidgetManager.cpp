@@ -365,6 +365,14 @@ void WidgetManager::ForgetWidget(Widget* widget)
 void WidgetManager::SetFocus(Widget* widget)
 {
     if (widget == focusWidget) return;
+    // A widget behind an open modal layer that takes the focus from what lies under it (a screen that came in
+    // while a dialog waits for its answer) gets the focus when the layer closes, not now.
+    if (widget != nullptr && !modalLayers.empty() && baseModalWidget != nullptr && widget != baseModalWidget &&
+        (belowModalFlagChange.remove & WIDGETFLAGS_ALLOW_FOCUS) && IsBehind(widget, baseModalWidget))
+    {
+        modalLayers.back().savedFocusWidget = widget;
+        return;
+    }
     Widget* old = focusWidget;
     if (old != nullptr) old->LostFocus();
     focusWidget = (widget != nullptr && widget->widgetManager == this) ? widget : nullptr;

@@ -88,6 +88,10 @@ __attribute__((always_inline)) inline bool Finite(const ParticleLook& p)
 // stretched draw never rasterises or converts an enormous rectangle.
 constexpr float kMaxDrawnSize = 2048.0f;
 constexpr float kMaxCoordinate = 1.0e6f;
+// What one system may draw in one render, in pixels: this many times the area the drawing is clipped to. A real
+// effect covers a fraction of it; an effect file that asks for hundreds of screen-sized particles has the ones
+// past it left out, so that no file can make a frame cost more than a few whole-screen draws.
+constexpr float kMaxCoverage = 16.0f;
 
 } // namespace
 
@@ -496,6 +500,9 @@ void ParticleSystem::Render(Graphics& g, bool accelerated)
     const float w = static_cast<float>(sprite->GetWidth());
     const float h = static_cast<float>(sprite->GetHeight());
     const float sizeLimit = kMaxDrawnSize / std::max(1.0f, std::max(w, h));
+    const Rect& clipRect = g.GetClipRect();
+    const float clipArea = std::max(1.0f, static_cast<float>(clipRect.mWidth) * static_cast<float>(clipRect.mHeight));
+    float budget = kMaxCoverage * clipArea;
     // Additive sparks in software are unrotated stretches of the one sprite: they go to the drawing as one batch,
     // so that the clip, the source and the surface lock are dealt with once for the system, not once a particle.
     const bool stretched = !accelerated && additive;
@@ -524,6 +531,8 @@ void ParticleSystem::Render(Graphics& g, bool accelerated)
             const Ints packed = __builtin_convertvector(c * full, Ints);
             const float size = std::clamp(p.size, -sizeLimit, sizeLimit);
             const float dw = w * size, dh = h * size;
+            budget -= std::min(dw * dh, clipArea);
+            if (budget < 0.0f) break;
             const Floats place = {x - dw * 0.5f, y - dh * 0.5f, dw, dh};
             const Ints rect = __builtin_convertvector(place, Ints);
             batched[count++] = {Rect(rect[0], rect[1], rect[2], rect[3]),
@@ -549,6 +558,9 @@ void ParticleSystem::Render(Graphics& g, bool accelerated)
         const Color colour(PackComponent(p.colour[0]), PackComponent(p.colour[1]), PackComponent(p.colour[2]),
                            PackComponent(p.colour[3]));
         const float size = std::clamp(p.size, -sizeLimit, sizeLimit);
+        // A turned picture covers up to twice its area of bounding box.
+        budget -= std::min(w * h * size * size * (stretched ? 1.0f : 2.0f), clipArea);
+        if (budget < 0.0f) break;
         if (stretched)
         {
             const float dw = w * size, dh = h * size;

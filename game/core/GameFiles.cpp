@@ -6,6 +6,10 @@
 #include "base/Common.h"
 #include "platform/Files.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 namespace Zest
 {
 
@@ -17,6 +21,22 @@ bool DiskGameFiles::Exists(const std::string& fileName)
 bool DiskGameFiles::Read(const std::string& fileName, Buffer& buffer)
 {
     return LoadBufferFromDisk(fileName, buffer);
+}
+
+bool DiskGameFiles::ReadStart(const std::string& fileName, Buffer& buffer, int64_t maxBytes)
+{
+    const std::string path = Platform::ResolveFileName(fileName);
+    // Only a regular file opens: a pipe or a device in its place gives nothing instead of blocking.
+    FILE* file = Platform::OpenFile(path, "rb");
+    if (!file) return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::clamp<int64_t>(maxBytes, 0, Buffer::kMaxBytes)));
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    const bool ok = std::ferror(file) == 0;
+    std::fclose(file);
+    if (!ok) return false;
+    buffer.Clear();
+    buffer.SetData(bytes.data(), static_cast<int>(got));
+    return true;
 }
 
 bool DiskGameFiles::Write(const std::string& fileName, const Buffer& buffer)
@@ -49,6 +69,11 @@ bool AppGameFiles::Exists(const std::string& fileName)
 bool AppGameFiles::Read(const std::string& fileName, Buffer& buffer)
 {
     return mApp.ReadBufferFromFile(fileName, buffer);
+}
+
+bool AppGameFiles::ReadStart(const std::string& fileName, Buffer& buffer, int64_t maxBytes)
+{
+    return mApp.ReadBufferFromFile(fileName, buffer, false, std::max<int64_t>(maxBytes, 1));
 }
 
 bool AppGameFiles::Write(const std::string& fileName, const Buffer& buffer)

@@ -1,6 +1,7 @@
 // The file calls the game's stored data goes through: read, atomic write, existence, moving a damaged file aside.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace Zest
@@ -17,6 +18,9 @@ public:
     virtual bool Exists(const std::string& fileName) = 0;
     // The whole file into the buffer; false (buffer untouched) when it is missing or cannot be read.
     virtual bool Read(const std::string& fileName, Buffer& buffer) = 0;
+    // The first `maxBytes` bytes of the file (all of a shorter one): for a file that is small when it is sound,
+    // so that one grown past all reason is still read in part, and quickly.
+    virtual bool ReadStart(const std::string& fileName, Buffer& buffer, int64_t maxBytes) = 0;
     // The whole buffer, so that a crash leaves the old file or the new one; creates missing folders.
     virtual bool Write(const std::string& fileName, const Buffer& buffer) = 0;
     // Renames a file out of the way; the target must not exist yet.
@@ -32,6 +36,7 @@ class DiskGameFiles : public GameFiles
 public:
     bool Exists(const std::string& fileName) override;
     bool Read(const std::string& fileName, Buffer& buffer) override;
+    bool ReadStart(const std::string& fileName, Buffer& buffer, int64_t maxBytes) override;
     bool Write(const std::string& fileName, const Buffer& buffer) override;
     bool Move(const std::string& from, const std::string& to) override;
     bool PresentOnDisk(const std::string& fileName) override;
@@ -44,6 +49,7 @@ public:
     explicit AppGameFiles(ZestAppBase& app) : mApp(app) {}
     bool Exists(const std::string& fileName) override;
     bool Read(const std::string& fileName, Buffer& buffer) override;
+    bool ReadStart(const std::string& fileName, Buffer& buffer, int64_t maxBytes) override;
     bool Write(const std::string& fileName, const Buffer& buffer) override;
     bool Move(const std::string& from, const std::string& to) override;
     // False while a demo replays: a replay goes by what was recorded and leaves the disk alone.

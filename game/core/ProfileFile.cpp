@@ -73,15 +73,27 @@ void EncodePlayers(Buffer& buffer, int32_t currentPlayer, const PlayerList& play
     for (const auto& p : players) WriteProfileRecord(buffer, *p);
 }
 
-bool DecodePlayers(Buffer& buffer, int32_t& currentPlayer, PlayerList& players)
+bool DecodePlayers(Buffer& buffer, int32_t& currentPlayer, PlayerList& players, bool* padded)
 {
+    if (padded) *padded = false;
     if (buffer.ReadLong() != kPlayersFileMagic) return false;
-    int32_t current = buffer.ReadLong();
+    const int32_t stored = buffer.ReadLong();
+    int32_t current = stored == -1 ? -1 : -2;
     PlayerList read;
-    while (!buffer.AtEnd())
+    for (int32_t index = 0; !buffer.AtEnd(); ++index)
     {
+        const int64_t from = buffer.GetReadBitPos() / 8;
         auto p = std::make_unique<PlayerProfile>();
         ReadProfileRecord(buffer, *p);
+        const int64_t to = buffer.AtEnd() ? buffer.GetDataLen() : buffer.GetReadBitPos() / 8;
+        const uint8_t* data = buffer.GetDataPtr();
+        if (std::all_of(data + from, data + to, [](uint8_t b) { return b == 0; }))
+        {
+            if (padded) *padded = true;
+            continue;
+        }
+        // The current player is named by its place among the players kept.
+        if (index == stored) current = static_cast<int32_t>(read.size());
         SanitizeProfile(*p);
         read.push_back(std::move(p));
     }
@@ -277,8 +289,12 @@ void ProfileStore::Load(int32_t& currentPlayer, PlayerList& players, std::string
     // players as much as a damaged file may: it goes aside too, or the first save would replace it.
     if (!exists && !mFiles.PresentOnDisk(path)) return;
 
+    // A sound file holds a few players of under a kilobyte each; a longer one is read as far as that bound, its
+    // players kept, and the file itself goes aside whole below.
     Buffer buffer;
-    if (!exists || !mFiles.Read(path, buffer) || !DecodePlayers(buffer, currentPlayer, players))
+    bool padded = false;
+    if (!exists || !mFiles.ReadStart(path, buffer, kMaxPlayersFileBytes + 1) ||
+        !DecodePlayers(buffer, currentPlayer, players, &padded))
     {
         currentPlayer = -1;
         // The companion describes the same profiles; it stays with them. It goes first: should the program end
@@ -316,7 +332,21 @@ void ProfileStore::Load(int32_t& currentPlayer, PlayerList& players, std::string
     }
     mOnDisk.entries = EncodeExtEntries(players);
 
-    if (!PlayersFileIsWhole(buffer))
+    const bool overLong = buffer.GetDataLen() > kMaxPlayersFileBytes;
+    if (overLong)
+    {
+        // Far too long to copy: the file goes aside as it is, and the players read from its start are written
+        // whole in its place at once.
+        const std::string moved = MoveAside(path);
+        const std::string text =
+            moved.empty() ? "The player file " + path + " is damaged (far too long) and could not be moved aside."
+                          : "The player file was damaged (far too long); it was kept as " + moved +
+                                ". The players that could be read were kept.";
+        std::fprintf(stderr, "%s\n", text.c_str());
+        AddNotice(notice, text);
+        if (!moved.empty()) Save(currentPlayer, players);
+    }
+    else if (padded || !PlayersFileIsWhole(buffer))
     {
         // Cut short or with bytes no save writes: the players that could be read are played on, a copy of the
         // file as it was is kept aside, and a whole file takes its place at once, so that nothing read now is

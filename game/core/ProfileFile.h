@@ -17,6 +17,8 @@ class GameFiles;
 using PlayerList = std::vector<std::unique_ptr<PlayerProfile>>;
 
 constexpr int32_t kPlayersFileMagic = 1108;
+// Far more than any players.dat a save writes (a handful of players of under a kilobyte each).
+constexpr int64_t kMaxPlayersFileBytes = 1 << 20;
 // Companion "players_ext.dat": magic, version, then the entries: per profile in players.dat order the name, ten
 // expert flags and ten day profits of levels 61..70. Version 2 holds the entries in blocks, newest first, each
 // with the checksum of the players.dat it goes with: a save writes the companion with the new block and the one
@@ -39,7 +41,9 @@ void EncodePlayers(Buffer& buffer, int32_t currentPlayer, const PlayerList& play
 // False (list and current player untouched) when the magic is wrong. Records are read to the end of the data, a
 // cut last one with zeros for what is missing; values no part of the game can use are brought into range (see
 // SanitizeProfile) and a current player that names no profile becomes the first one, or -1 without profiles.
-bool DecodePlayers(Buffer& buffer, int32_t& currentPlayer, PlayerList& players);
+// A record of zero bytes only (a file padded or grown with zeros, as a cut write can leave it) is no player and is
+// skipped; `padded` (when given) tells whether there was one.
+bool DecodePlayers(Buffer& buffer, int32_t& currentPlayer, PlayerList& players, bool* padded = nullptr);
 
 // Brings values that would index past the game's tables into range; valid values are left exactly as they are.
 void SanitizeProfile(PlayerProfile& profile);
@@ -82,8 +86,9 @@ public:
     // Fills an empty list. A missing file gives no players and -1. A damaged players.dat (wrong magic, or a file
     // that exists but cannot be read) is moved aside under a new name together with its companion, never
     // erased, and the game starts as if it were absent; `notice` then says where it went (empty otherwise).
-    // A players.dat cut short or a damaged companion gives the players and results that could be read: the
-    // damaged bytes are kept aside, whole files written in their place, and `notice` says so.
+    // A players.dat cut short, padded with zeros or grown far too long, or a damaged companion, gives the players
+    // and results that could be read: the damaged bytes are kept aside, whole files written in their place, and
+    // `notice` says so.
     void Load(int32_t& currentPlayer, PlayerList& players, std::string& notice);
     // Writes the companion, then players.dat, each whole; true when both were written. The companion keeps the
     // entries for the players.dat this store last read or wrote as well, so a crash between the two writes

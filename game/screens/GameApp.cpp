@@ -437,7 +437,11 @@ void GameApp::ShowNotice(const std::string& header, const std::string& text)
 {
     // A notice never waits for its answer: the game plays on behind it, and an unattended run is not held up.
     mNoticeLines = GetDialog(DIALOG_NOTICE) ? mNoticeLines + "\n" + FileNamesOnly(text) : FileNamesOnly(text);
-    OpenDialog(DIALOG_NOTICE, true, header, mNoticeLines, Text(TXT_OK), DIALOG_BUTTONS_FOOTER);
+    Dialog* notice = OpenDialog(DIALOG_NOTICE, true, header, mNoticeLines, Text(TXT_OK), DIALOG_BUTTONS_FOOTER);
+    // In front of every screen, also of one that comes in while the notice waits (the map after a day whose
+    // save failed): the player sees it and answers it before anything else.
+    notice->zOrder = kNoticeZOrder;
+    mWidgetManager->BringToFront(notice);
 }
 
 void GameApp::RunUpdate()

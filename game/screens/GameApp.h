@@ -60,6 +60,9 @@ struct CursorPicture
 };
 extern const CursorPicture kCursorPictures[4];
 
+// The place of a notice among the screens: in front of all of them, whenever they come in.
+constexpr int32_t kNoticeZOrder = 1000;
+
 class GameApp : public ZestAppBase
 {
 public:

@@ -341,6 +341,35 @@ TEST_F(ParticleDrawTest, NonFiniteAndHugeValuesNeverReachTheDrawing)
     EXPECT_EQ(At(50, 50) & 0x0000FF00, 0u);
 }
 
+// An effect of hundreds of screen-sized sparks: one render draws no more than sixteen screens' worth of them (each
+// adds its faint red to every pixel, so the red shows how many were drawn), whatever the file asks for.
+TEST_F(ParticleDrawTest, OneRenderDrawsAtMostSixteenScreensWorth)
+{
+    EffectDescription d = Burst(100000);
+    d.speedMin = d.speedMax = 0;
+    d.sizeStart = d.sizeEnd = 1000.0f;
+    d.colourStart[1] = d.colourEnd[1] = d.colourStart[2] = d.colourEnd[2] = 0.0f;
+    d.colourStart[0] = d.colourEnd[0] = 2.5f / 255.0f; // packs to 2
+    const auto redOf = [&](int rate, int live)
+    {
+        d.emissionRate = rate;
+        ParticleSystem s(d, &sprite, 0.0f);
+        s.additive = true;
+        s.FireAt(50, 50);
+        s.Update(0.05f);
+        EXPECT_EQ(s.LiveCount(), live);
+        screen.Create(100, 100);
+        Graphics g(&screen);
+        s.Render(g);
+        EXPECT_EQ(At(0, 0), At(50, 50)) << "each drawn spark covers the whole screen";
+        return (At(50, 50) >> 16) & 0xFF;
+    };
+    const uint32_t one = redOf(20, 1);
+    ASSERT_GT(one, 0u);
+    ASSERT_LT(one * 16, 255u);
+    EXPECT_EQ(redOf(100000, ParticleSystem::kMaxParticles), one * 16);
+}
+
 TEST_F(ParticleDrawTest, SparksDrawAsStretchesOfTheirOwnRectangleAndColour)
 {
     // Additive sparks of many sizes and colours (some channels beyond 1 or below 0, so clamped), some running off

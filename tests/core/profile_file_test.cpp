@@ -477,6 +477,46 @@ TEST(ProfileStore, PlayersFileCutShortIsCopiedAsideAndWrittenWhole)
     EXPECT_EQ(again[1]->dayProfits[65], saved[1]->dayProfits[65]);
 }
 
+// A sound file followed by zeros, a little or a gigabyte of them (sparse: no disk used): every player is kept, the
+// file as it was goes aside and a whole one takes its place.
+TEST(ProfileStore, PlayersFileGrownWithZerosKeepsItsPlayers)
+{
+    const struct
+    {
+        const char* name;
+        uint64_t zeros;
+    } cases[] = {{"a few records' worth", 3000}, {"a gigabyte", uint64_t{1} << 30}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CoreTest::TempFolder dir;
+        DiskGameFiles files;
+        PlayerList saved;
+        saved.push_back(Everything("Ann", 1));
+        saved.push_back(Everything("Bob", 2));
+        ASSERT_TRUE(ProfileStore(files, dir.Folder()).Save(1, saved));
+        const uint64_t size = std::filesystem::file_size(dir.path / kPlayersFileName);
+        std::filesystem::resize_file(dir.path / kPlayersFileName, size + c.zeros);
+
+        PlayerList players;
+        int32_t current = -1;
+        std::string notice;
+        ProfileStore(files, dir.Folder()).Load(current, players, notice);
+        EXPECT_NE(notice.find("players.dat.damaged"), std::string::npos) << notice;
+        EXPECT_EQ(std::filesystem::file_size(dir.path / "players.dat.damaged"), size + c.zeros) << "kept whole";
+        ASSERT_EQ(players.size(), 2u);
+        EXPECT_EQ(current, 1);
+        ExpectSame(*saved[0], *players[0]);
+        ExpectSame(*saved[1], *players[1]);
+
+        PlayerList again;
+        ProfileStore(files, dir.Folder()).Load(current, again, notice);
+        EXPECT_TRUE(notice.empty()) << notice;
+        EXPECT_EQ(again.size(), 2u);
+        EXPECT_EQ(std::filesystem::file_size(dir.path / kPlayersFileName), size) << "written whole";
+    }
+}
+
 TEST(ProfileStore, PlayersFileThatIsALinkIsSavedThroughIt)
 {
     CoreTest::TempFolder dir;

@@ -93,7 +93,6 @@ aside_players="player file was damaged; it was kept as"
 aside_results="results file .* is damaged; it was kept as"
 aside_scores="high-score file could not be read; it was kept as"
 aside_settings="Settings file .* is damaged .*; kept as"
-no_settings="Settings file .* cannot be read; settings will not be saved"
 no_player="players=0 current=-1 money=-1 profit66=-1"
 table="
 players  | empty   | $aside_players  | $no_player
@@ -132,10 +131,10 @@ settings | random  | $aside_settings | music=85
 settings | hugelen | $aside_settings | music=85
 settings | magic   | $aside_settings | music=85
 settings | huge    | $aside_settings | music=85
-settings | dir     | $no_settings    | music=85 | music=85
-settings | devzero | $no_settings    | music=85 | music=85
-settings | fifo    | $no_settings    | music=85 | music=85
-settings | noread  | $no_settings    | music=85 | music=85
+settings | dir     | $aside_settings | music=85
+settings | devzero | $aside_settings | music=85
+settings | fifo    | $aside_settings | music=85
+settings | noread  | $aside_settings | music=85
 lock     | dir     | Cannot create the instance lock | -
 crashtemp| fifo    | -               | -
 "

@@ -2,9 +2,13 @@
 #include "TempHome.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/Crash.h"
+#include "platform/SurfacesInternal.h"
+#include "platform/Window.h"
 
 using namespace Platform;
 
@@ -109,4 +113,39 @@ TEST_F(CrashTest, RemovingPutsThePreviousHandlingBack)
 
     EXPECT_FALSE(InstallCrashHandler(root + "/" + std::string(5000, 'p')));
     EXPECT_FALSE(IsCrashHandlerInstalled());
+}
+
+// A fault that comes after the window system's connection went (a graphics driver falling over the dead
+// connection) is the lost display: its message, the program's saves for that case, code 1, and no crash report.
+// While the connection lives, the same fault is a crash like any other.
+TEST_F(CrashTest, AFaultAfterTheDisplayConnectionWentIsToldAsTheLostDisplay)
+{
+    const std::string report = Folder() + "/crash.txt";
+    const std::string saved = root + "/saved.txt";
+    for (const bool gone : {true, false})
+    {
+        SCOPED_TRACE(gone ? "connection gone" : "connection alive");
+        std::filesystem::remove(report);
+        std::filesystem::remove(saved);
+        EXPECT_EXIT(
+            {
+                InstallCrashHandler(Folder());
+                // The connection's descriptor: one that is open (a file: nothing hung up), or one closed under
+                // the program, which a check of the connection finds gone as it finds a socket whose server ended.
+                std::FILE* connection = std::tmpfile();
+                if (!connection) std::_Exit(3);
+                const int descriptor = fileno(connection);
+                static std::string savedPath;
+                savedPath = saved;
+                SetDisplayLostHandler([](const std::string& message)
+                                      { std::ofstream(savedPath) << "saved: " << message; });
+                WatchDisplaySocket(descriptor);
+                if (gone) std::fclose(connection);
+                CrashNow();
+            },
+            ::testing::ExitedWithCode(1),
+            gone ? "FATAL ERROR: The connection to the display .* was lost" : "Crash: SIGSEGV");
+        EXPECT_EQ(std::filesystem::exists(report), !gone);
+        EXPECT_EQ(std::filesystem::exists(saved), gone);
+    }
 }

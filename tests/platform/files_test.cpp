@@ -195,6 +195,29 @@ TEST_F(FilesTest, AtomicWriteThroughALinkReplacesItsTargetAndKeepsTheLink)
     EXPECT_FALSE(Platform::WriteFileAtomically(root + "/data/loop1", "x"));
 }
 
+// What saves killed mid-write left behind goes at the next start: in the folder and its subfolders, and in the
+// folder of a file a link there leads to (where a save through the link writes), of that file alone.
+TEST_F(FilesTest, TemporariesOfKilledSavesGoAlsoWhereALinkLeads)
+{
+    const std::string dead = "-999999999-3"; // a process id past the kernel's largest: no process runs it
+    const std::string alive = "-" + std::to_string(Platform::CurrentProcessId()) + "-0";
+    fs::create_directories(root + "/data/saves");
+    fs::create_directories(root + "/sync");
+    WriteText(root + "/sync/players.dat", "whole");
+    fs::create_symlink("../sync/players.dat", root + "/data/players.dat");
+    for (const std::string& name :
+         {"/data/.scores.dat.tmp" + dead, "/data/saves/.slot.dat.tmp" + dead, "/sync/.players.dat.tmp" + dead,
+          "/sync/.players.dat.tmp" + alive, "/sync/.other.dat.tmp" + dead, std::string("/sync/notes.txt")})
+        WriteText(root + name, "partial");
+
+    EXPECT_EQ(Platform::RemoveStaleTempFiles(root + "/data", 1), 3);
+    EXPECT_EQ(Listing(root + "/data"), (std::vector<std::string>{"players.dat", "saves"}));
+    EXPECT_EQ(Listing(root + "/data/saves"), std::vector<std::string>{});
+    EXPECT_EQ(Listing(root + "/sync"), (std::vector<std::string>{".other.dat.tmp" + dead, ".players.dat.tmp" + alive,
+                                                                 "notes.txt", "players.dat"}))
+        << "only the dead writer's temporary of the linked file goes from a folder that is not the game's";
+}
+
 TEST_F(FilesTest, FailedAtomicWritesLeaveThePreviousFileAndNoLitter)
 {
     std::string path = root + "/save.dat";

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 using namespace Platform;
@@ -310,6 +312,46 @@ TEST_F(RegistryTest, OversizedFileIsDamagedNotLoaded)
     EXPECT_EQ(Query("SOFTWARE\\A", "x").result, ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(fs::exists(file + ".damaged"));
     EXPECT_EQ(fs::file_size(file + ".damaged"), 17u << 20);
+}
+
+// A folder, a pipe, a link to a device or a file without read permission where the settings belong: it goes
+// aside like a damaged file, and the settings made afterwards are saved and read back.
+TEST_F(RegistryTest, AnUnreadableFileInThePlaceOfTheSettingsGoesAsideAndSavingGoesOn)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a folder", [&] { fs::create_directories(file + "/inside"); }},
+        {"a pipe", [&] { ASSERT_EQ(std::system(("mkfifo '" + file + "'").c_str()), 0); }},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", file); }},
+        {"no read permission",
+         [&]
+         {
+             WriteText(file, "[\"SOFTWARE\\\\A\"]\n\"x\" = int:1\n");
+             fs::permissions(file, fs::perms::none);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root + "/config");
+        fs::create_directories(root + "/config/zest");
+        c.make();
+        if (std::string(c.what) == "no read permission" && std::ifstream(file)) continue; // the superuser reads it
+        ReloadSettings();
+        DebugOutputCapture debug;
+        EXPECT_EQ(Query("SOFTWARE\\A", "x").result, ERROR_FILE_NOT_FOUND);
+        EXPECT_NE(debug.Text().find("kept as " + file + ".damaged"), std::string::npos) << debug.Text();
+        EXPECT_TRUE(fs::exists(fs::symlink_status(file + ".damaged")));
+
+        HKEY key = Create("SOFTWARE\\A");
+        EXPECT_EQ(Set(key, "x", REG_DWORD, Dword(2)), ERROR_SUCCESS);
+        RegCloseKey(key);
+        ReloadSettings();
+        EXPECT_EQ(Query("SOFTWARE\\A", "x").bytes, Dword(2)) << "saved and read back";
+    }
 }
 
 TEST_F(RegistryTest, HandEditedFilesAreRead)

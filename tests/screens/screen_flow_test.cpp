@@ -483,6 +483,31 @@ TEST_F(ShellTest, FailedSaveIsToldOnceInTheGameWithWhyAndTriedAgain)
     EXPECT_NE(notice->lines.find("The high scores could not be saved"), std::string::npos) << notice->lines;
 }
 
+// A notice opened just before the screen changes (a save that failed at the day's tally, the map coming next):
+// it stays in front of the new screen and holds the input until it is answered.
+TEST_F(ShellTest, ANoticeStaysInFrontAndModalWhateverScreenComesNext)
+{
+    app->ToTitle("Ann");
+    Platform::InjectWriteFailureAfter(0);
+    app->SavePlayersWithCurrent(*app->players[0]);
+    Dialog* notice = app->GetDialog(DIALOG_NOTICE);
+    ASSERT_NE(notice, nullptr);
+
+    app->StartGame();
+    app->Step(200);
+    ASSERT_TRUE(app->Shows(app->mapWnd.get()));
+    ASSERT_EQ(app->GetDialog(DIALOG_NOTICE), notice);
+    EXPECT_TRUE(app->Shows(notice));
+    EXPECT_TRUE(app->Manager().IsBehind(app->mapWnd.get(), notice)) << "the map came in front of the notice";
+    EXPECT_EQ(app->Manager().children.back(), notice);
+    EXPECT_NE(app->Manager().focusWidget, app->mapWnd.get()) << "the map takes the keys while the notice waits";
+
+    app->DialogButtonReleased(DIALOG_NOTICE, DIALOG_BUTTON_YES);
+    app->Step(2);
+    EXPECT_EQ(app->GetDialog(DIALOG_NOTICE), nullptr);
+    EXPECT_TRUE(app->Shows(app->mapWnd.get()));
+}
+
 TEST_F(ShellTest, WhatTheSettingsStoreTellsThePlayerShowsInTheGame)
 {
     Platform::TakeUserReports();

@@ -317,15 +317,15 @@ TEST_F(BassCallsDeathTest, AMissingLibraryOrEntryEndsTheProgram)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Platform::HideModule("bass.dll");
-    EXPECT_EXIT(BassMusicInterface music(Window()), testing::ExitedWithCode(0), "Can't find bass.dll\\.");
+    EXPECT_EXIT(BassMusicInterface music(Window()), testing::ExitedWithCode(1), "Can't find bass.dll\\.");
     Platform::RestoreHiddenModules();
     Platform::HideModuleEntry("bass.dll", "BASS_ChannelGetData");
-    EXPECT_EXIT(BassMusicInterface music(Window()), testing::ExitedWithCode(0),
+    EXPECT_EXIT(BassMusicInterface music(Window()), testing::ExitedWithCode(1),
                 "BASS_ChannelGetData function not found in bass\\.dll");
     Platform::RestoreHiddenModules();
     Platform::HideModuleEntry("bass.dll", "BASS_SetVolume");
     Platform::HideModuleEntry("bass.dll", "BASS_SetGlobalVolumes");
-    EXPECT_EXIT(BassMusicInterface music(Window()), testing::ExitedWithCode(0),
+    EXPECT_EXIT(BassMusicInterface music(Window()), testing::ExitedWithCode(1),
                 "Neither BASS_SetGlobalVolumes or BASS_SetVolume found in bass\\.dll");
 }
 

@@ -81,12 +81,12 @@ TEST(FModLibraryDeathTest, AMissingLibraryOrEntryEndsTheProgram)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     RegisterAudioLayer();
     Platform::HideModule("fmod.dll");
-    EXPECT_EXIT(LoadFModDLL(), testing::ExitedWithCode(0), "Can't find fmod\\.dll\\.");
+    EXPECT_EXIT(LoadFModDLL(), testing::ExitedWithCode(1), "Can't find fmod\\.dll\\.");
     Platform::RestoreHiddenModules();
     // The first missing entry in lookup order is the one named.
     Platform::HideModuleEntry("fmod.dll", "_FMUSIC_SetOrder@8");
     Platform::HideModuleEntry("fmod.dll", "_FSOUND_Sample_Lock@28");
-    EXPECT_EXIT(LoadFModDLL(), testing::ExitedWithCode(0),
+    EXPECT_EXIT(LoadFModDLL(), testing::ExitedWithCode(1),
                 "\"_FSOUND_Sample_Lock@28\" function not found in fmod\\.dll");
     Platform::RestoreHiddenModules();
 }

@@ -299,9 +299,9 @@ TEST_F(ManagerDeathTest, AFailedDuplicationShowsTheErrorAndEndsTheProgram)
     DSoundManager manager(FakeWindow(), false);
     ASSERT_TRUE(manager.LoadSound(0, "sounds/beep"));
     SetDSoundFailures({0, 0, DSERR_OUTOFMEMORY});
-    EXPECT_EXIT(manager.GetSoundInstance(0), testing::ExitedWithCode(0), "DSERR_OUTOFMEMORY");
+    EXPECT_EXIT(manager.GetSoundInstance(0), testing::ExitedWithCode(1), "DSERR_OUTOFMEMORY");
     SetDSoundFailures({0, 0, DSERR_GENERIC});
-    EXPECT_EXIT(manager.GetSoundInstance(0), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(manager.GetSoundInstance(0), testing::ExitedWithCode(1), "");
 }
 
 TEST_F(Manager, LoadingOnAnotherThreadWhilePlaying)

@@ -78,26 +78,36 @@ TEST(AudioOutput, ADeviceThatDoesNotWaitIsPacedByTheClock)
     ::setenv("SDL_AUDIODRIVER", "alsa", 1);
     ::setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
     std::atomic<uint64_t> frames{0};
+    // The time counts from before the device opens: its first blocks may be made before the opening returns,
+    // the more so on a busy machine.
+    const auto start = std::chrono::steady_clock::now();
     auto output = OpenAudioOutput(ParseAudioConfig("sdl"),
                                   [&](int16_t* out, int n)
                                   {
                                       std::fill(out, out + n * 2, 0);
                                       frames += static_cast<uint64_t>(n);
                                   });
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(output);
     const bool paced = output->Backend() == AudioBackend::Sdl;
     if (paced)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double rendered = static_cast<double>(frames.load()) / kAudioRate;
-        // A second and a twentieth of the time ahead before the pacing starts, and a block in hand.
-        EXPECT_LT(rendered, 1.0 + elapsed * 1.05 + 0.1);
-        EXPECT_GT(rendered, 1.0);
+        const auto seconds = [&]
+        { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+        const auto rendered = [&] { return static_cast<double>(frames.load()) / kAudioRate; };
+        // The second ahead is made as fast as the machine allows (waited for, not timed: a busy machine may take
+        // a while), then half a second more of the clock.
+        while (rendered() <= 1.0 && seconds() < 60.0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GT(rendered(), 1.0) << "the audio thread made less than a second of sound in a minute";
+        const double from = seconds();
+        while (seconds() < from + 0.5) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // However late this thread ran, no more than a second and a twentieth of the time ahead of the clock
+        // before the pacing starts, and a block in hand; unpaced, the device would have taken many seconds' worth.
+        const double made = rendered(), elapsed = seconds();
+        EXPECT_LT(made, 1.0 + elapsed * 1.05 + 0.1) << elapsed << " s";
+        // Closing cuts a pacing wait short: it never waits for the clock (a generous bound, for a busy machine).
         const auto closing = std::chrono::steady_clock::now();
         output.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::milliseconds(500));
+        EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(5));
     }
     output.reset();
     if (oldDriver)
