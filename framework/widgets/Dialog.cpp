@@ -384,4 +384,24 @@ void Dialog::ButtonReleased(int buttonId)
     if (dialogListener != nullptr) dialogListener->DialogButtonReleased(id, buttonId);
 }
 
+bool Dialog::EscapeKey()
+{
+    if (escapeButton != nullptr) return PressButton(escapeButton);
+    if (noButton != nullptr) return PressButton(noButton.get());
+    return buttonMode == DIALOG_BUTTONS_FOOTER && PressButton(yesButton.get());
+}
+
+bool Dialog::EnterKey()
+{
+    return PressButton(defaultButton != nullptr ? defaultButton : yesButton.get());
+}
+
+bool Dialog::PressButton(ButtonWidget* button)
+{
+    if (button == nullptr || !button->visible || button->disabled || button->listener == nullptr) return false;
+    button->listener->ButtonPress(button->id, 1);
+    button->listener->ButtonReleased(button->id);
+    return true;
+}
+
 } // namespace Zest

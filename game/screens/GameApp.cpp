@@ -552,10 +552,9 @@ void GameApp::ShowGameComplete()
     mWidgetManager->SetFocus(gameCompleteWnd.get());
 }
 
-bool GameApp::ConfirmLeaveGame()
+bool GameApp::AskLargeQuestion(const std::string& text)
 {
-    auto* dialog = new Dialog(IMAGE_MONITOR, nullptr, DIALOG_QUESTION, true, "", Text(TXT_DO_REALLY_WANT_CLOSE), "",
-                              DIALOG_BUTTONS_YES_NO);
+    auto* dialog = new Dialog(IMAGE_MONITOR, nullptr, DIALOG_QUESTION, true, "", text, "", DIALOG_BUTTONS_YES_NO);
     dialog->contentInsets = Insets(55, 50, 50, 100);
     if (FONT_BUTTON) dialog->SetButtonFont(FONT_BUTTON);
     if (FONT_TEST) dialog->SetLinesFont(FONT_TEST);
@@ -577,7 +576,28 @@ bool GameApp::ConfirmLeaveGame()
     AddDialog(DIALOG_QUESTION, dialog);
     const int result = WaitForDialog(dialog);
     CloseDialog(DIALOG_QUESTION);
-    if (result != DIALOG_BUTTON_YES) return false;
+    return result == DIALOG_BUTTON_YES;
+}
+
+bool GameApp::ResumesOnMap() const
+{
+    const bool known = currentPlayer >= 0 && currentPlayer < static_cast<int32_t>(players.size());
+    const PlayerProfile* player = known ? players[static_cast<size_t>(currentPlayer)].get() : nullptr;
+    return player != nullptr && !mLeftMapPlayer.empty() && player->name == mLeftMapPlayer;
+}
+
+bool GameApp::ConfirmRestartDay()
+{
+    return AskLargeQuestion(Text(TXT_START_DAY_OVER));
+}
+
+bool GameApp::ConfirmLeaveGame()
+{
+    // From the board the day's takings are lost; from the map nothing is, and the question says which.
+    const bool onBoard = board() != nullptr && mWidgetManager->HasWidget(board());
+    if (!AskLargeQuestion(Text(onBoard ? TXT_LEAVE_DAY_FOR_MENU : TXT_LEAVE_MAP_FOR_MENU))) return false;
+    const PlayerProfile* player = CurrentPlayer();
+    mLeftMapPlayer = !onBoard && player != nullptr ? player->name : std::string();
     for (Widget* w2 : {static_cast<Widget*>(mapWnd.get()), board(), boardInterface()})
         if (w2) mWidgetManager->RemoveWidget(w2);
     if (titleWnd) mWidgetManager->AddWidget(titleWnd.get());

@@ -173,6 +173,16 @@ void MapWnd::MouseDown(int mx, int my, int clickCode)
     model.MouseDown(mx, my, clickCode);
 }
 
+void MapWnd::KeyDown(int keyCode)
+{
+    Widget::KeyDown(keyCode);
+    if (model.levelStarting) return;
+    if (keyCode == WidgetManager::kKeyEscape)
+        ButtonReleased(kLeaveId);
+    else if (keyCode == WidgetManager::kKeyEnter && continueButton->visible && !continueButton->disabled)
+        ButtonReleased(kContinueId);
+}
+
 void MapWnd::ButtonReleased(int id)
 {
     if (id == kContinueId)

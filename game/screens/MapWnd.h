@@ -57,6 +57,9 @@ public:
     void MouseMove(int mx, int my) override;
     using Widget::MouseDown;
     void MouseDown(int mx, int my, int clickCode) override;
+    // Escape asks to leave for the title menu, as the leave button does (in the shop too, where that button is
+    // hidden); Enter presses Continue while it shows.
+    void KeyDown(int keyCode) override;
     void ButtonReleased(int id) override;
 
     // Puts the two buttons where the model wants them.

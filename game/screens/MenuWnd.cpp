@@ -52,6 +52,7 @@ MenuWnd::MenuWnd(GameApp* gameApp) : SlidePanel(gameApp, IMAGE_MONITOR, nullptr,
         SetUpButton(*buttons[i], app->Text(p.label), IMAGE_BIGBUTTON, IMAGE_BIGBUTTON_OVER, IMAGE_BIGBUTTON_DOWN,
                     nullptr, FONT_BUTTON_SMALL, p.x, p.y);
     }
+    defaultButton = buttons[ContinueId].get();
 }
 
 MenuWnd::~MenuWnd()
@@ -77,11 +78,18 @@ void MenuWnd::Draw(Graphics* g)
         if (*p.icon) g->DrawImage(*p.icon, p.iconX, p.iconY);
 }
 
+bool MenuWnd::EscapeKey()
+{
+    // As Continue: back to the day, once the board has finished zooming in.
+    if (!(app->playScreen && app->playScreen->Zooming())) closing = true;
+    return true;
+}
+
 void MenuWnd::KeyDown(int keyCode)
 {
     if (keyCode == kKeyEscape)
     {
-        if (!(app->playScreen && app->playScreen->Zooming())) closing = true;
+        EscapeKey();
         return;
     }
     if (keyCode == kKeyF1)
@@ -106,10 +114,12 @@ void MenuWnd::ButtonReleased(int id)
         break;
     case RestartId:
     {
-        app->CloseDialog(this);
-        if (app->playScreen) app->playScreen->ShowMenuButton();
         BoardModel* model = PlayModel(app);
         const bool won = model && model->ResultShown && !model->LevelFailed;
+        // The day's takings go with a restart: asked first, as leaving is. No keeps the menu open.
+        if (!won && !app->ConfirmRestartDay()) break;
+        app->CloseDialog(this);
+        if (app->playScreen) app->playScreen->ShowMenuButton();
         if (!won && app->playScreen) app->playScreen->StartLevel();
         // The menu had the keyboard; the play field gets it back.
         app->FocusGameWidget();
@@ -174,6 +184,13 @@ HowDialog::HowDialog(GameApp* gameApp)
           IMAGE_SMBUTTON100_DISABLED, NextButtonX());
     setUp(previousButton, kPreviousId, 145, IMAGE_SMBUTTON100, IMAGE_SMBUTTON100_OVER, IMAGE_SMBUTTON100_OVER,
           IMAGE_SMBUTTON100_DISABLED, NextButtonX() - (indicatorWidth + 20) - ImageWidth(IMAGE_SMBUTTON100));
+    escapeButton = closeButton.get();
+}
+
+bool HowDialog::EnterKey()
+{
+    // Page by page, and closed from the last one.
+    return PressButton(nextButton.get()) || PressButton(closeButton.get());
 }
 
 HowDialog::~HowDialog()

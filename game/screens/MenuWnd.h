@@ -26,6 +26,7 @@ public:
     void Update() override;
     void Draw(Graphics* g) override;
     void KeyDown(int keyCode) override;
+    bool EscapeKey() override;
     void ButtonReleased(int id) override;
 
     std::unique_ptr<ButtonWidget> buttons[5];
@@ -51,6 +52,7 @@ public:
 
     void Draw(Graphics* g) override;
     void ButtonReleased(int id) override;
+    bool EnterKey() override;
     // Text 142 + " " + page + " " + text 143 + " " + page count.
     std::string PageIndicator(int page) const;
 

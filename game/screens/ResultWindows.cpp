@@ -46,6 +46,7 @@ LevelCompleteWnd::LevelCompleteWnd(GameApp* gameApp)
     const int w = ImageWidth(IMAGE_MONITOR);
     SetUpButton(*okButton, app->Text(TXT_CONTINUE_2), IMAGE_BIGBUTTON, IMAGE_BIGBUTTON_OVER, IMAGE_BIGBUTTON_DOWN,
                 nullptr, FONT_DEFAULT_BLUE, w / 2 - ImageWidth(IMAGE_BIGBUTTON) / 2, 410);
+    defaultButton = escapeButton = okButton.get();
     // The tally shows the profile as it was, but the file holds the win from now on: a game closed over the
     // tally goes on with the next day, never the won one again.
     SaveWonDay();
@@ -172,6 +173,9 @@ GameOverWnd::GameOverWnd(GameApp* gameApp)
     mapButton = std::make_unique<ButtonWidget>(kMapId, this);
     SetUpButton(*mapButton, app->Text(TXT_MAP), IMAGE_SMBUTTON, IMAGE_SMBUTTON_OVER, IMAGE_SMBUTTON_DOWN, nullptr,
                 FONT_DEFAULT_BLUE, bx, 460);
+    // Enter tries the day again; Escape goes back to the map.
+    defaultButton = retryButton.get();
+    escapeButton = mapButton.get();
     Resize(400 - wg / 2, 300 - ImageHeight(IMAGE_GAME_OVER_WND) / 2, wg, ImageHeight(IMAGE_GAME_OVER_WND));
 }
 

@@ -32,6 +32,7 @@ TipWnd::TipWnd(GameApp* gameApp, int type)
                      ImageHeight(IMAGE_SMBUTTON));
     okButton->showHandCursor = true;
     AddWidget(okButton.get());
+    defaultButton = escapeButton = okButton.get();
     if (app->playScreen) customer = app->playScreen->MakeTipCustomer(customerType, -20, 40);
 }
 

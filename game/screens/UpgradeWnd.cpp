@@ -39,6 +39,8 @@ UpgradeWnd::UpgradeWnd(GameApp* gameApp, int shopMode)
     closeButton = std::make_unique<ButtonWidget>(kCloseId, this);
     SetUpButton(*closeButton, app->Text(TXT_CONTINUE), IMAGE_BIGBUTTON, IMAGE_BIGBUTTON_OVER, IMAGE_BIGBUTTON_DOWN,
                 nullptr, FONT_BUTTON_SMALL, 230, 410);
+    // Continue is the default: Enter never spends money.
+    defaultButton = closeButton.get();
     closing = false;
     UpdateButtons();
 }
@@ -205,7 +207,14 @@ void UpgradeWnd::Update()
 
 void UpgradeWnd::KeyDown(int keyCode)
 {
-    if (keyCode == kKeyEscape) closing = true;
+    if (keyCode == kKeyEscape) EscapeKey();
+}
+
+bool UpgradeWnd::EscapeKey()
+{
+    // Sinks away as Continue does, without its click.
+    closing = true;
+    return true;
 }
 
 bool UpgradeWnd::BuyStep(int upgrade)

@@ -287,8 +287,19 @@ TEST_F(MenuTest, EscapeWaitsForTheZoomAndClosesOnce)
     EXPECT_EQ(FillAlpha(*menu), 0);
 }
 
-TEST_F(MenuTest, RestartStartsTheDayAgainUnlessItWasWonAndHandsBackTheKeyboard)
+TEST_F(MenuTest, RestartAsksFirstThenStartsTheDayAgainUnlessItWasWonAndHandsBackTheKeyboard)
 {
+    // The day's takings would go: the question comes first, and No keeps the menu and the day as they are.
+    app->model->ResultShown = false;
+    app->model->LevelFailed = false;
+    app->Play().calls.clear();
+    app->Click(menu->buttons[MenuWnd::RestartId].get());
+    EXPECT_EQ(app->waitedIds, std::vector<int>{DIALOG_QUESTION});
+    EXPECT_EQ(app->GetDialog(DIALOG_MENU), menu);
+    EXPECT_FALSE(menu->closing);
+    EXPECT_TRUE(app->Play().calls.empty());
+
+    app->respond = [](Dialog*) { return DIALOG_BUTTON_YES; };
     for (bool won : {false, true})
     {
         if (!menu)
@@ -297,9 +308,12 @@ TEST_F(MenuTest, RestartStartsTheDayAgainUnlessItWasWonAndHandsBackTheKeyboard)
             menu = app->Dialog<MenuWnd>(DIALOG_MENU);
         }
         app->Play().calls.clear();
+        app->waitedIds.clear();
         app->model->ResultShown = won;
         app->model->LevelFailed = false;
         app->Click(menu->buttons[MenuWnd::RestartId].get());
+        // A won day has nothing to lose and does not start again: no question.
+        EXPECT_EQ(app->waitedIds.size(), won ? 0u : 1u) << won;
         EXPECT_EQ(app->GetDialog(DIALOG_MENU), nullptr);
         EXPECT_EQ(app->Play().calls.size(), won ? 0u : 1u) << won;
         EXPECT_EQ(app->Manager().focusWidget, app->boardInterface());

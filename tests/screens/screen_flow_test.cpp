@@ -179,7 +179,7 @@ TEST_F(ShellTest, LeaveQuestionNoKeepsEverythingYesReturnsToTitle)
     app->mapWnd->ButtonReleased(MapWnd::kLeaveId);
     ASSERT_EQ(app->waited.size(), 1u);
     EXPECT_EQ(app->waited[0].id, DIALOG_QUESTION);
-    EXPECT_EQ(app->waited[0].lines, "text45");
+    EXPECT_EQ(app->waited[0].lines, "text223"); // from the map, nothing is lost
     EXPECT_EQ(app->GetDialog(DIALOG_QUESTION), nullptr);
     EXPECT_TRUE(app->Shows(app->mapWnd.get()));
     EXPECT_FALSE(app->Shows(app->titleWnd.get()));
