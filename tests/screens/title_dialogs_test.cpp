@@ -205,6 +205,59 @@ TEST_F(TitleDialogsTest, ContinueFromTheTitleLeavesNoTitleUnderThePlayScreen)
     EXPECT_EQ(Alpha(*options), 0);
 }
 
+TEST_F(TitleDialogsTest, ContinueGoesBackToWhereThePlayerLeftForTheTitle)
+{
+    // Left from the map, and from the map's shop: Continue comes back to the map, with the shop still to visit,
+    // and starts no day. Left from the board: Continue starts the day again on the board.
+    const auto leaveAndContinue = [&](const std::function<void()>& goThere)
+    {
+        goThere();
+        app->respond = [](Dialog*) { return DIALOG_BUTTON_YES; };
+        ASSERT_TRUE(app->ConfirmLeaveGame());
+        app->respond = nullptr;
+        ASSERT_TRUE(app->Shows(app->titleWnd.get()));
+        app->Play().calls.clear();
+        app->Click(app->titleWnd->playButton.get());
+        auto* dialog = app->Dialog<ContinueGameWnd>(DIALOG_CONTINUE);
+        ASSERT_NE(dialog, nullptr);
+        app->Step(38);
+        app->Click(dialog->continueButton.get());
+        for (int i = 0; i < 300 && app->Shows(app->boardTransition.get()); ++i) app->Step(1);
+        app->ProcessDeferredDeletes();
+    };
+    const auto toMap = [&]
+    {
+        app->StartGame();
+        for (int i = 0; i < 300 && app->Shows(app->boardTransition.get()); ++i) app->Step(1);
+    };
+    leaveAndContinue(toMap);
+    EXPECT_TRUE(app->Shows(app->mapWnd.get()));
+    EXPECT_TRUE(app->mapWnd->model.mapPhase);
+    EXPECT_FALSE(app->Shows(app->boardInterface()));
+    EXPECT_EQ(std::count(app->Play().calls.begin(), app->Play().calls.end(), "StartLevel"), 0);
+
+    leaveAndContinue(
+        [&]
+        {
+            toMap();
+            app->mapWnd->ButtonReleased(MapWnd::kContinueId); // into the shop
+        });
+    EXPECT_TRUE(app->Shows(app->mapWnd.get()));
+    EXPECT_EQ(std::count(app->Play().calls.begin(), app->Play().calls.end(), "StartLevel"), 0);
+
+    leaveAndContinue(
+        [&]
+        {
+            app->mWidgetManager->RemoveWidget(app->mapWnd.get());
+            app->Manager().AddWidget(app->board());
+            app->Manager().AddWidget(app->boardInterface());
+            app->FocusGameWidget();
+        });
+    EXPECT_TRUE(app->Shows(app->boardInterface()));
+    EXPECT_FALSE(app->Shows(app->mapWnd.get()));
+    EXPECT_EQ(std::count(app->Play().calls.begin(), app->Play().calls.end(), "StartLevel"), 1);
+}
+
 TEST_F(TitleDialogsTest, NewGameStartsAtTheFirstLevelWithoutSaving)
 {
     app->SavePlayers();
