@@ -348,6 +348,11 @@ void GameApp::OnTitleScreenDone()
         ShowNotice("Your files", playersNotice);
         playersNotice.clear();
     }
+    if (mWindowChoiceKept && !mWindowNoticeShown)
+    {
+        mWindowNoticeShown = true;
+        ShowNotice(Text(TXT_FULL_SCREEN_ONLY), Text(TXT_WINDOW_DOES_NOT_FIT));
+    }
     if (currentPlayer == -1) AskForNewPlayer();
 }
 

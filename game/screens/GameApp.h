@@ -210,6 +210,8 @@ private:
     std::string mNoticeLines;
     // The player who last left for the title from the map (empty: nobody, or they left from the board).
     std::string mLeftMapPlayer;
+    // The notice that a chosen window did not fit the desktop was shown (once a run).
+    bool mWindowNoticeShown = false;
 };
 
 GameApp* GetGameApp();

@@ -496,3 +496,17 @@ TEST_F(ShellTest, WhatTheSettingsStoreTellsThePlayerShowsInTheGame)
     EXPECT_EQ(notice->lines, "Settings file settings.ini is damaged (line 3); kept as settings.ini.damaged.");
     EXPECT_FALSE(Platform::HasUserReports());
 }
+
+TEST_F(ShellTest, AChosenWindowThatDidNotFitIsToldOnceOnTheTitle)
+{
+    app->mWindowChoiceKept = true;
+    app->ToTitle("Ann");
+    Dialog* notice = app->GetDialog(DIALOG_NOTICE);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->header, "text35");
+    EXPECT_EQ(notice->lines, "text224");
+    app->CloseDialog(DIALOG_NOTICE);
+    // Back on the title later (the title screen made again): not again.
+    app->OnLoadingDone();
+    EXPECT_EQ(app->GetDialog(DIALOG_NOTICE), nullptr);
+}
