@@ -8,6 +8,7 @@
 #include "game/screens/MapWnd.h"
 #include "game/screens/MenuWnd.h"
 #include "game/screens/PlayerDialogs.h"
+#include "game/screens/TitleWnd.h"
 #include "game/screens/UpgradeWnd.h"
 #include "graphics/MemoryImage.h"
 #include "resources/ResourceManager.h"
@@ -243,6 +244,44 @@ TEST_F(ShippedLayoutTest, TheNamePromptsFitTheirSmallWindow)
         const std::string header = c.header == 212 ? app->Text(212) + " 123456!" : app->Text(c.header);
         app->windows->AskText(header, app->Text(c.prompt), "Ann", 12, true, name);
         app->ProcessDeferredDeletes();
+    }
+}
+
+TEST_F(ShippedLayoutTest, TheTitleMenuSitsOnItsBoardWhateverTheName)
+{
+    // The menu board of the title picture: from its middle out to its walnut rim.
+    Image* title = IMAGE_TITLE;
+    const auto edge = [&](int x, int y, int dx)
+    {
+        Rgb last = At(title, x, y);
+        while (x + dx >= 0 && x + dx < title->GetWidth() && Distance(At(title, x + dx, y), last) <= 60)
+            last = At(title, x + dx, y), x += dx;
+        return x;
+    };
+    const int left = edge(640, 200, -1), right = edge(640, 200, 1);
+    ASSERT_LT(left, 560);
+    ASSERT_GT(right, 720);
+    const int centre = (left + right) / 2;
+    TitleWnd& menu = *app->titleWnd;
+    for (ButtonWidget* b : {menu.playButton.get(), menu.optionsButton.get(), menu.highscoresButton.get(),
+                            menu.quitButton.get(), menu.changePlayerButton.get()})
+        EXPECT_NEAR(b->x + b->width / 2, centre, 2) << b->label;
+    // The welcome line, also for the longest names, leaves the scene beside the board as it is.
+    for (const char* name : {"Ann", "Maximiliano", "WWWWWWWWWWWW", "Mmmmmmmmmmmm"})
+    {
+        app->Player().name = name;
+        Draw(std::string("layout_title_") + name);
+        int spilled = 0;
+        for (int y = 30; y < 80; ++y)
+            for (int x = 0; x < 800; ++x)
+            {
+                if (x >= left - 4 && x <= right + 4) continue;
+                const uint32_t c = Pixel(x, y);
+                const Rgb seen{static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                               static_cast<int>(c & 0xFF), 255};
+                if (Distance(seen, At(title, x, y)) > 24) ++spilled;
+            }
+        EXPECT_EQ(spilled, 0) << name << " in " << (menu.WelcomeFont() == FONT_BUTTON_SMALL ? "large" : "small");
     }
 }
 
