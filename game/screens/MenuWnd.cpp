@@ -26,17 +26,24 @@ const Color kGreen(13, 94, 36, 255);
 constexpr int kKeyEscape = 27;
 constexpr int kKeyF1 = 112;
 
+// The buttons stand in two columns mirrored about the panel's middle, Continue alone on that middle above them;
+// each icon is centred over its button, kIconGap above it. Columns are given by their centres.
+constexpr int kPanelMiddle = 320;
+constexpr int kColumnOffset = 167;
+constexpr int kIconGap = 12;
+
 struct MenuButtonPlace
 {
-    int x, y, label;
+    int centreX, y, label;
     Image** icon;
-    int iconX, iconY;
 };
 
 const MenuButtonPlace kMenuButtons[5] = {
-    {52, 239, 40, &IMAGE_ICON_MENU, 119, 168},     {51, 414, 41, &IMAGE_ICON_HOW, 150, 348},
-    {383, 414, 22, &IMAGE_ICON_OPTIONS, 491, 348}, {386, 239, 42, &IMAGE_ICON_RESTART, 528, 168},
-    {217, 102, 39, &IMAGE_ICON_CONTINUE, 317, 30},
+    {kPanelMiddle - kColumnOffset, 239, 40, &IMAGE_ICON_MENU},
+    {kPanelMiddle - kColumnOffset, 414, 41, &IMAGE_ICON_HOW},
+    {kPanelMiddle + kColumnOffset, 414, 22, &IMAGE_ICON_OPTIONS},
+    {kPanelMiddle + kColumnOffset, 239, 42, &IMAGE_ICON_RESTART},
+    {kPanelMiddle, 102, 39, &IMAGE_ICON_CONTINUE},
 };
 
 } // namespace
@@ -50,7 +57,7 @@ MenuWnd::MenuWnd(GameApp* gameApp) : SlidePanel(gameApp, IMAGE_MONITOR, nullptr,
         buttons[i] = std::make_unique<ButtonWidget>(i, this);
         const MenuButtonPlace& p = kMenuButtons[i];
         SetUpButton(*buttons[i], app->Text(p.label), IMAGE_BIGBUTTON, IMAGE_BIGBUTTON_OVER, IMAGE_BIGBUTTON_DOWN,
-                    nullptr, FONT_BUTTON_SMALL, p.x, p.y);
+                    nullptr, FONT_BUTTON_SMALL, p.centreX - ImageWidth(IMAGE_BIGBUTTON) / 2, p.y);
     }
     defaultButton = buttons[ContinueId].get();
 }
@@ -75,7 +82,8 @@ void MenuWnd::Draw(Graphics* g)
     FillScreen(g, DimAlpha(200));
     Dialog::Draw(g);
     for (const MenuButtonPlace& p : kMenuButtons)
-        if (*p.icon) g->DrawImage(*p.icon, p.iconX, p.iconY);
+        if (Image* icon = *p.icon)
+            g->DrawImage(icon, p.centreX - icon->GetWidth() / 2, p.y - icon->GetHeight() - kIconGap);
 }
 
 bool MenuWnd::EscapeKey()

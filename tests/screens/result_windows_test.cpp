@@ -260,11 +260,31 @@ TEST_F(MenuTest, RestsDimmedWithItsButtonsAndIcons)
     EXPECT_EQ(menu->y, 100);
     EXPECT_EQ(app->Manager().focusWidget, menu);
     EXPECT_EQ(FillAlpha(*menu), 200);
-    EXPECT_EQ(menu->buttons[MenuWnd::ContinueId]->GetRect(), Rect(217, 102, 200, 56));
+    EXPECT_EQ(menu->buttons[MenuWnd::ContinueId]->GetRect(), Rect(220, 102, 200, 56));
     EXPECT_EQ(menu->buttons[MenuWnd::RestartId]->label, "text42");
+    // Each icon once, centred over its button and just above it; the two columns mirror each other.
     const auto calls = DrawWidget(*menu);
-    for (Image* icon : {IMAGE_ICON_MENU, IMAGE_ICON_HOW, IMAGE_ICON_OPTIONS, IMAGE_ICON_RESTART, IMAGE_ICON_CONTINUE})
+    const std::pair<Image*, int> icons[] = {{IMAGE_ICON_MENU, MenuWnd::MainMenuId},
+                                            {IMAGE_ICON_HOW, MenuWnd::HowToPlayId},
+                                            {IMAGE_ICON_OPTIONS, MenuWnd::OptionsId},
+                                            {IMAGE_ICON_RESTART, MenuWnd::RestartId},
+                                            {IMAGE_ICON_CONTINUE, MenuWnd::ContinueId}};
+    for (const auto& [icon, id] : icons)
+    {
         EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [&](const auto& c) { return c.image == icon; }), 1);
+        const auto drawn = std::find_if(calls.begin(), calls.end(), [&](const auto& c) { return c.image == icon; });
+        if (drawn == calls.end()) continue;
+        const Rect b = menu->buttons[id]->GetRect();
+        const Rect r = drawn->rect;
+        EXPECT_EQ(r.mX - menu->x + r.mWidth / 2, b.mX + b.mWidth / 2) << id;
+        EXPECT_GT(r.mY - menu->y + r.mHeight, b.mY - 20) << id;
+        EXPECT_LE(r.mY - menu->y + r.mHeight, b.mY) << id;
+    }
+    const auto& left = menu->buttons[MenuWnd::MainMenuId];
+    const auto& right = menu->buttons[MenuWnd::RestartId];
+    EXPECT_EQ(left->x, menu->width - right->x - right->width);
+    EXPECT_EQ(menu->buttons[MenuWnd::HowToPlayId]->x, left->x);
+    EXPECT_EQ(menu->buttons[MenuWnd::OptionsId]->x, right->x);
 }
 
 TEST_F(MenuTest, EscapeWaitsForTheZoomAndClosesOnce)
