@@ -63,6 +63,7 @@ def build_list():
     img(g, "IMAGE_COFE_PR", "images/devices/coffee_gauge", U.coffee_gauge)
     img(g, "IMAGE_EXPERT_GOAL", ui + "expert_goal", lambda: S.goal_picture(True))
     img(g, "IMAGE_EXPERT_PRIZE", ui + "expert_prize", S.expert_prize)
+    img(g, "IMAGE_GOAL_PRIZE", ui + "goal_prize", lambda: S.expert_prize(False))
     for m in ("bad", "fine", "good"):
         img(g, "IMAGE_FACE_" + m.upper(), ui + "face_" + m, lambda m=m: U.face(m))
     img(g, "IMAGE_FOOD1", "images/snacks/garlicbread", lambda: F.garlic_bread(35, 35))

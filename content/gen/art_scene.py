@@ -764,12 +764,19 @@ def goal_picture(expert):
     return s
 
 
-def expert_prize():
+def expert_prize(expert=True):
+    """The day tally's medals: gold with a star on a tomato ribbon for the expert goal, silver with the goal's
+    check on a basil ribbon for the goal, as the board marks the two goals."""
     s = Svg(96, 110)
-    s.add(poly([(30, 0), (48, 30), (66, 0), (78, 0), (56, 40), (40, 40), (18, 0)], fill=s.grad(TOMATO_L, TOMATO), sw=2))
-    s.add(circle(48, 68, 36, fill=s.radial(CHEESE_L, "#c87a10"), extra='filter="%s"' % s.shadow()))
-    s.add(circle(48, 68, 27, stroke="#a86a10", sw=2))
-    s.add(poly(star_points(48, 70, 18, 8), fill=CREAM, sw=1.8))
+    ribbon = (TOMATO_L, TOMATO) if expert else (BASIL_L, BASIL)
+    s.add(poly([(30, 0), (48, 30), (66, 0), (78, 0), (56, 40), (40, 40), (18, 0)], fill=s.grad(*ribbon), sw=2))
+    face, rim = (s.radial(CHEESE_L, "#c87a10"), "#a86a10") if expert else (s.radial("#f6f8fa", "#9aa6b0"), "#6e7a84")
+    s.add(circle(48, 68, 36, fill=face, extra='filter="%s"' % s.shadow()))
+    s.add(circle(48, 68, 27, stroke=rim, sw=2))
+    if expert:
+        s.add(poly(star_points(48, 70, 18, 8), fill=CREAM, sw=1.8))
+    else:
+        s.add(path("M34 70 L44 80 L63 58", stroke=BASIL, sw=7))
     return s
 
 

@@ -66,6 +66,7 @@ Image* IMAGE_FOOD4 = nullptr;
 Image* IMAGE_FOOD4_BIG = nullptr;
 Image* IMAGE_GAME_OVER_WND = nullptr;
 Image* IMAGE_GOAL = nullptr;
+Image* IMAGE_GOAL_PRIZE = nullptr;
 Image* IMAGE_HELP_PAGE1 = nullptr;
 Image* IMAGE_HELP_PAGE2 = nullptr;
 Image* IMAGE_HOLE = nullptr;
@@ -252,6 +253,7 @@ const std::vector<Binding> kGame = {
     {{"IMAGE_FOOD4_BIG", ResourceKind::Image}, &IMAGE_FOOD4_BIG},
     {{"IMAGE_GAME_OVER_WND", ResourceKind::Image}, &IMAGE_GAME_OVER_WND},
     {{"IMAGE_GOAL", ResourceKind::Image}, &IMAGE_GOAL},
+    {{"IMAGE_GOAL_PRIZE", ResourceKind::Image}, &IMAGE_GOAL_PRIZE},
     {{"IMAGE_HELP_PAGE1", ResourceKind::Image}, &IMAGE_HELP_PAGE1},
     {{"IMAGE_HELP_PAGE2", ResourceKind::Image}, &IMAGE_HELP_PAGE2},
     {{"IMAGE_HOLE", ResourceKind::Image}, &IMAGE_HOLE},

@@ -117,6 +117,7 @@ extern Image* IMAGE_FOOD4;
 extern Image* IMAGE_FOOD4_BIG;
 extern Image* IMAGE_GAME_OVER_WND;
 extern Image* IMAGE_GOAL;
+extern Image* IMAGE_GOAL_PRIZE;
 extern Image* IMAGE_HELP_PAGE1;
 extern Image* IMAGE_HELP_PAGE2;
 extern Image* IMAGE_HOLE;

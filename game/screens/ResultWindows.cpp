@@ -19,6 +19,9 @@ namespace
 {
 
 const Color kWhite(255, 255, 255, 255);
+const Color kFaint(255, 255, 255, 110);
+// How much of the expert goal's medal shows when the goal was not reached.
+constexpr int kUnreachedMedalAlpha = 60;
 
 int32_t AddMoney(int32_t money, int64_t amount)
 {
@@ -138,13 +141,26 @@ void LevelCompleteWnd::Draw(Graphics* g)
     line(275, FONT_DEFAULT, app->Text(TXT_TIPS) + " " + MoneyText(sign, model ? model->TipTotal : 0));
     line(320, FONT_DEFAULT, app->Text(TXT_TODAYS_PROFIT) + " " + MoneyText(sign, profit));
     line(345, FONT_DEFAULT, app->Text(TXT_MONEY_TILL) + " " + MoneyText(sign, AddMoney(money, profit)));
-    if (model && profit >= model->ExpertGoal && IMAGE_EXPERT_PRIZE)
+    if (model == nullptr) return;
+    // Two medals for the two goals, each over its amount: the goal's, won with the day, and the expert goal's,
+    // bright when it was reached and a faint promise when it was not.
+    const auto medal = [&](Image* prize, int centreX, bool reached, const std::string& caption)
     {
-        const int pw = ImageWidth(IMAGE_EXPERT_PRIZE), ph = ImageHeight(IMAGE_EXPERT_PRIZE);
+        if (prize == nullptr) return;
+        const int pw = ImageWidth(prize), ph = ImageHeight(prize);
         const int py = h / 2 - ph / 2 - 40;
-        g->DrawImage(IMAGE_EXPERT_PRIZE, w / 2 - w / 3 - pw / 2, py);
-        g->DrawImage(IMAGE_EXPERT_PRIZE, w / 3 + w / 2 - pw / 2, py);
-    }
+        if (!reached)
+        {
+            g->SetColorizeImages(true);
+            g->SetColor(Color(255, 255, 255, kUnreachedMedalAlpha));
+        }
+        g->DrawImage(prize, centreX - pw / 2, py);
+        g->SetColorizeImages(false);
+        DrawJustifiedString(g, FONT_SIMPLE, centreX, py + ph + 18, caption, 0, reached ? kWhite : kFaint);
+    };
+    medal(IMAGE_GOAL_PRIZE, w / 2 - w / 3, true, app->Text(TXT_GOAL) + " " + MoneyText(sign, model->Goal));
+    medal(IMAGE_EXPERT_PRIZE, w / 2 + w / 3, profit >= model->ExpertGoal,
+          app->Text(TXT_EXPERT_GOAL) + " " + MoneyText(sign, model->ExpertGoal));
 }
 
 void LevelCompleteWnd::ButtonReleased(int id)

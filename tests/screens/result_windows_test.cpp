@@ -144,10 +144,22 @@ TEST_F(ResultTest, ExpertPrizeAndFlagFollowTheGoalAndLateLevelsStayInTheirTables
         app->model->DayProfit = c.profit;
         LevelCompleteWnd* lc = OpenLevelComplete();
         app->Step(42);
+        // One medal for each goal, each once: the goal's bright, the expert goal's bright only when reached.
         const auto calls = DrawWidget(*lc);
-        const int prizes = static_cast<int>(
-            std::count_if(calls.begin(), calls.end(), [&](const auto& d) { return d.image == IMAGE_EXPERT_PRIZE; }));
-        EXPECT_EQ(prizes, c.expert ? 2 : 0) << c.level << "/" << c.profit;
+        const auto drawn = [&](Image* prize)
+        {
+            std::vector<WidgetTest::DrawCall> found;
+            for (const auto& d : calls)
+                if (d.image == prize) found.push_back(d);
+            return found;
+        };
+        const auto goal = drawn(IMAGE_GOAL_PRIZE), expert = drawn(IMAGE_EXPERT_PRIZE);
+        ASSERT_EQ(goal.size(), 1u);
+        ASSERT_EQ(expert.size(), 1u);
+        EXPECT_NE(IMAGE_GOAL_PRIZE, IMAGE_EXPERT_PRIZE);
+        EXPECT_EQ(goal[0].color.mAlpha, 255);
+        EXPECT_EQ(expert[0].color.mAlpha == 255, c.expert) << c.level << "/" << c.profit;
+        EXPECT_LT(goal[0].rect.mX, expert[0].rect.mX);
         lc->closing = true;
         EXPECT_NE(app->StepUntilClosed(DIALOG_LEVEL_COMPLETE), -1);
         app->ProcessDeferredDeletes();

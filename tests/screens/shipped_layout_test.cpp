@@ -192,6 +192,13 @@ TEST_F(ShippedLayoutTest, NothingIsDrawnOnTheFramesOfTheOtherWindows)
         Image* const* panel;
     } cases[] = {
         {"level_complete", [&] { app->windows->OpenLevelComplete(); }, DIALOG_LEVEL_COMPLETE, &IMAGE_W_LEVEL_COMPLETE},
+        {"level_complete_goal_only",
+         [&]
+         {
+             app->model->DayProfit = 180;
+             app->windows->OpenLevelComplete();
+         },
+         DIALOG_LEVEL_COMPLETE, &IMAGE_W_LEVEL_COMPLETE},
         {"game_over", [&] { app->windows->OpenGameOver(); }, DIALOG_TEXT_ENTRY, &IMAGE_GAME_OVER_WND},
         {"options", [&] { app->windows->OpenOptions(); }, DIALOG_OPTIONS, &IMAGE_MONITOR_SMALL},
         {"player_choice", [&] { app->windows->OpenPlayerChoice(); }, DIALOG_MENU, &IMAGE_MONITOR},

@@ -192,6 +192,7 @@ const std::vector<ResourceId> kIds = []
                           "IMAGE_FOOD4_BIG",
                           "IMAGE_GAME_OVER_WND",
                           "IMAGE_GOAL",
+                          "IMAGE_GOAL_PRIZE",
                           "IMAGE_HELP_PAGE1",
                           "IMAGE_HELP_PAGE2",
                           "IMAGE_HOLE",
