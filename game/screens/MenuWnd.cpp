@@ -340,30 +340,25 @@ void HowDialog::DrawPage2(Graphics* g)
 
 void HowDialog::DrawPage3(Graphics* g)
 {
+    // The four things on the board that are not plain toppings, each with its picture, spread over the page. The
+    // toppings themselves are page 1's; a row saying a mushroom is a topping told the player nothing.
+    static const int kRowY[kPage3Rows] = {110, 205, 300, 395};
+    static const int kWords[kPage3Rows] = {TXT_MOOD, TXT_BOMB, TXT_ICE_CREAM, TXT_ORDER};
+    static const int kTexts[kPage3Rows] = {TXT_FACE_BAR_SHOW_CUSTOMERS, TXT_MATCH_BOMB_CLEAR_EVERY,
+                                           TXT_CLICK_ICE_CREAM_STOCK, TXT_SMALL_PIZZA_SPEECH_BUBBLE};
     if (IMAGE_FACE_FINE)
     {
-        DrawCentredByWidth(g, IMAGE_FACE_FINE, 80, 120);
+        DrawCentredByWidth(g, IMAGE_FACE_FINE, 80, kRowY[0] + 20);
         const int fw = IMAGE_FACE_FINE->GetWidth();
-        if (IMAGE_MOOD_FINE) g->DrawImage(IMAGE_MOOD_FINE, 80 - fw / 2, 120 - fw / 2);
+        if (IMAGE_MOOD_FINE) g->DrawImage(IMAGE_MOOD_FINE, 80 - fw / 2, kRowY[0] + 20 - fw / 2);
     }
-    DrawCentredByWidth(g, IMAGE_BOMB, 80, 185);
+    DrawCentredByWidth(g, IMAGE_BOMB, 80, kRowY[1] + 20);
+    DrawCentredByWidth(g, IMAGE_FOOD4, 80, kRowY[2] + 20);
     BoardModel* model = PlayModel(app);
-    Image* grib = model ? model->ToppingImages[0].get() : nullptr;
-    Image* chees = model ? model->ToppingImages[1].get() : nullptr;
-    Image* small = model ? model->SmallPizzaImages[0].get() : nullptr;
-    if (grib)
-        for (int gx : {40, 60, 80, 100}) g->DrawImage(grib, gx, 240, 20, 20);
-    DrawCentredByWidth(g, IMAGE_FOOD4, 80, 315);
-    DrawCentred(g, chees, 80, 370);
-    DrawCentredByWidth(g, small, 80, 425);
-    static const int kRowY[6] = {100, 165, 230, 295, 360, 415};
-    static const int kTexts[6] = {TXT_FACE_BAR_SHOW_CUSTOMERS,    TXT_MATCH_BOMB_CLEAR_EVERY,
-                                  TXT_MUSHROOMS_TOPPING_LIKE_ANY, TXT_CLICK_ICE_CREAM_STOCK,
-                                  TXT_CHEESE_ONE_SIX_TOPPINGS,    TXT_SMALL_PIZZA_SPEECH_BUBBLE};
-    for (int i = 0; i < 6; ++i)
+    DrawCentredByWidth(g, model ? model->SmallPizzaImages[0].get() : nullptr, 80, kRowY[3] + 20);
+    for (int i = 0; i < kPage3Rows; ++i)
     {
-        DrawJustifiedString(g, FONT_DEFAULT_BLUE, 130, kRowY[i],
-                            app->Text(TXT_MOOD + i) /* the six legend words follow each other */, -1, kWhite);
+        DrawJustifiedString(g, FONT_DEFAULT_BLUE, 130, kRowY[i], app->Text(kWords[i]), -1, kWhite);
         Wrapped(g, FONT_SIMPLE, kGreen, kTexts[i], Rect(130, kRowY[i], 520, 40), 15, -1);
     }
 }

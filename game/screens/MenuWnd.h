@@ -45,6 +45,8 @@ public:
     static constexpr int kButtonSideMargin = 18;
     static constexpr int kNextButtonX = 545;
     static int ButtonRowY();
+    // The rows of the third page (special pieces).
+    static constexpr int kPage3Rows = 4;
     static int NextButtonX();
 
     explicit HowDialog(GameApp* app);
