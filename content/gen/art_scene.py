@@ -592,10 +592,11 @@ def shop_screen():
         s.add(rect(x + 3, y, w - 6, h + 3, 8, fill=s.grad(CREAM, DOUGH, 0, 0, 0, 1),
                    extra='filter="%s"' % s.shadow(2, 1.5)))
         s.add(circle(x + w / 2, y - 1, 3.5, fill=TOMATO, sw=1.2))
-    # Left side: the chef's chalk menu of the day.
+    # Left side: the chef's chalk menu of the day, four chalk lines that the game writes the player's day on
+    # (MapWnd::DrawDaySummary: baselines 4 above each line).
     s.add(rect(36, 150, 140, 240, 10, fill="#000000", sw=1.5, extra='fill-opacity="0.15"'))
-    for k in range(6):
-        s.add(path("M52 %d L%d %d" % (186 + k * 32, 150 + (k * 37) % 20, 186 + k * 32), stroke="#ffffff", sw=2,
+    for k in range(4):
+        s.add(path("M52 %d L%d %d" % (200 + k * 52, 150 + (k * 37) % 20, 200 + k * 52), stroke="#ffffff", sw=2,
                    extra='opacity="0.18"'))
     # Equipment shelf: the devices stand on it, their lamps and captions just below.
     s.add(rect(40, 440, 720, 120, 14, fill="#000000", sw=2, extra='fill-opacity="0.2"'))

@@ -215,6 +215,11 @@ enum TextId : int
     TXT_LEAVE_DAY_FOR_MENU = 222, // Close the kitchen and go to the main menu? Today's takings so far a...
     TXT_LEAVE_MAP_FOR_MENU = 223, // Close the kitchen and go to the main menu? Nothing is lost: your fi...
     TXT_WINDOW_DOES_NOT_FIT = 224, // A window of the game and its title bar do not fit on this screen, s...
+    TXT_FROM_DAY = 225, // From day
+    TXT_DAYS_DONE = 226, // Days done:
+    TXT_GOLD_STARS = 227, // Gold stars:
+    TXT_RECIPES_OWNED = 228, // Recipes:
+    TXT_TODAY_IS_DAY = 229, // Today is day
 };
 
 } // namespace Zest

@@ -4,6 +4,7 @@
 #include "WindowsTestSupport.h"
 
 #include "data/ImageLib.h"
+#include "game/core/TextIds.h"
 #include "game/screens/ManagerResources.h"
 #include "game/screens/MapWnd.h"
 #include "game/screens/MenuWnd.h"
@@ -217,6 +218,65 @@ TEST_F(ShippedLayoutTest, NothingIsDrawnOnTheFramesOfTheOtherWindows)
     }
 }
 
+TEST_F(ShippedLayoutTest, QuestionsAndMessagesKeepTheirTextsOnTheirBoards)
+{
+    // The windows with the longest texts the game writes into the generic question and message: nothing of them
+    // lies on the frame or runs past it.
+    const auto drawWaited = [&](const std::string& name, Image* panel)
+    {
+        return [this, name, panel](Dialog* d)
+        {
+            Draw("layout_" + name);
+            EXPECT_EQ(OnTheFrame(*d, panel), "") << name;
+            return DIALOG_BUTTON_NO;
+        };
+    };
+    app->respond = drawWaited("leave_from_title", IMAGE_MONITOR);
+    app->ConfirmLeaveGame();
+    app->Manager().AddWidget(app->board());
+    app->respond = drawWaited("leave_from_board", IMAGE_MONITOR);
+    app->ConfirmLeaveGame();
+    app->respond = drawWaited("restart_question", IMAGE_MONITOR);
+    app->ConfirmRestartDay();
+    app->Manager().RemoveWidget(app->board());
+    app->ProcessDeferredDeletes();
+
+    struct Message
+    {
+        const char* name;
+        int header, text;
+    } messages[] = {{"name_taken", TXT_NAME_TAKEN, TXT_ANOTHER_COOK_ALREADY_USES},
+                    {"kitchen_full", TXT_KITCHEN_FULL, TXT_THERE_TOO_MANY_COOKS},
+                    {"window_does_not_fit", TXT_FULL_SCREEN_ONLY, TXT_WINDOW_DOES_NOT_FIT}};
+    for (const Message& m : messages)
+    {
+        app->TellPlayer(app->Text(m.header), app->Text(m.text));
+        Dialog* d = Open<Dialog>(DIALOG_NOTICE);
+        ASSERT_NE(d, nullptr) << m.name;
+        Draw(std::string("layout_") + m.name);
+        EXPECT_EQ(OnTheFrame(*d, IMAGE_MONITOR_SMALL), "") << m.name;
+        app->CloseDialog(DIALOG_NOTICE);
+        app->ProcessDeferredDeletes();
+    }
+
+    // A blank name refused: the word under the field stays on the board.
+    app->respond = [&](Dialog* dialog)
+    {
+        auto* edit = dynamic_cast<DialogWithEdit*>(dialog);
+        EXPECT_NE(edit, nullptr);
+        if (edit == nullptr) return 0;
+        edit->editWidget->SetText("   ");
+        edit->ButtonReleased(DialogWithEdit::kOkId);
+        EXPECT_FALSE(edit->refusal.empty());
+        Draw("layout_name_refused");
+        EXPECT_EQ(OnTheFrame(*edit, IMAGE_MONITOR_SMALL), "");
+        return 0;
+    };
+    std::string name;
+    app->windows->AskText(app->Text(TXT_NEW_COOK_2), app->Text(TXT_PLEASE_TYPE_NAME), "", 12, true, name);
+    app->ProcessDeferredDeletes();
+}
+
 TEST_F(ShippedLayoutTest, TheNamePromptsFitTheirSmallWindow)
 {
     // The first cook's name, and the name for the board of best chefs at the end of the game: the prompt is one
@@ -318,6 +378,42 @@ TEST_F(ShippedLayoutTest, TheFirstHowToPlayPageHasAPictureOverEachCaption)
     int from = 0, to = 0;
     ASSERT_TRUE(spanAround(155, 360, from, to)) << "no picture above the caption centred on 155";
     EXPECT_NEAR((from + to) / 2 + left, 155, 4);
+}
+
+TEST_F(ShippedLayoutTest, TheKitchenShopKeepsItsWordsOnItsBoards)
+{
+    // The kitchen shop on day 4 (the snack counter still to come), every recipe card with its price.
+    app->Player().level = 4;
+    app->Player().recipes = {1, 1, 0, 0, 0, 0, 0, 0};
+    for (auto& picture : app->model->PizzaImages)
+        if (!picture)
+        {
+            picture = std::make_unique<MemoryImage>(nullptr);
+            static_cast<MemoryImage&>(*picture).Create(98, 98);
+        }
+    app->model->DishTypes.resize(8);
+    for (int k = 0; k < 8; ++k) app->model->DishTypes[k].sizeX = 2 + k % 3, app->model->DishTypes[k].sizeY = 2;
+    MapWnd& map = *app->mapWnd;
+    app->Manager().AddWidget(&map);
+    map.model.EnterShopPhase();
+    map.ApplyButtons();
+    Draw("layout_kitchen_shop");
+    app->Manager().RemoveWidget(&map);
+    // Each price on its card's paper, inside the card; the devices still to come say from which day.
+    for (int k = 0; k < 8; ++k)
+    {
+        const MapRect& a = MapModel::kRecipeAreas[k];
+        EXPECT_LE(FONT_SIMPLE->StringWidth(map.PriceLabel(k)), a.w - 8) << "the price of recipe " << k;
+        // The card's paper reaches 3 below its area, its rim the last of it.
+        EXPECT_LE(FONT_SIMPLE->GetDescent(), MapWnd::kCardPriceBaselineUp + 2) << "the price runs over the card's edge";
+    }
+    EXPECT_NE(map.LockedLabel(ShopAkkum).find("6"), std::string::npos);
+    // The chalk menu at the left holds the player's day, every line within it.
+    const auto lines = map.DaySummary(app->Player());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[0].find("4"), std::string::npos);
+    EXPECT_NE(lines[3].find("2 / 8"), std::string::npos);
+    for (const std::string& line : lines) EXPECT_LE(FONT_SIMPLE->StringWidth(line), 140 - 12) << line;
 }
 
 TEST_F(ShippedLayoutTest, RecipeCardsShowTheirRecipeAndKeepApart)
