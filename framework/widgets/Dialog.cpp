@@ -323,6 +323,7 @@ void Dialog::Draw(Graphics* g)
         g->FillRect(w - 12, 24, 12, h - 36);
         g->FillRect(24, h - 12, w - 24, 12);
     }
+    if (titleBand != nullptr) g->DrawImage(titleBand, w / 2 - titleBand->GetWidth() / 2, backgroundInsets.mTop);
 
     int lineY = contentInsets.mTop + backgroundInsets.mTop;
     if (!header.empty())

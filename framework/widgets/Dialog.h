@@ -65,6 +65,8 @@ public:
     DialogListener* dialogListener;
     // Not owned; null means the generated frame.
     Image* componentImage;
+    // Not owned; drawn centred on the frame's top edge when set: the mark of a window with a title.
+    Image* titleBand = nullptr;
     // Siblings of the dialog in the manager, owned by it.
     std::unique_ptr<DialogButton> yesButton;
     std::unique_ptr<DialogButton> noButton;

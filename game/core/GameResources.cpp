@@ -129,6 +129,8 @@ Image* IMAGE_STAR_HALF = nullptr;
 Image* IMAGE_TIME_OFF = nullptr;
 Image* IMAGE_TIME_ON = nullptr;
 Image* IMAGE_TITLE = nullptr;
+Image* IMAGE_TITLE_BAND = nullptr;
+Image* IMAGE_TITLE_BAND_SMALL = nullptr;
 Image* IMAGE_TITLE_BOX = nullptr;
 Image* IMAGE_UNDER_SHOP_LINE = nullptr;
 Image* IMAGE_W_HINT = nullptr;
@@ -316,6 +318,8 @@ const std::vector<Binding> kGame = {
     {{"IMAGE_TIME_OFF", ResourceKind::Image}, &IMAGE_TIME_OFF},
     {{"IMAGE_TIME_ON", ResourceKind::Image}, &IMAGE_TIME_ON},
     {{"IMAGE_TITLE", ResourceKind::Image}, &IMAGE_TITLE},
+    {{"IMAGE_TITLE_BAND", ResourceKind::Image}, &IMAGE_TITLE_BAND},
+    {{"IMAGE_TITLE_BAND_SMALL", ResourceKind::Image}, &IMAGE_TITLE_BAND_SMALL},
     {{"IMAGE_TITLE_BOX", ResourceKind::Image}, &IMAGE_TITLE_BOX},
     {{"IMAGE_UNDER_SHOP_LINE", ResourceKind::Image}, &IMAGE_UNDER_SHOP_LINE},
     {{"IMAGE_W_HINT", ResourceKind::Image}, &IMAGE_W_HINT},

@@ -180,6 +180,8 @@ extern Image* IMAGE_STAR_HALF;
 extern Image* IMAGE_TIME_OFF;
 extern Image* IMAGE_TIME_ON;
 extern Image* IMAGE_TITLE;
+extern Image* IMAGE_TITLE_BAND;
+extern Image* IMAGE_TITLE_BAND_SMALL;
 extern Image* IMAGE_TITLE_BOX;
 extern Image* IMAGE_UNDER_SHOP_LINE;
 extern Image* IMAGE_W_HINT;

@@ -557,12 +557,28 @@ void GameApp::ShowGameComplete()
     mWidgetManager->SetFocus(gameCompleteWnd.get());
 }
 
+void GameApp::MarkTitle(Dialog& dialog)
+{
+    if (dialog.titleBand != nullptr || dialog.header.empty()) return;
+    if (dialog.componentImage == IMAGE_MONITOR)
+        dialog.titleBand = IMAGE_TITLE_BAND;
+    else if (dialog.componentImage == IMAGE_MONITOR_SMALL)
+        dialog.titleBand = IMAGE_TITLE_BAND_SMALL;
+}
+
+void GameApp::AddDialog(int id, Dialog* dialog)
+{
+    if (dialog != nullptr) MarkTitle(*dialog);
+    ZestAppBase::AddDialog(id, dialog);
+}
+
 bool GameApp::AskLargeQuestion(const std::string& text)
 {
     auto* dialog = new Dialog(IMAGE_MONITOR, nullptr, DIALOG_QUESTION, true, "", text, "", DIALOG_BUTTONS_YES_NO);
     dialog->contentInsets = Insets(55, 50, 50, 100);
-    if (FONT_BUTTON) dialog->SetButtonFont(FONT_BUTTON);
-    if (FONT_TEST) dialog->SetLinesFont(FONT_TEST);
+    // The large buttons' letters, as the in-game menu's, and the text in every dialog's text letters.
+    if (FONT_BUTTON_SMALL) dialog->SetButtonFont(FONT_BUTTON_SMALL);
+    if (FONT_DEFAULT) dialog->SetLinesFont(FONT_DEFAULT);
     for (int c : {1, 3, 4}) dialog->SetColor(c, kWhite);
     const int w = ImageWidth(IMAGE_MONITOR), h = ImageHeight(IMAGE_MONITOR);
     dialog->Resize(400 - w / 2, 600 - h, w, h);
@@ -712,6 +728,7 @@ Dialog* GameApp::NewDialog(int id, bool modal, const std::string& header, const 
     dialog->spaceAfterHeader = 20;
     const int w = ImageWidth(IMAGE_MONITOR_SMALL), h = ImageHeight(IMAGE_MONITOR_SMALL);
     dialog->Resize(400 - w / 2, 300 - h / 2, w, h);
+    StyleDialogButtons(*dialog);
     return dialog;
 }
 

@@ -111,6 +111,12 @@ public:
     void ShowGameComplete();
     // Asks before leaving for the title menu; on yes, goes there. Remembers where the player left from, so that
     // Continue brings them back there (see ResumesOnMap).
+    // Every window goes in through here: one with a title gets the band that marks it (see MarkTitle).
+    using ZestAppBase::AddDialog;
+    void AddDialog(int id, Dialog* dialog) override;
+    // The title band of the window's frame when it has a header and wears none yet; windows that write their
+    // title themselves set theirs.
+    static void MarkTitle(Dialog& dialog);
     bool ConfirmLeaveGame();
     // True when the current player last left for the title from the map or its shop: Continue then goes back to
     // the map, not straight to the day's board past the shop.

@@ -193,6 +193,8 @@ HowDialog::HowDialog(GameApp* gameApp)
     setUp(previousButton, kPreviousId, 145, IMAGE_SMBUTTON100, IMAGE_SMBUTTON100_OVER, IMAGE_SMBUTTON100_OVER,
           IMAGE_SMBUTTON100_DISABLED, NextButtonX() - (indicatorWidth + 20) - ImageWidth(IMAGE_SMBUTTON100));
     escapeButton = closeButton.get();
+    // Its title is written by the pages themselves.
+    titleBand = IMAGE_TITLE_BAND;
 }
 
 bool HowDialog::EnterKey()

@@ -305,7 +305,7 @@ ChPlayerDialog::ChPlayerDialog(GameApp* gameApp, const std::string& title, const
     chooseButton = std::make_unique<ButtonWidget>(kChooseId, this);
     SetUpPlainButton(*chooseButton, app->Text(TXT_CHOOSE), IMAGE_SMBUTTON_DOWN);
     deleteButton = std::make_unique<ButtonWidget>(kDeleteId, this);
-    SetUpPlainButton(*deleteButton, app->Text(TXT_DELETE), IMAGE_SMBUTTON_OVER);
+    SetUpPlainButton(*deleteButton, app->Text(TXT_DELETE), IMAGE_SMBUTTON_DOWN);
     renameButton = std::make_unique<ButtonWidget>(kRenameId, this);
     SetUpPlainButton(*renameButton, app->Text(TXT_RENAME), IMAGE_SMBUTTON_DOWN);
     list = std::make_unique<ListWidget>(this);
@@ -436,6 +436,7 @@ Dialog* ChPlayerDialog::MakeQuestion(int id, const std::string& header, const st
     for (int c : {1, 3, 4}) dialog->SetColor(c, kWhite);
     const int w = ImageWidth(IMAGE_MONITOR_SMALL), h = ImageHeight(IMAGE_MONITOR_SMALL);
     dialog->Resize(400 - w / 2, 300 - h / 2, w, h);
+    StyleDialogButtons(*dialog);
     return dialog;
 }
 
@@ -497,10 +498,8 @@ void ChPlayerDialog::NewPlayer()
         return;
     if (app->FindPlayer(name))
     {
-        Dialog* message =
-            app->OpenDialog(DIALOG_PLAYER_MESSAGE, true, app->Text(TXT_NAME_TAKEN_2),
-                            app->Text(TXT_ANOTHER_COOK_ALREADY_USES), app->Text(TXT_OK), DIALOG_BUTTONS_FOOTER);
-        if (message && FONT_DEFAULT_BLUE) message->SetHeaderFont(FONT_DEFAULT_BLUE);
+        app->OpenDialog(DIALOG_PLAYER_MESSAGE, true, app->Text(TXT_NAME_TAKEN_2),
+                        app->Text(TXT_ANOTHER_COOK_ALREADY_USES), app->Text(TXT_OK), DIALOG_BUTTONS_FOOTER);
         return;
     }
     const int line = list->AddLine(name, false);

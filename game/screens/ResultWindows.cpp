@@ -48,7 +48,7 @@ LevelCompleteWnd::LevelCompleteWnd(GameApp* gameApp)
     okButton = std::make_unique<ButtonWidget>(kOkId, this);
     const int w = ImageWidth(IMAGE_MONITOR);
     SetUpButton(*okButton, app->Text(TXT_CONTINUE_2), IMAGE_BIGBUTTON, IMAGE_BIGBUTTON_OVER, IMAGE_BIGBUTTON_DOWN,
-                nullptr, FONT_DEFAULT_BLUE, w / 2 - ImageWidth(IMAGE_BIGBUTTON) / 2, 410);
+                nullptr, FONT_BUTTON_SMALL, w / 2 - ImageWidth(IMAGE_BIGBUTTON) / 2, 410);
     defaultButton = escapeButton = okButton.get();
     // The tally shows the profile as it was, but the file holds the win from now on: a game closed over the
     // tally goes on with the next day, never the won one again.

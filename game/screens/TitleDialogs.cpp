@@ -146,7 +146,7 @@ HighscoresWnd::HighscoresWnd(GameApp* gameApp)
     SetUpButton(*closeButton, app->Text(TXT_CONTINUE), IMAGE_BIGBUTTON, IMAGE_BIGBUTTON_OVER, IMAGE_BIGBUTTON_DOWN,
                 nullptr, FONT_BUTTON_SMALL, w / 2 - ImageWidth(IMAGE_BIGBUTTON) / 2, 420);
     resetButton = std::make_unique<ButtonWidget>(kResetId, this);
-    SetUpButton(*resetButton, app->Text(TXT_RESET), IMAGE_SMBUTTON, IMAGE_SMBUTTON_OVER, IMAGE_SMBUTTON_OVER, nullptr,
+    SetUpButton(*resetButton, app->Text(TXT_RESET), IMAGE_SMBUTTON, IMAGE_SMBUTTON_OVER, IMAGE_SMBUTTON_DOWN, nullptr,
                 FONT_DEFAULT_BLUE, w / 2 - ImageWidth(IMAGE_SMBUTTON) / 2, 360);
     defaultButton = escapeButton = closeButton.get();
     Resize(400 - w / 2, 600, w, h);
@@ -205,6 +205,7 @@ void HighscoresWnd::ButtonReleased(int id)
     if (FONT_DEFAULT) question->SetLinesFont(FONT_DEFAULT);
     for (int c : {3, 4, 1}) question->SetColor(c, kWhite);
     question->Resize(400 - ws / 2, 300 - hs / 2, ws, hs);
+    StyleDialogButtons(*question);
     if (!app->AskYesNo(question)) return;
     app->highscores.clear();
     app->ResetHighscores();

@@ -119,12 +119,17 @@ protected:
     std::string OnTheFrame(const Widget& window, Image* panel)
     {
         const Rect board = BoardOf(panel);
+        // A titled window's band belongs on its frame's top edge.
+        Rect band;
+        if (const auto* dialog = dynamic_cast<const Dialog*>(&window); dialog && dialog->titleBand)
+            band = Rect(window.width / 2 - dialog->titleBand->GetWidth() / 2, 0, dialog->titleBand->GetWidth(),
+                        dialog->titleBand->GetHeight());
         int count = 0;
         std::string where;
         for (int y = 0; y < panel->GetHeight(); ++y)
             for (int x = 0; x < panel->GetWidth(); ++x)
             {
-                if (board.Contains(x, y)) continue;
+                if (board.Contains(x, y) || band.Contains(x, y)) continue;
                 const Rgb frame = At(panel, x, y);
                 const int sx = window.x + x, sy = window.y + y;
                 if (frame.a != 255 || sx < 0 || sy < 0 || sx >= 800 || sy >= 600) continue;

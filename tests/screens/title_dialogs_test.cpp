@@ -631,3 +631,44 @@ TEST_F(TitleDialogsTest, VolumeSetInTheOptionsIsThereAfterARestart)
     EXPECT_EQ(app->GetMusicVolume(), 0.54); // kept in whole percent
     EXPECT_EQ(app->GetSfxVolume(), 0.85);
 }
+
+TEST_F(TitleDialogsTest, OnlyWindowsWithATitleWearTheBand)
+{
+    // The ember band on a frame's top edge marks a title; the plain frames of the in-game menu, the questions and
+    // the untitled messages go without it.
+    struct Case
+    {
+        const char* what;
+        std::function<Dialog*()> open;
+        Image* band;
+    };
+    const Case cases[] = {
+        {"in-game menu", [&] { return app->windows->OpenInGameMenu(), app->GetDialog(DIALOG_MENU); }, nullptr},
+        {"choose your cook", [&] { return app->windows->OpenPlayerChoice(), app->GetDialog(DIALOG_MENU); },
+         IMAGE_TITLE_BAND},
+        {"options", [&] { return app->windows->OpenOptions(), app->GetDialog(DIALOG_OPTIONS); },
+         IMAGE_TITLE_BAND_SMALL},
+        {"continue or new", [&] { return app->windows->OpenContinueDialog(), app->GetDialog(DIALOG_CONTINUE); },
+         IMAGE_TITLE_BAND_SMALL},
+        {"a titled message",
+         [&] { return app->OpenDialog(DIALOG_PLAYER_MESSAGE, true, "Name taken", "l", "OK", DIALOG_BUTTONS_FOOTER); },
+         IMAGE_TITLE_BAND_SMALL},
+        {"an untitled message",
+         [&] { return app->OpenDialog(DIALOG_PLAYER_MESSAGE, true, "", "l", "OK", DIALOG_BUTTONS_FOOTER); }, nullptr},
+    };
+    ASSERT_NE(IMAGE_TITLE_BAND, nullptr);
+    for (const Case& c : cases)
+    {
+        Dialog* d = c.open();
+        ASSERT_NE(d, nullptr) << c.what;
+        EXPECT_EQ(d->titleBand, c.band) << c.what;
+        app->CloseDialog(d);
+        app->ProcessDeferredDeletes();
+    }
+    app->respond = [](Dialog* d)
+    {
+        EXPECT_EQ(d->titleBand, nullptr) << "the leave question";
+        return DIALOG_BUTTON_NO;
+    };
+    app->ConfirmLeaveGame();
+}

@@ -255,6 +255,8 @@ const std::vector<ResourceId> kIds = []
                           "IMAGE_TIME_OFF",
                           "IMAGE_TIME_ON",
                           "IMAGE_TITLE",
+                          "IMAGE_TITLE_BAND",
+                          "IMAGE_TITLE_BAND_SMALL",
                           "IMAGE_TITLE_BOX",
                           "IMAGE_UNDER_SHOP_LINE",
                           "IMAGE_W_HINT",
