@@ -63,6 +63,7 @@ def build_list():
     img(g, "IMAGE_COFE_PR", "images/devices/coffee_gauge", U.coffee_gauge)
     img(g, "IMAGE_EXPERT_GOAL", ui + "expert_goal", lambda: S.goal_picture(True))
     img(g, "IMAGE_EXPERT_PRIZE", ui + "expert_prize", S.expert_prize)
+    img(g, "IMAGE_GOAL_PRIZE", ui + "goal_prize", lambda: S.expert_prize(False))
     for m in ("bad", "fine", "good"):
         img(g, "IMAGE_FACE_" + m.upper(), ui + "face_" + m, lambda m=m: U.face(m))
     img(g, "IMAGE_FOOD1", "images/snacks/garlicbread", lambda: F.garlic_bread(35, 35))
@@ -100,8 +101,10 @@ def build_list():
     img(g, "IMAGE_MONEY_OVER", ui + "money_over", U.money_label)
     # The large panel's board reaches y 528: the lowest buttons laid on it end at 520 (how-to-play) and 514 (shop).
     # The tally and the lost day's window are sized like it and drawn from their own pictures: same size.
-    img(g, "IMAGE_MONITOR", ui + "monitor", lambda: U.panel(640, S.MONITOR_H - 12, bottom_margin=12))
-    img(g, "IMAGE_MONITOR_SMALL", ui + "monitor_small", lambda: U.panel(420, 300))
+    # Plain frames: a window with a title wears the ember band over its top edge (IMAGE_TITLE_BAND*).
+    img(g, "IMAGE_MONITOR", ui + "monitor",
+        lambda: U.panel(640, S.MONITOR_H - 12, title_band=False, bottom_margin=12))
+    img(g, "IMAGE_MONITOR_SMALL", ui + "monitor_small", lambda: U.panel(420, 300, title_band=False))
     for m in ("bad", "fine", "good"):
         img(g, "IMAGE_MOOD_" + m.upper(), ui + "mood_" + m, lambda m=m: U.mood_bar(m))
     for n in range(1, 7):
@@ -131,6 +134,8 @@ def build_list():
     img(g, "IMAGE_TIME_OFF", ui + "lamp_time_off", lambda: U.lamp((U.EMBER_L, U.EMBER), False, "diamond"))
     img(g, "IMAGE_TIME_ON", ui + "lamp_time_on", lambda: U.lamp((U.EMBER_L, U.EMBER), True, "diamond"))
     img(g, "IMAGE_TITLE", "images/screens/title", S.title_screen)
+    img(g, "IMAGE_TITLE_BAND", ui + "title_band", lambda: U.title_band(640))
+    img(g, "IMAGE_TITLE_BAND_SMALL", ui + "title_band_small", lambda: U.title_band(420))
     img(g, "IMAGE_TITLE_BOX", ui + "title_box", lambda: U.panel(300, 260, False))
     img(g, "IMAGE_UNDER_SHOP_LINE", ui + "under_line", U.under_shop_line)
     img(g, "IMAGE_W_HINT", ui + "hint", U.hint_panel)

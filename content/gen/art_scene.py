@@ -592,10 +592,11 @@ def shop_screen():
         s.add(rect(x + 3, y, w - 6, h + 3, 8, fill=s.grad(CREAM, DOUGH, 0, 0, 0, 1),
                    extra='filter="%s"' % s.shadow(2, 1.5)))
         s.add(circle(x + w / 2, y - 1, 3.5, fill=TOMATO, sw=1.2))
-    # Left side: the chef's chalk menu of the day.
+    # Left side: the chef's chalk menu of the day, four chalk lines that the game writes the player's day on
+    # (MapWnd::DrawDaySummary: baselines 4 above each line).
     s.add(rect(36, 150, 140, 240, 10, fill="#000000", sw=1.5, extra='fill-opacity="0.15"'))
-    for k in range(6):
-        s.add(path("M52 %d L%d %d" % (186 + k * 32, 150 + (k * 37) % 20, 186 + k * 32), stroke="#ffffff", sw=2,
+    for k in range(4):
+        s.add(path("M52 %d L%d %d" % (200 + k * 52, 150 + (k * 37) % 20, 200 + k * 52), stroke="#ffffff", sw=2,
                    extra='opacity="0.18"'))
     # Equipment shelf: the devices stand on it, their lamps and captions just below.
     s.add(rect(40, 440, 720, 120, 14, fill="#000000", sw=2, extra='fill-opacity="0.2"'))
@@ -764,12 +765,19 @@ def goal_picture(expert):
     return s
 
 
-def expert_prize():
+def expert_prize(expert=True):
+    """The day tally's medals: gold with a star on a tomato ribbon for the expert goal, silver with the goal's
+    check on a basil ribbon for the goal, as the board marks the two goals."""
     s = Svg(96, 110)
-    s.add(poly([(30, 0), (48, 30), (66, 0), (78, 0), (56, 40), (40, 40), (18, 0)], fill=s.grad(TOMATO_L, TOMATO), sw=2))
-    s.add(circle(48, 68, 36, fill=s.radial(CHEESE_L, "#c87a10"), extra='filter="%s"' % s.shadow()))
-    s.add(circle(48, 68, 27, stroke="#a86a10", sw=2))
-    s.add(poly(star_points(48, 70, 18, 8), fill=CREAM, sw=1.8))
+    ribbon = (TOMATO_L, TOMATO) if expert else (BASIL_L, BASIL)
+    s.add(poly([(30, 0), (48, 30), (66, 0), (78, 0), (56, 40), (40, 40), (18, 0)], fill=s.grad(*ribbon), sw=2))
+    face, rim = (s.radial(CHEESE_L, "#c87a10"), "#a86a10") if expert else (s.radial("#f6f8fa", "#9aa6b0"), "#6e7a84")
+    s.add(circle(48, 68, 36, fill=face, extra='filter="%s"' % s.shadow()))
+    s.add(circle(48, 68, 27, stroke=rim, sw=2))
+    if expert:
+        s.add(poly(star_points(48, 70, 18, 8), fill=CREAM, sw=1.8))
+    else:
+        s.add(path("M34 70 L44 80 L63 58", stroke=BASIL, sw=7))
     return s
 
 

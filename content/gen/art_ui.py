@@ -53,6 +53,15 @@ def panel(w, h, title_band=True, inner=CHALK, celebrate=False, gloomy=False, bot
     return s
 
 
+def title_band(panel_w):
+    """The ember band a panel of width panel_w wears on its top edge when it has a title: drawn by the game over
+    the titled windows only, so that an untitled one (a question, the in-game menu) shows a plain frame."""
+    w = panel_w * 0.6
+    s = Svg(int(w) + 4, 14)
+    s.add(rect(2, 2, w, 10, 5, fill=s.grad(EMBER_L, EMBER), sw=2))
+    return s
+
+
 def button(w, h, state):
     top, bottom = {"normal": (EMBER_L, EMBER), "over": ("#ffd27a", "#ff8a2a"),
                    "down": ("#d9541a", "#f07a2a"), "disabled": ("#cbbba5", "#9e8d78")}[state]

@@ -219,7 +219,7 @@ void ZestAppBase::WriteToRegistry()
     RegistryWriteInteger("MusicVolume", VolumeToPercent(mMusicVolume));
     RegistryWriteInteger("SfxVolume", VolumeToPercent(mSfxVolume));
     RegistryWriteInteger("Muted", mMuteCount - mAutoMuteCount > 0 ? 1 : 0);
-    RegistryWriteInteger("ScreenMode", mIsWindowed ? 0 : 1);
+    RegistryWriteInteger("ScreenMode", mIsWindowed || mWindowChoiceKept ? 0 : 1);
     RegistryWriteInteger("PreferredX", mPreferredX);
     RegistryWriteInteger("PreferredY", mPreferredY);
     RegistryWriteInteger("CustomCursors", mCustomCursorsEnabled ? 1 : 0);

@@ -386,12 +386,17 @@ void ZestAppBase::Init()
     BeforeDisplayInit();
     mWidgetManager->SetMouseRects(Rect(0, 0, mWidth, mHeight), Rect(0, 0, mWidth, mHeight));
 
-    if (mIsWindowed && !mDesktopResolutionChanged)
+    // A window needs room for its frame as well: on a desktop no larger than the game its title bar would lie off
+    // the screen. The game then runs full screen whatever was chosen, and a switch to a window is refused; the
+    // player's choice of a window is kept in the settings for a larger desktop, and they are told once.
+    if (!mDesktopResolutionChanged &&
+        (GetSystemMetrics(SM_CXFULLSCREEN) <= mWidth || GetSystemMetrics(SM_CYFULLSCREEN) <= mHeight))
     {
-        if (GetSystemMetrics(SM_CXFULLSCREEN) <= mWidth || GetSystemMetrics(SM_CYFULLSCREEN) <= mHeight)
+        mFullScreenForced = true;
+        if (mIsWindowed)
         {
             mIsWindowed = false;
-            mFullScreenForced = true;
+            mWindowChoiceKept = true;
         }
     }
 

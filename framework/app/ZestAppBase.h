@@ -357,6 +357,9 @@ public:
     bool mIsWindowed = true;        // windowed wish
     bool mWindowedNow = true;       // the mode in force
     bool mFullScreenForced = false; // the desktop cannot hold a window of the game's size
+    // The player chose a window, which this desktop cannot hold: the game runs full screen, and the choice stays
+    // in the settings for a larger desktop. The application tells the player once.
+    bool mWindowChoiceKept = false;
     bool mChangeScreenResolution = false;
     bool mDesktopResolutionChanged = false;
     bool mSingleInstance = true;

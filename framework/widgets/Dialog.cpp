@@ -323,6 +323,7 @@ void Dialog::Draw(Graphics* g)
         g->FillRect(w - 12, 24, 12, h - 36);
         g->FillRect(24, h - 12, w - 24, 12);
     }
+    if (titleBand != nullptr) g->DrawImage(titleBand, w / 2 - titleBand->GetWidth() / 2, backgroundInsets.mTop);
 
     int lineY = contentInsets.mTop + backgroundInsets.mTop;
     if (!header.empty())
@@ -382,6 +383,26 @@ void Dialog::ButtonReleased(int buttonId)
     result = buttonId;
     for (WaitState* state = waitState; state != nullptr; state = state->outer) state->result = buttonId;
     if (dialogListener != nullptr) dialogListener->DialogButtonReleased(id, buttonId);
+}
+
+bool Dialog::EscapeKey()
+{
+    if (escapeButton != nullptr) return PressButton(escapeButton);
+    if (noButton != nullptr) return PressButton(noButton.get());
+    return buttonMode == DIALOG_BUTTONS_FOOTER && PressButton(yesButton.get());
+}
+
+bool Dialog::EnterKey()
+{
+    return PressButton(defaultButton != nullptr ? defaultButton : yesButton.get());
+}
+
+bool Dialog::PressButton(ButtonWidget* button)
+{
+    if (button == nullptr || !button->visible || button->disabled || button->listener == nullptr) return false;
+    button->listener->ButtonPress(button->id, 1);
+    button->listener->ButtonReleased(button->id);
+    return true;
 }
 
 } // namespace Zest

@@ -65,6 +65,8 @@ public:
     DialogListener* dialogListener;
     // Not owned; null means the generated frame.
     Image* componentImage;
+    // Not owned; drawn centred on the frame's top edge when set: the mark of a window with a title.
+    Image* titleBand = nullptr;
     // Siblings of the dialog in the manager, owned by it.
     std::unique_ptr<DialogButton> yesButton;
     std::unique_ptr<DialogButton> noButton;
@@ -90,6 +92,10 @@ public:
     int result = DIALOG_NO_RESULT;
     int buttonHorzSpacing = 8;
     int buttonSidePadding = 0;
+    // The buttons the keyboard presses (not owned): Enter the default one, Escape the way out. Null: the dialog's
+    // own yes and no buttons (with a single button, that one for both).
+    ButtonWidget* defaultButton = nullptr;
+    ButtonWidget* escapeButton = nullptr;
 
     Dialog(Image* frameImage, Image* buttonImage, int dialogId, bool modal, const std::string& headerText,
            const std::string& linesText, const std::string& footerText, int mode);
@@ -120,6 +126,16 @@ public:
     void MouseDrag(int mx, int my) override;
     void ButtonPress(int buttonId) override;
     void ButtonReleased(int buttonId) override;
+
+    // The keyboard's answers, asked by the manager of the topmost dialog before its focus widget hears the key.
+    // Escape leaves the dialog the way its No, Cancel or Back does (a dialog with a single button: that button);
+    // Enter presses its default button. A window with buttons of its own names them above. True when the key was used;
+    // otherwise the key goes on to the focus widget.
+    virtual bool EscapeKey();
+    virtual bool EnterKey();
+    // Presses a button as a click does: its listener hears the press and the release. False when the button is
+    // missing, hidden or disabled.
+    static bool PressButton(ButtonWidget* button);
 
 protected:
     void EnsureFonts();

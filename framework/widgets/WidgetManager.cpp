@@ -6,6 +6,7 @@
 #include "graphics/DDImage.h"
 #include "graphics/DrawRecord.h"
 #include "graphics/Graphics.h"
+#include "widgets/Dialog.h"
 #include "widgets/WidgetApp.h"
 
 namespace Zest
@@ -282,8 +283,29 @@ bool WidgetManager::KeyDown(int keyCode)
 {
     lastInputUpdate = updateCount;
     if (keyCode >= 0 && keyCode < static_cast<int>(keyDown.size())) keyDown[static_cast<size_t>(keyCode)] = true;
+    // Escape and Enter belong to the dialog in front, wherever the focus is: a window that opened without taking
+    // the keyboard still closes on Escape, and its default button still answers Enter.
+    if (keyCode == kKeyEscape || keyCode == kKeyEnter)
+    {
+        if (Dialog* top = TopDialog())
+        {
+            const bool used = keyCode == kKeyEscape ? top->EscapeKey() : top->EnterKey();
+            if (used) return true;
+        }
+    }
     if (focusWidget != nullptr) focusWidget->KeyDown(keyCode);
     return true;
+}
+
+Dialog* WidgetManager::TopDialog() const
+{
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+    {
+        Widget* w = *it;
+        if (w == nullptr || !w->visible) continue;
+        if (auto* dialog = dynamic_cast<Dialog*>(w)) return dialog;
+    }
+    return nullptr;
 }
 
 bool WidgetManager::KeyUp(int keyCode)

@@ -16,6 +16,7 @@
 namespace Zest
 {
 
+class Dialog;
 class Graphics;
 class Image;
 class WidgetApp;
@@ -93,7 +94,13 @@ public:
     bool MouseExit();
     void MouseWheel(int delta);
     bool KeyChar(char chr);
+    // Escape and Enter go first to the topmost visible dialog (Dialog::EscapeKey, EnterKey); every other key,
+    // and those the dialog does not use, to the focus widget.
     bool KeyDown(int keyCode);
+    static constexpr int kKeyEnter = 13;
+    static constexpr int kKeyEscape = 27;
+    // The visible dialog nearest the front among the top-level widgets, or null.
+    Dialog* TopDialog() const;
     bool KeyUp(int keyCode);
     void GotFocus();
     void LostFocus();

@@ -66,6 +66,7 @@ Image* IMAGE_FOOD4 = nullptr;
 Image* IMAGE_FOOD4_BIG = nullptr;
 Image* IMAGE_GAME_OVER_WND = nullptr;
 Image* IMAGE_GOAL = nullptr;
+Image* IMAGE_GOAL_PRIZE = nullptr;
 Image* IMAGE_HELP_PAGE1 = nullptr;
 Image* IMAGE_HELP_PAGE2 = nullptr;
 Image* IMAGE_HOLE = nullptr;
@@ -128,6 +129,8 @@ Image* IMAGE_STAR_HALF = nullptr;
 Image* IMAGE_TIME_OFF = nullptr;
 Image* IMAGE_TIME_ON = nullptr;
 Image* IMAGE_TITLE = nullptr;
+Image* IMAGE_TITLE_BAND = nullptr;
+Image* IMAGE_TITLE_BAND_SMALL = nullptr;
 Image* IMAGE_TITLE_BOX = nullptr;
 Image* IMAGE_UNDER_SHOP_LINE = nullptr;
 Image* IMAGE_W_HINT = nullptr;
@@ -252,6 +255,7 @@ const std::vector<Binding> kGame = {
     {{"IMAGE_FOOD4_BIG", ResourceKind::Image}, &IMAGE_FOOD4_BIG},
     {{"IMAGE_GAME_OVER_WND", ResourceKind::Image}, &IMAGE_GAME_OVER_WND},
     {{"IMAGE_GOAL", ResourceKind::Image}, &IMAGE_GOAL},
+    {{"IMAGE_GOAL_PRIZE", ResourceKind::Image}, &IMAGE_GOAL_PRIZE},
     {{"IMAGE_HELP_PAGE1", ResourceKind::Image}, &IMAGE_HELP_PAGE1},
     {{"IMAGE_HELP_PAGE2", ResourceKind::Image}, &IMAGE_HELP_PAGE2},
     {{"IMAGE_HOLE", ResourceKind::Image}, &IMAGE_HOLE},
@@ -314,6 +318,8 @@ const std::vector<Binding> kGame = {
     {{"IMAGE_TIME_OFF", ResourceKind::Image}, &IMAGE_TIME_OFF},
     {{"IMAGE_TIME_ON", ResourceKind::Image}, &IMAGE_TIME_ON},
     {{"IMAGE_TITLE", ResourceKind::Image}, &IMAGE_TITLE},
+    {{"IMAGE_TITLE_BAND", ResourceKind::Image}, &IMAGE_TITLE_BAND},
+    {{"IMAGE_TITLE_BAND_SMALL", ResourceKind::Image}, &IMAGE_TITLE_BAND_SMALL},
     {{"IMAGE_TITLE_BOX", ResourceKind::Image}, &IMAGE_TITLE_BOX},
     {{"IMAGE_UNDER_SHOP_LINE", ResourceKind::Image}, &IMAGE_UNDER_SHOP_LINE},
     {{"IMAGE_W_HINT", ResourceKind::Image}, &IMAGE_W_HINT},

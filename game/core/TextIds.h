@@ -210,6 +210,16 @@ enum TextId : int
     TXT_DAY_LOST = 217, // Day lost!
     TXT_BONUS_DAY_FIT_WHOLE = 218, // Bonus day: fit whole orders!
     TXT_BONUS_DAY_PICTURE_HUNT = 219, // Bonus day: a picture hunt!
+    TXT_COOK_NEEDS_NAME = 220, // A cook needs a name: type at least one letter.
+    TXT_START_DAY_OVER = 221, // Start this day over from the first customer? Today's takings so far...
+    TXT_LEAVE_DAY_FOR_MENU = 222, // Close the kitchen and go to the main menu? Today's takings so far a...
+    TXT_LEAVE_MAP_FOR_MENU = 223, // Close the kitchen and go to the main menu? Nothing is lost: your fi...
+    TXT_WINDOW_DOES_NOT_FIT = 224, // A window of the game and its title bar do not fit on this screen, s...
+    TXT_FROM_DAY = 225, // From day
+    TXT_DAYS_DONE = 226, // Days done:
+    TXT_GOLD_STARS = 227, // Gold stars:
+    TXT_RECIPES_OWNED = 228, // Recipes:
+    TXT_TODAY_IS_DAY = 229, // Today is day
 };
 
 } // namespace Zest

@@ -353,6 +353,11 @@ void GameApp::OnTitleScreenDone()
         ShowNotice("Your files", playersNotice);
         playersNotice.clear();
     }
+    if (mWindowChoiceKept && !mWindowNoticeShown)
+    {
+        mWindowNoticeShown = true;
+        ShowNotice(Text(TXT_FULL_SCREEN_ONLY), Text(TXT_WINDOW_DOES_NOT_FIT));
+    }
     if (currentPlayer == -1) AskForNewPlayer();
 }
 
@@ -561,13 +566,28 @@ void GameApp::ShowGameComplete()
     mWidgetManager->SetFocus(gameCompleteWnd.get());
 }
 
-bool GameApp::ConfirmLeaveGame()
+void GameApp::MarkTitle(Dialog& dialog)
 {
-    auto* dialog = new Dialog(IMAGE_MONITOR, nullptr, DIALOG_QUESTION, true, "", Text(TXT_DO_REALLY_WANT_CLOSE), "",
-                              DIALOG_BUTTONS_YES_NO);
+    if (dialog.titleBand != nullptr || dialog.header.empty()) return;
+    if (dialog.componentImage == IMAGE_MONITOR)
+        dialog.titleBand = IMAGE_TITLE_BAND;
+    else if (dialog.componentImage == IMAGE_MONITOR_SMALL)
+        dialog.titleBand = IMAGE_TITLE_BAND_SMALL;
+}
+
+void GameApp::AddDialog(int id, Dialog* dialog)
+{
+    if (dialog != nullptr) MarkTitle(*dialog);
+    ZestAppBase::AddDialog(id, dialog);
+}
+
+bool GameApp::AskLargeQuestion(const std::string& text)
+{
+    auto* dialog = new Dialog(IMAGE_MONITOR, nullptr, DIALOG_QUESTION, true, "", text, "", DIALOG_BUTTONS_YES_NO);
     dialog->contentInsets = Insets(55, 50, 50, 100);
-    if (FONT_BUTTON) dialog->SetButtonFont(FONT_BUTTON);
-    if (FONT_TEST) dialog->SetLinesFont(FONT_TEST);
+    // The large buttons' letters, as the in-game menu's, and the text in every dialog's text letters.
+    if (FONT_BUTTON_SMALL) dialog->SetButtonFont(FONT_BUTTON_SMALL);
+    if (FONT_DEFAULT) dialog->SetLinesFont(FONT_DEFAULT);
     for (int c : {1, 3, 4}) dialog->SetColor(c, kWhite);
     const int w = ImageWidth(IMAGE_MONITOR), h = ImageHeight(IMAGE_MONITOR);
     dialog->Resize(400 - w / 2, 600 - h, w, h);
@@ -586,7 +606,28 @@ bool GameApp::ConfirmLeaveGame()
     AddDialog(DIALOG_QUESTION, dialog);
     const int result = WaitForDialog(dialog);
     CloseDialog(DIALOG_QUESTION);
-    if (result != DIALOG_BUTTON_YES) return false;
+    return result == DIALOG_BUTTON_YES;
+}
+
+bool GameApp::ResumesOnMap() const
+{
+    const bool known = currentPlayer >= 0 && currentPlayer < static_cast<int32_t>(players.size());
+    const PlayerProfile* player = known ? players[static_cast<size_t>(currentPlayer)].get() : nullptr;
+    return player != nullptr && !mLeftMapPlayer.empty() && player->name == mLeftMapPlayer;
+}
+
+bool GameApp::ConfirmRestartDay()
+{
+    return AskLargeQuestion(Text(TXT_START_DAY_OVER));
+}
+
+bool GameApp::ConfirmLeaveGame()
+{
+    // From the board the day's takings are lost; from the map nothing is, and the question says which.
+    const bool onBoard = board() != nullptr && mWidgetManager->HasWidget(board());
+    if (!AskLargeQuestion(Text(onBoard ? TXT_LEAVE_DAY_FOR_MENU : TXT_LEAVE_MAP_FOR_MENU))) return false;
+    const PlayerProfile* player = CurrentPlayer();
+    mLeftMapPlayer = !onBoard && player != nullptr ? player->name : std::string();
     for (Widget* w2 : {static_cast<Widget*>(mapWnd.get()), board(), boardInterface()})
         if (w2) mWidgetManager->RemoveWidget(w2);
     if (titleWnd) mWidgetManager->AddWidget(titleWnd.get());
@@ -696,6 +737,7 @@ Dialog* GameApp::NewDialog(int id, bool modal, const std::string& header, const 
     dialog->spaceAfterHeader = 20;
     const int w = ImageWidth(IMAGE_MONITOR_SMALL), h = ImageHeight(IMAGE_MONITOR_SMALL);
     dialog->Resize(400 - w / 2, 300 - h / 2, w, h);
+    StyleDialogButtons(*dialog);
     return dialog;
 }
 

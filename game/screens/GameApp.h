@@ -121,7 +121,22 @@ public:
     // The end of the whole game, from the map after the last level: the game-complete window over the map, whose
     // button submits the score.
     void ShowGameComplete();
+    // Asks before leaving for the title menu; on yes, goes there. Remembers where the player left from, so that
+    // Continue brings them back there (see ResumesOnMap).
+    // Every window goes in through here: one with a title gets the band that marks it (see MarkTitle).
+    using ZestAppBase::AddDialog;
+    void AddDialog(int id, Dialog* dialog) override;
+    // The title band of the window's frame when it has a header and wears none yet; windows that write their
+    // title themselves set theirs.
+    static void MarkTitle(Dialog& dialog);
     bool ConfirmLeaveGame();
+    // True when the current player last left for the title from the map or its shop: Continue then goes back to
+    // the map, not straight to the day's board past the shop.
+    bool ResumesOnMap() const;
+    // Asks before the day on the board starts over; true when the player said yes.
+    bool ConfirmRestartDay();
+    // The large yes/no question the leave and restart questions share; true on yes.
+    bool AskLargeQuestion(const std::string& text);
     void ShowHint(int x, int y, int placement, const std::string& text);
     void HideHint();
     void FocusGameWidget();
@@ -211,6 +226,10 @@ private:
     std::unique_ptr<GameFiles> mFiles;
     std::unique_ptr<ProfileStore> mProfileStore;
     std::string mNoticeLines;
+    // The player who last left for the title from the map (empty: nobody, or they left from the board).
+    std::string mLeftMapPlayer;
+    // The notice that a chosen window did not fit the desktop was shown (once a run).
+    bool mWindowNoticeShown = false;
 };
 
 GameApp* GetGameApp();

@@ -173,6 +173,16 @@ void MapWnd::MouseDown(int mx, int my, int clickCode)
     model.MouseDown(mx, my, clickCode);
 }
 
+void MapWnd::KeyDown(int keyCode)
+{
+    Widget::KeyDown(keyCode);
+    if (model.levelStarting) return;
+    if (keyCode == WidgetManager::kKeyEscape)
+        ButtonReleased(kLeaveId);
+    else if (keyCode == WidgetManager::kKeyEnter && continueButton->visible && !continueButton->disabled)
+        ButtonReleased(kContinueId);
+}
+
 void MapWnd::ButtonReleased(int id)
 {
     if (id == kContinueId)
@@ -297,9 +307,11 @@ void MapWnd::DrawShop(Graphics* g)
         if (player->recipes[k] != 0)
             g->DrawImage(IMAGE_SOLD, r.x + r.w / 2 - ImageWidth(IMAGE_SOLD) / 2,
                          r.y + r.h - ImageHeight(IMAGE_SOLD) - 15);
-        DrawJustifiedString(g, FONT_DEFAULT_BLUE, r.x + r.w / 2, r.y + r.h,
-                            app->Text(TXT_PRICE_2) + " " + MoneyText(app->Text(TXT_MONEY_SIGN), cost), 0, kWhite);
+        // On the card's paper, in its ink, on the line kept for it under the pizza.
+        DrawJustifiedString(g, FONT_SIMPLE, r.x + r.w / 2, r.y + r.h - kCardPriceBaselineUp, PriceLabel(k), 0,
+                            kCardInk);
     }
+    DrawDaySummary(g, *player);
     DrawJustifiedString(g, FONT_DEFAULT, 467, 171, app->Text(TXT_RECIPES), 0, kWhite);
     DrawJustifiedString(g, FONT_DEFAULT, 434, 424, app->Text(TXT_KITCHEN_EQUIPMENT), 0, kWhite);
 
@@ -355,7 +367,8 @@ void MapWnd::DrawShop(Graphics* g)
             }
             g->DrawImage(look.locked, c.x - ImageWidth(look.locked) / 2, c.y - ImageHeight(look.locked) / 2);
             g->SetColorizeImages(false);
-            DrawJustifiedString(g, FONT_DEFAULT_BLUE, c.x, 525, app->Text(TXT_LOCKED), 0, kWhite);
+            // Not only locked: from which day it comes to the kitchen.
+            DrawJustifiedString(g, FONT_DEFAULT_BLUE, c.x, 525, LockedLabel(look.device), 0, kWhite);
         }
     }
     // Here the money sign follows the number.
@@ -369,6 +382,43 @@ void MapWnd::DrawShop(Graphics* g)
                              static_cast<float>(r.y - 5 * std::sin(u * kPi / 100) - ImageHeight(IMAGE_MAP_ARROW)));
     }
     (void)level;
+}
+
+std::string MapWnd::PriceLabel(int k)
+{
+    return app->Text(TXT_PRICE_2) + " " + MoneyText(app->Text(TXT_MONEY_SIGN), MapRecipeCost(k));
+}
+
+std::string MapWnd::LockedLabel(int device)
+{
+    const int32_t day = MapDeviceEnableLevel(device);
+    if (day < 1 || day > PlayerProfile::kNumLevels) return app->Text(TXT_LOCKED);
+    return app->Text(TXT_FROM_DAY) + " " + std::to_string(day);
+}
+
+std::vector<std::string> MapWnd::DaySummary(const PlayerProfile& player) const
+{
+    int done = 0, gold = 0, recipes = 0;
+    for (int d = 0; d < PlayerProfile::kNumLevels; ++d)
+    {
+        done += d + 1 < player.level ? 1 : 0;
+        gold += d + 1 < player.level && player.expertFlags[static_cast<size_t>(d)] == 1 ? 1 : 0;
+    }
+    for (int32_t owned : player.recipes) recipes += owned != 0 ? 1 : 0;
+    return {app->Text(TXT_TODAY_IS_DAY) + " " + std::to_string(std::min(player.level, PlayerProfile::kNumLevels)),
+            app->Text(TXT_DAYS_DONE) + " " + std::to_string(done),
+            app->Text(TXT_GOLD_STARS) + " " + std::to_string(gold),
+            app->Text(TXT_RECIPES_OWNED) + " " + std::to_string(recipes) + " / " +
+                std::to_string(PlayerProfile::kNumRecipes)};
+}
+
+void MapWnd::DrawDaySummary(Graphics* g, const PlayerProfile& player)
+{
+    // The chef's chalk menu at the left: where the player stands, written on its chalk lines.
+    const std::vector<std::string> lines = DaySummary(player);
+    for (size_t i = 0; i < lines.size(); ++i)
+        DrawJustifiedString(g, FONT_SIMPLE, kSummaryX, kSummaryFirstLineY + static_cast<int>(i) * kSummaryLineStep,
+                            lines[i], 0, kWhite);
 }
 
 Image* MapWnd::RecipePicture(int k) const

@@ -7,6 +7,7 @@
 #include "widgets/Widget.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Zest
@@ -57,6 +58,9 @@ public:
     void MouseMove(int mx, int my) override;
     using Widget::MouseDown;
     void MouseDown(int mx, int my, int clickCode) override;
+    // Escape asks to leave for the title menu, as the leave button does (in the shop too, where that button is
+    // hidden); Enter presses Continue while it shows.
+    void KeyDown(int keyCode) override;
     void ButtonReleased(int id) override;
 
     // Puts the two buttons where the model wants them.
@@ -73,6 +77,18 @@ public:
     static constexpr int kCardNameRoom = 18;
     static constexpr int kCardPriceRoom = 15;
     static constexpr int kCardNameBaseline = 15;
+    // The price's baseline, this far above the card's bottom edge.
+    static constexpr int kCardPriceBaselineUp = 4;
+    // "Price $N" of recipe k, and what a locked device says: from which day it comes.
+    std::string PriceLabel(int k);
+    std::string LockedLabel(int device);
+    // The lines of the chalk menu left of the cards: the day, the days done, the gold stars, the recipes owned.
+    std::vector<std::string> DaySummary(const PlayerProfile& player) const;
+    void DrawDaySummary(Graphics* g, const PlayerProfile& player);
+    // Where they stand: centred on the chalk menu (36..176), one on each of its chalk lines (y 200, 252, ...).
+    static constexpr int kSummaryX = 106;
+    static constexpr int kSummaryFirstLineY = 196;
+    static constexpr int kSummaryLineStep = 52;
 
     // ---- MapHost ----
     PlayerProfile* MapProfile() override;

@@ -26,17 +26,24 @@ const Color kGreen(13, 94, 36, 255);
 constexpr int kKeyEscape = 27;
 constexpr int kKeyF1 = 112;
 
+// The buttons stand in two columns mirrored about the panel's middle, Continue alone on that middle above them;
+// each icon is centred over its button, kIconGap above it. Columns are given by their centres.
+constexpr int kPanelMiddle = 320;
+constexpr int kColumnOffset = 167;
+constexpr int kIconGap = 12;
+
 struct MenuButtonPlace
 {
-    int x, y, label;
+    int centreX, y, label;
     Image** icon;
-    int iconX, iconY;
 };
 
 const MenuButtonPlace kMenuButtons[5] = {
-    {52, 239, 40, &IMAGE_ICON_MENU, 119, 168},     {51, 414, 41, &IMAGE_ICON_HOW, 150, 348},
-    {383, 414, 22, &IMAGE_ICON_OPTIONS, 491, 348}, {386, 239, 42, &IMAGE_ICON_RESTART, 528, 168},
-    {217, 102, 39, &IMAGE_ICON_CONTINUE, 317, 30},
+    {kPanelMiddle - kColumnOffset, 239, 40, &IMAGE_ICON_MENU},
+    {kPanelMiddle - kColumnOffset, 414, 41, &IMAGE_ICON_HOW},
+    {kPanelMiddle + kColumnOffset, 414, 22, &IMAGE_ICON_OPTIONS},
+    {kPanelMiddle + kColumnOffset, 239, 42, &IMAGE_ICON_RESTART},
+    {kPanelMiddle, 102, 39, &IMAGE_ICON_CONTINUE},
 };
 
 } // namespace
@@ -50,8 +57,9 @@ MenuWnd::MenuWnd(GameApp* gameApp) : SlidePanel(gameApp, IMAGE_MONITOR, nullptr,
         buttons[i] = std::make_unique<ButtonWidget>(i, this);
         const MenuButtonPlace& p = kMenuButtons[i];
         SetUpButton(*buttons[i], app->Text(p.label), IMAGE_BIGBUTTON, IMAGE_BIGBUTTON_OVER, IMAGE_BIGBUTTON_DOWN,
-                    nullptr, FONT_BUTTON_SMALL, p.x, p.y);
+                    nullptr, FONT_BUTTON_SMALL, p.centreX - ImageWidth(IMAGE_BIGBUTTON) / 2, p.y);
     }
+    defaultButton = buttons[ContinueId].get();
 }
 
 MenuWnd::~MenuWnd()
@@ -74,14 +82,22 @@ void MenuWnd::Draw(Graphics* g)
     FillScreen(g, DimAlpha(200));
     Dialog::Draw(g);
     for (const MenuButtonPlace& p : kMenuButtons)
-        if (*p.icon) g->DrawImage(*p.icon, p.iconX, p.iconY);
+        if (Image* icon = *p.icon)
+            g->DrawImage(icon, p.centreX - icon->GetWidth() / 2, p.y - icon->GetHeight() - kIconGap);
+}
+
+bool MenuWnd::EscapeKey()
+{
+    // As Continue: back to the day, once the board has finished zooming in.
+    if (!(app->playScreen && app->playScreen->Zooming())) closing = true;
+    return true;
 }
 
 void MenuWnd::KeyDown(int keyCode)
 {
     if (keyCode == kKeyEscape)
     {
-        if (!(app->playScreen && app->playScreen->Zooming())) closing = true;
+        EscapeKey();
         return;
     }
     if (keyCode == kKeyF1)
@@ -106,10 +122,12 @@ void MenuWnd::ButtonReleased(int id)
         break;
     case RestartId:
     {
-        app->CloseDialog(this);
-        if (app->playScreen) app->playScreen->ShowMenuButton();
         BoardModel* model = PlayModel(app);
         const bool won = model && model->ResultShown && !model->LevelFailed;
+        // The day's takings go with a restart: asked first, as leaving is. No keeps the menu open.
+        if (!won && !app->ConfirmRestartDay()) break;
+        app->CloseDialog(this);
+        if (app->playScreen) app->playScreen->ShowMenuButton();
         if (!won && app->playScreen) app->playScreen->StartLevel();
         // The menu had the keyboard; the play field gets it back.
         app->FocusGameWidget();
@@ -174,6 +192,15 @@ HowDialog::HowDialog(GameApp* gameApp)
           IMAGE_SMBUTTON100_DISABLED, NextButtonX());
     setUp(previousButton, kPreviousId, 145, IMAGE_SMBUTTON100, IMAGE_SMBUTTON100_OVER, IMAGE_SMBUTTON100_OVER,
           IMAGE_SMBUTTON100_DISABLED, NextButtonX() - (indicatorWidth + 20) - ImageWidth(IMAGE_SMBUTTON100));
+    escapeButton = closeButton.get();
+    // Its title is written by the pages themselves.
+    titleBand = IMAGE_TITLE_BAND;
+}
+
+bool HowDialog::EnterKey()
+{
+    // Page by page, and closed from the last one.
+    return PressButton(nextButton.get()) || PressButton(closeButton.get());
 }
 
 HowDialog::~HowDialog()
@@ -315,30 +342,25 @@ void HowDialog::DrawPage2(Graphics* g)
 
 void HowDialog::DrawPage3(Graphics* g)
 {
+    // The four things on the board that are not plain toppings, each with its picture, spread over the page. The
+    // toppings themselves are page 1's; a row saying a mushroom is a topping told the player nothing.
+    static const int kRowY[kPage3Rows] = {110, 205, 300, 395};
+    static const int kWords[kPage3Rows] = {TXT_MOOD, TXT_BOMB, TXT_ICE_CREAM, TXT_ORDER};
+    static const int kTexts[kPage3Rows] = {TXT_FACE_BAR_SHOW_CUSTOMERS, TXT_MATCH_BOMB_CLEAR_EVERY,
+                                           TXT_CLICK_ICE_CREAM_CHEER, TXT_SMALL_PIZZA_SPEECH_BUBBLE};
     if (IMAGE_FACE_FINE)
     {
-        DrawCentredByWidth(g, IMAGE_FACE_FINE, 80, 120);
+        DrawCentredByWidth(g, IMAGE_FACE_FINE, 80, kRowY[0] + 20);
         const int fw = IMAGE_FACE_FINE->GetWidth();
-        if (IMAGE_MOOD_FINE) g->DrawImage(IMAGE_MOOD_FINE, 80 - fw / 2, 120 - fw / 2);
+        if (IMAGE_MOOD_FINE) g->DrawImage(IMAGE_MOOD_FINE, 80 - fw / 2, kRowY[0] + 20 - fw / 2);
     }
-    DrawCentredByWidth(g, IMAGE_BOMB, 80, 185);
+    DrawCentredByWidth(g, IMAGE_BOMB, 80, kRowY[1] + 20);
+    DrawCentredByWidth(g, IMAGE_FOOD4, 80, kRowY[2] + 20);
     BoardModel* model = PlayModel(app);
-    Image* grib = model ? model->ToppingImages[0].get() : nullptr;
-    Image* chees = model ? model->ToppingImages[1].get() : nullptr;
-    Image* small = model ? model->SmallPizzaImages[0].get() : nullptr;
-    if (grib)
-        for (int gx : {40, 60, 80, 100}) g->DrawImage(grib, gx, 240, 20, 20);
-    DrawCentredByWidth(g, IMAGE_FOOD4, 80, 315);
-    DrawCentred(g, chees, 80, 370);
-    DrawCentredByWidth(g, small, 80, 425);
-    static const int kRowY[6] = {100, 165, 230, 295, 360, 415};
-    static const int kTexts[6] = {TXT_FACE_BAR_SHOW_CUSTOMERS,    TXT_MATCH_BOMB_CLEAR_EVERY,
-                                  TXT_MUSHROOMS_TOPPING_LIKE_ANY, TXT_CLICK_ICE_CREAM_CHEER,
-                                  TXT_CHEESE_ONE_SIX_TOPPINGS,    TXT_SMALL_PIZZA_SPEECH_BUBBLE};
-    for (int i = 0; i < 6; ++i)
+    DrawCentredByWidth(g, model ? model->SmallPizzaImages[0].get() : nullptr, 80, kRowY[3] + 20);
+    for (int i = 0; i < kPage3Rows; ++i)
     {
-        DrawJustifiedString(g, FONT_DEFAULT_BLUE, 130, kRowY[i],
-                            app->Text(TXT_MOOD + i) /* the six legend words follow each other */, -1, kWhite);
+        DrawJustifiedString(g, FONT_DEFAULT_BLUE, 130, kRowY[i], app->Text(kWords[i]), -1, kWhite);
         Wrapped(g, FONT_SIMPLE, kGreen, kTexts[i], Rect(130, kRowY[i], 520, 40), 15, -1);
     }
 }

@@ -26,6 +26,7 @@ public:
     void Update() override;
     void Draw(Graphics* g) override;
     void KeyDown(int keyCode) override;
+    bool EscapeKey() override;
     void ButtonReleased(int id) override;
 
     std::unique_ptr<ButtonWidget> buttons[5];
@@ -44,6 +45,8 @@ public:
     static constexpr int kButtonSideMargin = 18;
     static constexpr int kNextButtonX = 545;
     static int ButtonRowY();
+    // The rows of the third page (special pieces).
+    static constexpr int kPage3Rows = 4;
     static int NextButtonX();
 
     explicit HowDialog(GameApp* app);
@@ -51,6 +54,7 @@ public:
 
     void Draw(Graphics* g) override;
     void ButtonReleased(int id) override;
+    bool EnterKey() override;
     // Text 142 + " " + page + " " + text 143 + " " + page count.
     std::string PageIndicator(int page) const;
 

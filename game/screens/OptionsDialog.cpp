@@ -48,6 +48,7 @@ DemoDialog::DemoDialog(GameApp* gameApp, const std::string& header, const std::s
     okButton->showHandCursor = true;
     okButton->Resize(ws / 2 - bw / 2, hs - bh - 20, bw, bh);
     AddWidget(okButton.get());
+    defaultButton = escapeButton = okButton.get();
     spaceAfterHeader = 30;
     if (FONT_BUTTON_SMALL) SetHeaderFont(FONT_BUTTON_SMALL);
     if (FONT_DEFAULT)

@@ -121,6 +121,8 @@ DialogWithEdit::DialogWithEdit(GameApp* gameApp, const std::string& header, cons
     AddWidget(okButton.get());
     AddWidget(cancelButton.get());
     AddWidget(editWidget.get());
+    defaultButton = okButton.get();
+    escapeButton = cancelButton.get();
 }
 
 DialogWithEdit::~DialogWithEdit()
@@ -147,14 +149,50 @@ void DialogWithEdit::Draw(Graphics* g)
     g->SetFont(linesFont.get());
     g->SetColor(GetColor(DIALOG_COLOR_LINES));
     g->DrawString(prompt, contentInsets.mLeft, 95);
+    if (!refusal.empty())
+    {
+        // Under the field, in the caret's ember so that it reads as the answer to the OK just pressed.
+        g->SetColor(kFieldCaret);
+        DrawWrappedText(g,
+                        Rect(contentInsets.mLeft, editWidget->y + editWidget->height + 4,
+                             width - contentInsets.mLeft - contentInsets.mRight, 40),
+                        refusal, 0, -1);
+    }
+}
+
+std::string TrimSpaces(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 void DialogWithEdit::Accept()
 {
-    if (editWidget->text.empty()) return;
+    // A name is what stands between its spaces; one of spaces only is no name at all, and the player is told so
+    // rather than left pressing OK on a dialog that does not answer.
+    const std::string text = filter ? TrimSpaces(editWidget->text) : editWidget->text;
+    if (text.empty())
+    {
+        if (filter) refusal = app->Text(TXT_COOK_NEEDS_NAME);
+        MarkDirty();
+        return;
+    }
     result = 1;
-    app->lastEditText = editWidget->text;
+    app->lastEditText = text;
     app->CloseDialog(this);
+}
+
+bool DialogWithEdit::AllowText(int id, const std::string& text)
+{
+    // A changed name is a new try: the refusal of the last one goes.
+    (void)id, (void)text;
+    if (!refusal.empty())
+    {
+        refusal.clear();
+        MarkDirty();
+    }
+    return true;
 }
 
 void DialogWithEdit::ButtonReleased(int id)
@@ -218,7 +256,8 @@ int AskForTextEntry(GameApp* app, const std::string& header, const std::string& 
     std::string answer = app->lastEditText;
     if (stillOpen)
     {
-        if (answer.empty() && result == 1) answer = dialog->editWidget->text;
+        if (answer.empty() && result == 1)
+            answer = dialog->filter ? TrimSpaces(dialog->editWidget->text) : dialog->editWidget->text;
         app->CloseDialog(DIALOG_TEXT_ENTRY);
     }
     if ((result == 1 || result == DIALOG_NO_RESULT) && !answer.empty())
@@ -266,7 +305,7 @@ ChPlayerDialog::ChPlayerDialog(GameApp* gameApp, const std::string& title, const
     chooseButton = std::make_unique<ButtonWidget>(kChooseId, this);
     SetUpPlainButton(*chooseButton, app->Text(TXT_CHOOSE), IMAGE_SMBUTTON_DOWN);
     deleteButton = std::make_unique<ButtonWidget>(kDeleteId, this);
-    SetUpPlainButton(*deleteButton, app->Text(TXT_DELETE), IMAGE_SMBUTTON_OVER);
+    SetUpPlainButton(*deleteButton, app->Text(TXT_DELETE), IMAGE_SMBUTTON_DOWN);
     renameButton = std::make_unique<ButtonWidget>(kRenameId, this);
     SetUpPlainButton(*renameButton, app->Text(TXT_RENAME), IMAGE_SMBUTTON_DOWN);
     list = std::make_unique<ListWidget>(this);
@@ -295,6 +334,7 @@ ChPlayerDialog::ChPlayerDialog(GameApp* gameApp, const std::string& title, const
     AddWidget(renameButton.get());
     AddWidget(list.get());
     AddWidget(listFrame.get());
+    defaultButton = chooseButton.get();
 }
 
 ChPlayerDialog::~ChPlayerDialog()
@@ -332,7 +372,14 @@ void ChPlayerDialog::Draw(Graphics* g)
 
 void ChPlayerDialog::KeyDown(int keyCode)
 {
-    if (keyCode == kKeyEnter) Choose();
+    if (keyCode == kKeyEnter && !closing) Choose();
+}
+
+bool ChPlayerDialog::EscapeKey()
+{
+    // Away without choosing: the current player stays who it was.
+    closing = true;
+    return true;
 }
 
 void ChPlayerDialog::Choose()
@@ -389,6 +436,7 @@ Dialog* ChPlayerDialog::MakeQuestion(int id, const std::string& header, const st
     for (int c : {1, 3, 4}) dialog->SetColor(c, kWhite);
     const int w = ImageWidth(IMAGE_MONITOR_SMALL), h = ImageHeight(IMAGE_MONITOR_SMALL);
     dialog->Resize(400 - w / 2, 300 - h / 2, w, h);
+    StyleDialogButtons(*dialog);
     return dialog;
 }
 
@@ -450,10 +498,8 @@ void ChPlayerDialog::NewPlayer()
         return;
     if (app->FindPlayer(name))
     {
-        Dialog* message =
-            app->OpenDialog(DIALOG_PLAYER_MESSAGE, true, app->Text(TXT_NAME_TAKEN_2),
-                            app->Text(TXT_ANOTHER_COOK_ALREADY_USES), app->Text(TXT_OK), DIALOG_BUTTONS_FOOTER);
-        if (message && FONT_DEFAULT_BLUE) message->SetHeaderFont(FONT_DEFAULT_BLUE);
+        app->OpenDialog(DIALOG_PLAYER_MESSAGE, true, app->Text(TXT_NAME_TAKEN_2),
+                        app->Text(TXT_ANOTHER_COOK_ALREADY_USES), app->Text(TXT_OK), DIALOG_BUTTONS_FOOTER);
         return;
     }
     const int line = list->AddLine(name, false);

@@ -31,6 +31,7 @@ public:
     void Draw(Graphics* g) override;
     void ButtonReleased(int id) override;
     void EditTextEntered(int id, const std::string& text) override;
+    bool AllowText(int id, const std::string& text) override;
     bool AllowChar(int id, char chr) override;
 
     // Characters a name may not hold while the filter is on.
@@ -42,6 +43,8 @@ public:
     std::unique_ptr<ButtonWidget> cancelButton;
     std::string prompt;
     bool filter = true;
+    // Why OK did not close the dialog (a blank name), shown under the field until the text changes.
+    std::string refusal;
 
 private:
     void Accept();
@@ -51,6 +54,9 @@ private:
 // 0. nameFonts gives the header the name prompts' font.
 int AskForTextEntry(GameApp* app, const std::string& header, const std::string& prompt, const std::string& initial,
                     int maxChars, bool cancelEnabled, bool nameFonts, std::string& text);
+
+// The text without the spaces before and after it.
+std::string TrimSpaces(const std::string& text);
 
 // True when a player name can stand in a save file's name without leaving the saves folder.
 bool IsSafeSaveName(const std::string& name);
@@ -74,6 +80,7 @@ public:
     void Update() override;
     void Draw(Graphics* g) override;
     void KeyDown(int keyCode) override;
+    bool EscapeKey() override;
     void ButtonReleased(int id) override;
     void ListClicked(int id, int lineIndex, int clickCount) override;
 

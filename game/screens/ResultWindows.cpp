@@ -19,6 +19,9 @@ namespace
 {
 
 const Color kWhite(255, 255, 255, 255);
+const Color kFaint(255, 255, 255, 110);
+// How much of the expert goal's medal shows when the goal was not reached.
+constexpr int kUnreachedMedalAlpha = 60;
 
 int32_t AddMoney(int32_t money, int64_t amount)
 {
@@ -45,7 +48,8 @@ LevelCompleteWnd::LevelCompleteWnd(GameApp* gameApp)
     okButton = std::make_unique<ButtonWidget>(kOkId, this);
     const int w = ImageWidth(IMAGE_MONITOR);
     SetUpButton(*okButton, app->Text(TXT_CONTINUE_2), IMAGE_BIGBUTTON, IMAGE_BIGBUTTON_OVER, IMAGE_BIGBUTTON_DOWN,
-                nullptr, FONT_DEFAULT_BLUE, w / 2 - ImageWidth(IMAGE_BIGBUTTON) / 2, 410);
+                nullptr, FONT_BUTTON_SMALL, w / 2 - ImageWidth(IMAGE_BIGBUTTON) / 2, 410);
+    defaultButton = escapeButton = okButton.get();
     // The tally shows the profile as it was, but the file holds the win from now on: a game closed over the
     // tally goes on with the next day, never the won one again.
     SaveWonDay();
@@ -137,13 +141,26 @@ void LevelCompleteWnd::Draw(Graphics* g)
     line(275, FONT_DEFAULT, app->Text(TXT_TIPS) + " " + MoneyText(sign, model ? model->TipTotal : 0));
     line(320, FONT_DEFAULT, app->Text(TXT_TODAYS_PROFIT) + " " + MoneyText(sign, profit));
     line(345, FONT_DEFAULT, app->Text(TXT_MONEY_TILL) + " " + MoneyText(sign, AddMoney(money, profit)));
-    if (model && profit >= model->ExpertGoal && IMAGE_EXPERT_PRIZE)
+    if (model == nullptr) return;
+    // Two medals for the two goals, each over its amount: the goal's, won with the day, and the expert goal's,
+    // bright when it was reached and a faint promise when it was not.
+    const auto medal = [&](Image* prize, int centreX, bool reached, const std::string& caption)
     {
-        const int pw = ImageWidth(IMAGE_EXPERT_PRIZE), ph = ImageHeight(IMAGE_EXPERT_PRIZE);
+        if (prize == nullptr) return;
+        const int pw = ImageWidth(prize), ph = ImageHeight(prize);
         const int py = h / 2 - ph / 2 - 40;
-        g->DrawImage(IMAGE_EXPERT_PRIZE, w / 2 - w / 3 - pw / 2, py);
-        g->DrawImage(IMAGE_EXPERT_PRIZE, w / 3 + w / 2 - pw / 2, py);
-    }
+        if (!reached)
+        {
+            g->SetColorizeImages(true);
+            g->SetColor(Color(255, 255, 255, kUnreachedMedalAlpha));
+        }
+        g->DrawImage(prize, centreX - pw / 2, py);
+        g->SetColorizeImages(false);
+        DrawJustifiedString(g, FONT_SIMPLE, centreX, py + ph + 18, caption, 0, reached ? kWhite : kFaint);
+    };
+    medal(IMAGE_GOAL_PRIZE, w / 2 - w / 3, true, app->Text(TXT_GOAL) + " " + MoneyText(sign, model->Goal));
+    medal(IMAGE_EXPERT_PRIZE, w / 2 + w / 3, profit >= model->ExpertGoal,
+          app->Text(TXT_EXPERT_GOAL) + " " + MoneyText(sign, model->ExpertGoal));
 }
 
 void LevelCompleteWnd::ButtonReleased(int id)
@@ -172,6 +189,9 @@ GameOverWnd::GameOverWnd(GameApp* gameApp)
     mapButton = std::make_unique<ButtonWidget>(kMapId, this);
     SetUpButton(*mapButton, app->Text(TXT_MAP), IMAGE_SMBUTTON, IMAGE_SMBUTTON_OVER, IMAGE_SMBUTTON_DOWN, nullptr,
                 FONT_DEFAULT_BLUE, bx, 460);
+    // Enter tries the day again; Escape goes back to the map.
+    defaultButton = retryButton.get();
+    escapeButton = mapButton.get();
     Resize(400 - wg / 2, 300 - ImageHeight(IMAGE_GAME_OVER_WND) / 2, wg, ImageHeight(IMAGE_GAME_OVER_WND));
 }
 

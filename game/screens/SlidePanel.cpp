@@ -2,10 +2,12 @@
 #include "SlidePanel.h"
 
 #include "GameApp.h"
+#include "game/core/GameResources.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Zest
 {
@@ -18,6 +20,28 @@ int ImageWidth(Image* image)
 int ImageHeight(Image* image)
 {
     return image ? image->GetHeight() : 0;
+}
+
+void StyleDialogButtons(Dialog& dialog)
+{
+    const int bw = ImageWidth(IMAGE_SMBUTTON), bh = ImageHeight(IMAGE_SMBUTTON);
+    std::vector<DialogButton*> row;
+    for (DialogButton* b : {dialog.yesButton.get(), dialog.noButton.get()})
+        if (b != nullptr) row.push_back(b);
+    if (row.empty() || bw <= 0 || bh <= 0) return;
+    const int count = static_cast<int>(row.size());
+    const int total = count * bw + (count - 1) * kDialogButtonGap;
+    const int y = dialog.y + dialog.height - dialog.contentInsets.mBottom - bh;
+    for (int i = 0; i < count; ++i)
+    {
+        DialogButton& b = *row[static_cast<size_t>(i)];
+        b.componentImage = nullptr;
+        b.buttonImage = IMAGE_SMBUTTON;
+        b.overImage = IMAGE_SMBUTTON_OVER;
+        b.downImage = IMAGE_SMBUTTON_DOWN;
+        b.showHandCursor = true;
+        b.Resize(dialog.x + (dialog.width - total) / 2 + i * (bw + kDialogButtonGap), y, bw, bh);
+    }
 }
 
 SlidePanel::SlidePanel(GameApp* gameApp, Image* frameImage, Image* buttonImage, int dialogId, const std::string& header,

@@ -19,6 +19,12 @@ class Image;
 int ImageWidth(Image* image);
 int ImageHeight(Image* image);
 
+// The game's look for a plain dialog's own buttons (a message's OK, a question's Yes and No): the small button
+// picture at its own size with its hover and pressed pictures, as every other window's buttons, centred in a row
+// kDialogButtonGap apart on the bottom of the window's content. Called after the dialog is placed.
+inline constexpr int kDialogButtonGap = 40;
+void StyleDialogButtons(Dialog& dialog);
+
 class SlidePanel : public Dialog
 {
 public:

@@ -32,6 +32,7 @@ TipWnd::TipWnd(GameApp* gameApp, int type)
                      ImageHeight(IMAGE_SMBUTTON));
     okButton->showHandCursor = true;
     AddWidget(okButton.get());
+    defaultButton = escapeButton = okButton.get();
     if (app->playScreen) customer = app->playScreen->MakeTipCustomer(customerType, -20, 40);
 }
 
@@ -59,6 +60,9 @@ void TipWnd::Draw(Graphics* g)
     g->SetColor(white);
     g->SetColorizeImages(true);
     if (componentImage) g->DrawImageBox(Rect(0, 0, width, height), componentImage);
+    // A titled window: the band on its top edge, fading with it.
+    if (IMAGE_TITLE_BAND_SMALL)
+        g->DrawImage(IMAGE_TITLE_BAND_SMALL, width / 2 - ImageWidth(IMAGE_TITLE_BAND_SMALL) / 2, 0);
     DrawJustifiedString(g, FONT_BUTTON_SMALL, width / 2 + 50, 50, app->Text(TXT_NEW_CUSTOMER), 0, white);
     DrawJustifiedString(g, FONT_DEFAULT_BLUE, width / 2 + 50, 70, app->Text(NameText()), 0, white);
     g->SetFont(FONT_SIMPLE);

@@ -49,6 +49,14 @@ ContinueGameWnd::ContinueGameWnd(GameApp* gameApp)
     newGameButton = std::make_unique<ButtonWidget>(kNewGameId, this);
     SetUpButton(*newGameButton, app->Text(TXT_NEW_GAME), IMAGE_SMBUTTON, IMAGE_SMBUTTON_OVER, IMAGE_SMBUTTON_DOWN,
                 nullptr, FONT_DEFAULT_BLUE, bx, hs - 90);
+    defaultButton = continueButton.get();
+}
+
+bool ContinueGameWnd::EscapeKey()
+{
+    // Neither continue nor start over: the window sinks away and the title menu is as it was.
+    if (!done) closing = true;
+    return true;
 }
 
 ContinueGameWnd::~ContinueGameWnd()
@@ -65,7 +73,10 @@ int ContinueGameWnd::Alpha() const
 void ContinueGameWnd::Update()
 {
     Dialog::Update();
-    SlideStep();
+    if (!SlideStep() || done) return;
+    done = true;
+    SetVisible(false);
+    app->CloseDialog(this);
 }
 
 void ContinueGameWnd::Draw(Graphics* g)
@@ -84,7 +95,12 @@ void ContinueGameWnd::ButtonReleased(int id)
     Dialog::ButtonReleased(id);
     if (done || (id != kContinueId && id != kNewGameId)) return;
     done = true;
-    if (id == kContinueId)
+    if (id == kContinueId && app->ResumesOnMap())
+    {
+        // Left from the map or its shop: back there, with the shop still to visit before the day.
+        app->StartGame();
+    }
+    else if (id == kContinueId)
     {
         if (app->playScreen) app->playScreen->StartLevel();
         if (BoardTransition* fade = app->boardTransition.get())
@@ -130,8 +146,9 @@ HighscoresWnd::HighscoresWnd(GameApp* gameApp)
     SetUpButton(*closeButton, app->Text(TXT_CONTINUE), IMAGE_BIGBUTTON, IMAGE_BIGBUTTON_OVER, IMAGE_BIGBUTTON_DOWN,
                 nullptr, FONT_BUTTON_SMALL, w / 2 - ImageWidth(IMAGE_BIGBUTTON) / 2, 420);
     resetButton = std::make_unique<ButtonWidget>(kResetId, this);
-    SetUpButton(*resetButton, app->Text(TXT_RESET), IMAGE_SMBUTTON, IMAGE_SMBUTTON_OVER, IMAGE_SMBUTTON_OVER, nullptr,
+    SetUpButton(*resetButton, app->Text(TXT_RESET), IMAGE_SMBUTTON, IMAGE_SMBUTTON_OVER, IMAGE_SMBUTTON_DOWN, nullptr,
                 FONT_DEFAULT_BLUE, w / 2 - ImageWidth(IMAGE_SMBUTTON) / 2, 360);
+    defaultButton = escapeButton = closeButton.get();
     Resize(400 - w / 2, 600, w, h);
 }
 
@@ -188,6 +205,7 @@ void HighscoresWnd::ButtonReleased(int id)
     if (FONT_DEFAULT) question->SetLinesFont(FONT_DEFAULT);
     for (int c : {3, 4, 1}) question->SetColor(c, kWhite);
     question->Resize(400 - ws / 2, 300 - hs / 2, ws, hs);
+    StyleDialogButtons(*question);
     if (!app->AskYesNo(question)) return;
     app->highscores.clear();
     app->ResetHighscores();

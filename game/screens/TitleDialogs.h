@@ -25,6 +25,7 @@ public:
     void Update() override;
     void Draw(Graphics* g) override;
     void ButtonReleased(int id) override;
+    bool EscapeKey() override;
 
     std::unique_ptr<ButtonWidget> continueButton;
     std::unique_ptr<ButtonWidget> newGameButton;

@@ -41,16 +41,23 @@ int ButtonWidth()
     return IMAGE_SMBUTTON ? IMAGE_SMBUTTON->GetWidth() : 0;
 }
 
+// The buttons' left edge: centred on the menu board of the title picture.
+int ButtonX()
+{
+    return TitleWnd::kBoardX + TitleWnd::kBoardWidth / 2 - ButtonWidth() / 2;
+}
+
 } // namespace
 
 TitleWnd::TitleWnd(GameApp* gameApp) : app(gameApp)
 {
-    playButton = ImageButton(this, PlayId, app->Text(TXT_PLAY), 530, 100);
-    personMakerButton = ImageButton(this, PersonMakerId, "Person Maker", 530, 340);
+    const int bx = ButtonX();
+    playButton = ImageButton(this, PlayId, app->Text(TXT_PLAY), bx, 100);
+    personMakerButton = ImageButton(this, PersonMakerId, "Person Maker", bx, 340);
     personMakerButton->SetVisible(false);
-    optionsButton = ImageButton(this, OptionsId, app->Text(TXT_OPTIONS), 530, 160);
-    highscoresButton = ImageButton(this, HighscoresId, app->Text(TXT_BEST_CHEFS), 530, 220);
-    quitButton = ImageButton(this, QuitId, app->Text(TXT_QUIT), 530, 280);
+    optionsButton = ImageButton(this, OptionsId, app->Text(TXT_OPTIONS), bx, 160);
+    highscoresButton = ImageButton(this, HighscoresId, app->Text(TXT_BEST_CHEFS), bx, 220);
+    quitButton = ImageButton(this, QuitId, app->Text(TXT_QUIT), bx, 280);
     // Only the part well inside the button quits, so a slip off the high-score button does not end the game.
     quitButton->insets = Insets(10, 10, 10, 10);
 
@@ -61,7 +68,7 @@ TitleWnd::TitleWnd(GameApp* gameApp) : app(gameApp)
     changePlayerButton->SetColor(0, Color(255, 255, 255));
     changePlayerButton->SetColor(1, Color(255, 255, 0));
     const int labelWidth = FONT_SIMPLE ? FONT_SIMPLE->StringWidth(changePlayerButton->label) : 0;
-    changePlayerButton->Resize(530 + ButtonWidth() / 2 - labelWidth / 2, 52, labelWidth, 20);
+    changePlayerButton->Resize(kBoardX + kBoardWidth / 2 - labelWidth / 2, 52, labelWidth, 20);
     changePlayerButton->showHandCursor = true;
 
     for (ButtonWidget* b : {playButton.get(), personMakerButton.get(), changePlayerButton.get(), optionsButton.get(),
@@ -138,7 +145,17 @@ void TitleWnd::Draw(Graphics* g)
     const std::string welcome = WelcomeLine();
     mDrawnWelcome = welcome;
     if (!welcome.empty())
-        DrawJustifiedString(g, FONT_BUTTON_SMALL, 530 + ButtonWidth() / 2, 55, welcome, 0, Color(255, 255, 255));
+        DrawJustifiedString(g, WelcomeFont(), kBoardX + kBoardWidth / 2, 55, welcome, 0, Color(255, 255, 255));
+}
+
+Font* TitleWnd::WelcomeFont() const
+{
+    // The large letters while the line fits the board, the plain ones for a long name: a name of twelve wide
+    // letters in the large ones would run off the board onto the sky.
+    const std::string welcome = WelcomeLine();
+    for (Font* font : {FONT_BUTTON_SMALL, FONT_DEFAULT})
+        if (font != nullptr && font->StringWidth(welcome) <= kBoardWidth - 2 * kWelcomeMargin) return font;
+    return FONT_SIMPLE != nullptr ? FONT_SIMPLE : FONT_DEFAULT;
 }
 
 void TitleWnd::ButtonReleased(int id)

@@ -13,6 +13,7 @@
 namespace Zest
 {
 
+class Font;
 class GameApp;
 
 class TitleWnd : public Widget, public ButtonListener
@@ -28,6 +29,12 @@ public:
         QuitId = 5,
     };
 
+    // The menu board of the title picture, which the welcome line and the buttons are centred on, and the room
+    // the welcome line keeps from its sides.
+    static constexpr int kBoardX = 505;
+    static constexpr int kBoardWidth = 270;
+    static constexpr int kWelcomeMargin = 22;
+
     explicit TitleWnd(GameApp* app);
     ~TitleWnd() override;
 
@@ -42,6 +49,8 @@ public:
     void ShowContinueDialog();
     // Text 20 + ", " + name, or empty without a current player.
     std::string WelcomeLine() const;
+    // The largest of the title's fonts in which the welcome line fits the board.
+    Font* WelcomeFont() const;
 
     GameApp* app;
     std::unique_ptr<ButtonWidget> playButton;

@@ -32,13 +32,17 @@ UpgradeWnd::UpgradeWnd(GameApp* gameApp, int shopMode)
 {
     buyButton = std::make_unique<ButtonWidget>(kBuyId, this);
     SetUpButton(*buyButton, app->Text(TXT_UPGRADE), IMAGE_SMBUTTON, IMAGE_SMBUTTON_OVER, IMAGE_SMBUTTON_DOWN,
-                IMAGE_SMBUTTON_DISABLED, FONT_DEFAULT, 470, 193);
+                IMAGE_SMBUTTON_DISABLED, FONT_DEFAULT_BLUE, 470, 193);
     secondButton = std::make_unique<ButtonWidget>(kSecondId, this);
     SetUpButton(*secondButton, app->Text(TXT_UPGRADE), IMAGE_SMBUTTON, IMAGE_SMBUTTON_OVER, IMAGE_SMBUTTON_DOWN,
-                IMAGE_SMBUTTON_DISABLED, FONT_DEFAULT, 470, 318);
+                IMAGE_SMBUTTON_DISABLED, FONT_DEFAULT_BLUE, 470, 318);
     closeButton = std::make_unique<ButtonWidget>(kCloseId, this);
     SetUpButton(*closeButton, app->Text(TXT_CONTINUE), IMAGE_BIGBUTTON, IMAGE_BIGBUTTON_OVER, IMAGE_BIGBUTTON_DOWN,
                 nullptr, FONT_BUTTON_SMALL, 230, 410);
+    // The page writes its title itself.
+    titleBand = IMAGE_TITLE_BAND;
+    // Continue is the default: Enter never spends money.
+    defaultButton = closeButton.get();
     closing = false;
     UpdateButtons();
 }
@@ -205,7 +209,14 @@ void UpgradeWnd::Update()
 
 void UpgradeWnd::KeyDown(int keyCode)
 {
-    if (keyCode == kKeyEscape) closing = true;
+    if (keyCode == kKeyEscape) EscapeKey();
+}
+
+bool UpgradeWnd::EscapeKey()
+{
+    // Sinks away as Continue does, without its click.
+    closing = true;
+    return true;
 }
 
 bool UpgradeWnd::BuyStep(int upgrade)

@@ -34,6 +34,7 @@ public:
     void Update() override;
     void Draw(Graphics* g) override;
     void KeyDown(int keyCode) override;
+    bool EscapeKey() override;
     void ButtonReleased(int id) override;
 
     // The upgrade table of a profile counter (PlayerProfile::Upgrade); empty without a play model.

@@ -129,6 +129,33 @@ TEST_F(StartupTest, DesktopNoLargerThanTheGameForcesFullScreen)
     }
 }
 
+TEST_F(StartupTest, AWindowThatCannotFitRunsFullScreenAndKeepsThePlayersChoice)
+{
+    // A desktop exactly the game's size: the window's title bar would lie off it. Whatever was chosen, the game
+    // runs full screen and refuses a switch to a window; a chosen window stays the stored choice, for a larger
+    // desktop, and is reported once; full screen stays full screen.
+    for (const bool chosenWindow : {true, false})
+    {
+        ResetWindowLayer();
+        ResetHeadlessDisplay();
+        HeadlessDisplay().captionHeight = 24;
+        HeadlessDisplay().usable = RECT{0, 0, 640, 480};
+        TestApp app;
+        ASSERT_TRUE(app.RegistryWriteInteger("ScreenMode", chosenWindow ? 0 : 1));
+        app.ReadFromRegistry();
+        app.Init();
+        EXPECT_TRUE(app.mFullScreenForced) << chosenWindow;
+        EXPECT_FALSE(app.mWindowedNow) << chosenWindow;
+        EXPECT_EQ(app.mWindowChoiceKept, chosenWindow);
+        app.SwitchScreenMode(true);
+        EXPECT_FALSE(app.mWindowedNow) << chosenWindow;
+        app.WriteToRegistry();
+        int32_t stored = -1;
+        ASSERT_TRUE(app.RegistryReadInteger("ScreenMode", stored));
+        EXPECT_EQ(stored, chosenWindow ? 0 : 1);
+    }
+}
+
 TEST_F(StartupTest, SecondInstanceNotifiesTheFirstAndExitsWithZero)
 {
     SetOtherInstanceRunning(true);

@@ -62,7 +62,7 @@ TEST(ContentLint, BindsEveryHandleOnceInItsGroup)
         (std::string(r.group) == "Init" ? init : std::string(r.group) == "TitleScreen" ? title : game)++;
     EXPECT_EQ(init, 10);
     EXPECT_EQ(title, 4);
-    EXPECT_EQ(game, 155);
+    EXPECT_EQ(game, 158);
 }
 
 // Each case copies the shipped tree, breaks one thing the way a careless edit would, and expects the lint to name it.
@@ -136,7 +136,7 @@ const Break kBreaks[] = {
          text.erase(at, text.find('\n', at) + 1 - at);
          WriteFile(t / "properties/lng.xml", text);
      },
-     "219 entries"},
+     "229 entries"},
     {"text_without_glyph", [](const fs::path& t) { Replace(t / "properties/lng.xml", ">Choose<", ">Choose \x7f<"); },
      "no glyph for character 127"},
     {"empty_placeholder",

@@ -72,7 +72,7 @@ TEST(GameResources, GroupsHoldTheirNamesInBindingOrder)
         const std::vector<ResourceName>* names;
         int fonts, images, sounds;
     } groups[] = {
-        {&InitResourceNames(), 6, 4, 0}, {&LoaderBarResourceNames(), 0, 3, 1}, {&GameResourceNames(), 0, 125, 30}};
+        {&InitResourceNames(), 6, 4, 0}, {&LoaderBarResourceNames(), 0, 3, 1}, {&GameResourceNames(), 0, 128, 30}};
     std::set<std::string> all;
     for (const auto& g : groups)
     {
@@ -89,7 +89,7 @@ TEST(GameResources, GroupsHoldTheirNamesInBindingOrder)
         }
         for (const ResourceName& r : *g.names) EXPECT_TRUE(all.insert(r.name).second) << r.name;
     }
-    EXPECT_EQ(all.size(), 169u);
+    EXPECT_EQ(all.size(), 172u);
     EXPECT_TRUE(all.count("SOUND_TAKE_ICECREEM") && all.count("IM_BONUS_HART") && all.count("IMAGE_COFE_MAC"));
 }
 
@@ -102,7 +102,7 @@ TEST(GameResources, EveryHandleIsBoundAndDistinct)
     EXPECT_TRUE(ExtractInitResources(lookup));
     EXPECT_TRUE(ExtractLoaderBarResources(lookup));
     EXPECT_TRUE(ExtractGameResources(lookup));
-    EXPECT_EQ(lookup.order.size(), 169u);
+    EXPECT_EQ(lookup.order.size(), 172u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(FONT_BUTTON), 16u * lookup.ids["FONT_BUTTON"]);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(IMAGE_W_LEVEL_COMPLETE), 16u * lookup.ids["IMAGE_W_LEVEL_COMPLETE"]);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(IM_BONUS_PARTICLE3), 16u * lookup.ids["IM_BONUS_PARTICLE3"]);

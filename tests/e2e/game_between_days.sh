@@ -146,7 +146,8 @@ for _ in $(seq $((limit * 5))); do grep -q Rosa "$players" && break; sleep 0.2; 
 
 # Renamed: first to a name another cook has (refused with a message), then to a free one. The field comes with the
 # old name selected, so typing replaces it.
-taken() { near 400 388 244 117 34 && near 300 378 247 137 46 && near 400 300 37 51 44; }
+# Its OK button (330..470) in the middle of the message's bottom.
+taken() { near 400 388 244 117 34 && near 440 378 247 137 46 && near 400 300 37 51 44; }
 click 590 500
 until_shown "the prompt for Rosa's new name" name_prompt
 keep game_cook_rename

@@ -2,6 +2,7 @@
 // creating, renaming and deleting players with their save files.
 #include "WindowsTestSupport.h"
 
+#include "game/core/TextIds.h"
 #include "game/screens/PlayerDialogs.h"
 #include "widgets/EditWidget.h"
 #include "widgets/ListWidget.h"
@@ -119,6 +120,34 @@ TEST_F(WindowsTest, TextEntryOkNeedsTextAndCancelForgetsIt)
     };
     EXPECT_EQ(app->windows->AskText("head", "prompt", "Dora", 12, false, text), 1);
     EXPECT_EQ(text, "Dora");
+}
+
+TEST_F(WindowsTest, BlankNamesAreRefusedWithAWordAndTheSpacesRoundANameGo)
+{
+    app->respond = [&](Dialog* d)
+    {
+        auto* entry = dynamic_cast<DialogWithEdit*>(d);
+        for (const char* blank : {"", "   "})
+        {
+            entry->editWidget->SetText(blank);
+            app->Click(entry->okButton.get());
+            EXPECT_EQ(app->GetDialog(DIALOG_TEXT_ENTRY), entry) << "'" << blank << "'";
+            EXPECT_EQ(entry->refusal, app->Text(TXT_COOK_NEEDS_NAME));
+        }
+        // The refusal shows under the field, inside the window, and goes as soon as the name changes.
+        ClearDrawn();
+        DrawWidget(*entry);
+        const auto* said = FindText("FONT_DEFAULT", app->Text(TXT_COOK_NEEDS_NAME));
+        const int sy = said ? said->y - entry->y : -1;
+        EXPECT_TRUE(sy > entry->editWidget->y + entry->editWidget->height && sy < entry->okButton->y) << sy;
+        Type(*entry, "  Eve ");
+        EXPECT_EQ(entry->refusal, "");
+        entry->EditTextEntered(2, entry->editWidget->text);
+        return entry->result;
+    };
+    std::string name;
+    EXPECT_EQ(app->windows->AskText("head", "prompt", "", 12, true, name), 1);
+    EXPECT_EQ(name, "Eve");
 }
 
 TEST_F(WindowsTest, FirstStartAsksForAPlayerThroughTheTextEntry)

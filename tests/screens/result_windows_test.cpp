@@ -145,10 +145,22 @@ TEST_F(ResultTest, ExpertPrizeAndFlagFollowTheGoalAndLateLevelsStayInTheirTables
         app->model->DayProfit = c.profit;
         LevelCompleteWnd* lc = OpenLevelComplete();
         app->Step(42);
+        // One medal for each goal, each once: the goal's bright, the expert goal's bright only when reached.
         const auto calls = DrawWidget(*lc);
-        const int prizes = static_cast<int>(
-            std::count_if(calls.begin(), calls.end(), [&](const auto& d) { return d.image == IMAGE_EXPERT_PRIZE; }));
-        EXPECT_EQ(prizes, c.expert ? 2 : 0) << c.level << "/" << c.profit;
+        const auto drawn = [&](Image* prize)
+        {
+            std::vector<WidgetTest::DrawCall> found;
+            for (const auto& d : calls)
+                if (d.image == prize) found.push_back(d);
+            return found;
+        };
+        const auto goal = drawn(IMAGE_GOAL_PRIZE), expert = drawn(IMAGE_EXPERT_PRIZE);
+        ASSERT_EQ(goal.size(), 1u);
+        ASSERT_EQ(expert.size(), 1u);
+        EXPECT_NE(IMAGE_GOAL_PRIZE, IMAGE_EXPERT_PRIZE);
+        EXPECT_EQ(goal[0].color.mAlpha, 255);
+        EXPECT_EQ(expert[0].color.mAlpha == 255, c.expert) << c.level << "/" << c.profit;
+        EXPECT_LT(goal[0].rect.mX, expert[0].rect.mX);
         lc->closing = true;
         EXPECT_NE(app->StepUntilClosed(DIALOG_LEVEL_COMPLETE), -1);
         app->ProcessDeferredDeletes();
@@ -261,11 +273,31 @@ TEST_F(MenuTest, RestsDimmedWithItsButtonsAndIcons)
     EXPECT_EQ(menu->y, 100);
     EXPECT_EQ(app->Manager().focusWidget, menu);
     EXPECT_EQ(FillAlpha(*menu), 200);
-    EXPECT_EQ(menu->buttons[MenuWnd::ContinueId]->GetRect(), Rect(217, 102, 200, 56));
+    EXPECT_EQ(menu->buttons[MenuWnd::ContinueId]->GetRect(), Rect(220, 102, 200, 56));
     EXPECT_EQ(menu->buttons[MenuWnd::RestartId]->label, "text42");
+    // Each icon once, centred over its button and just above it; the two columns mirror each other.
     const auto calls = DrawWidget(*menu);
-    for (Image* icon : {IMAGE_ICON_MENU, IMAGE_ICON_HOW, IMAGE_ICON_OPTIONS, IMAGE_ICON_RESTART, IMAGE_ICON_CONTINUE})
+    const std::pair<Image*, int> icons[] = {{IMAGE_ICON_MENU, MenuWnd::MainMenuId},
+                                            {IMAGE_ICON_HOW, MenuWnd::HowToPlayId},
+                                            {IMAGE_ICON_OPTIONS, MenuWnd::OptionsId},
+                                            {IMAGE_ICON_RESTART, MenuWnd::RestartId},
+                                            {IMAGE_ICON_CONTINUE, MenuWnd::ContinueId}};
+    for (const auto& [icon, id] : icons)
+    {
         EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [&](const auto& c) { return c.image == icon; }), 1);
+        const auto drawn = std::find_if(calls.begin(), calls.end(), [&](const auto& c) { return c.image == icon; });
+        if (drawn == calls.end()) continue;
+        const Rect b = menu->buttons[id]->GetRect();
+        const Rect r = drawn->rect;
+        EXPECT_EQ(r.mX - menu->x + r.mWidth / 2, b.mX + b.mWidth / 2) << id;
+        EXPECT_GT(r.mY - menu->y + r.mHeight, b.mY - 20) << id;
+        EXPECT_LE(r.mY - menu->y + r.mHeight, b.mY) << id;
+    }
+    const auto& left = menu->buttons[MenuWnd::MainMenuId];
+    const auto& right = menu->buttons[MenuWnd::RestartId];
+    EXPECT_EQ(left->x, menu->width - right->x - right->width);
+    EXPECT_EQ(menu->buttons[MenuWnd::HowToPlayId]->x, left->x);
+    EXPECT_EQ(menu->buttons[MenuWnd::OptionsId]->x, right->x);
 }
 
 TEST_F(MenuTest, EscapeWaitsForTheZoomAndClosesOnce)
@@ -288,8 +320,19 @@ TEST_F(MenuTest, EscapeWaitsForTheZoomAndClosesOnce)
     EXPECT_EQ(FillAlpha(*menu), 0);
 }
 
-TEST_F(MenuTest, RestartStartsTheDayAgainUnlessItWasWonAndHandsBackTheKeyboard)
+TEST_F(MenuTest, RestartAsksFirstThenStartsTheDayAgainUnlessItWasWonAndHandsBackTheKeyboard)
 {
+    // The day's takings would go: the question comes first, and No keeps the menu and the day as they are.
+    app->model->ResultShown = false;
+    app->model->LevelFailed = false;
+    app->Play().calls.clear();
+    app->Click(menu->buttons[MenuWnd::RestartId].get());
+    EXPECT_EQ(app->waitedIds, std::vector<int>{DIALOG_QUESTION});
+    EXPECT_EQ(app->GetDialog(DIALOG_MENU), menu);
+    EXPECT_FALSE(menu->closing);
+    EXPECT_TRUE(app->Play().calls.empty());
+
+    app->respond = [](Dialog*) { return DIALOG_BUTTON_YES; };
     for (bool won : {false, true})
     {
         if (!menu)
@@ -298,9 +341,12 @@ TEST_F(MenuTest, RestartStartsTheDayAgainUnlessItWasWonAndHandsBackTheKeyboard)
             menu = app->Dialog<MenuWnd>(DIALOG_MENU);
         }
         app->Play().calls.clear();
+        app->waitedIds.clear();
         app->model->ResultShown = won;
         app->model->LevelFailed = false;
         app->Click(menu->buttons[MenuWnd::RestartId].get());
+        // A won day has nothing to lose and does not start again: no question.
+        EXPECT_EQ(app->waitedIds.size(), won ? 0u : 1u) << won;
         EXPECT_EQ(app->GetDialog(DIALOG_MENU), nullptr);
         EXPECT_EQ(app->Play().calls.size(), won ? 0u : 1u) << won;
         EXPECT_EQ(app->Manager().focusWidget, app->boardInterface());

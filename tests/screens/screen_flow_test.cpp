@@ -179,7 +179,7 @@ TEST_F(ShellTest, LeaveQuestionNoKeepsEverythingYesReturnsToTitle)
     app->mapWnd->ButtonReleased(MapWnd::kLeaveId);
     ASSERT_EQ(app->waited.size(), 1u);
     EXPECT_EQ(app->waited[0].id, DIALOG_QUESTION);
-    EXPECT_EQ(app->waited[0].lines, "text45");
+    EXPECT_EQ(app->waited[0].lines, "text223"); // from the map, nothing is lost
     EXPECT_EQ(app->GetDialog(DIALOG_QUESTION), nullptr);
     EXPECT_TRUE(app->Shows(app->mapWnd.get()));
     EXPECT_FALSE(app->Shows(app->titleWnd.get()));
@@ -520,4 +520,18 @@ TEST_F(ShellTest, WhatTheSettingsStoreTellsThePlayerShowsInTheGame)
     // The dialog names the files, standard error the whole paths.
     EXPECT_EQ(notice->lines, "Settings file settings.ini is damaged (line 3); kept as settings.ini.damaged.");
     EXPECT_FALSE(Platform::HasUserReports());
+}
+
+TEST_F(ShellTest, AChosenWindowThatDidNotFitIsToldOnceOnTheTitle)
+{
+    app->mWindowChoiceKept = true;
+    app->ToTitle("Ann");
+    Dialog* notice = app->GetDialog(DIALOG_NOTICE);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->header, "text35");
+    EXPECT_EQ(notice->lines, "text224");
+    app->CloseDialog(DIALOG_NOTICE);
+    // Back on the title later (the title screen made again): not again.
+    app->OnLoadingDone();
+    EXPECT_EQ(app->GetDialog(DIALOG_NOTICE), nullptr);
 }

@@ -370,18 +370,19 @@ TEST_F(DrawingTest, TitleButtonsSitInTheRightColumnAndQuitIgnoresItsRim)
 {
     app->ToTitle("Ann");
     TitleWnd& title = *app->titleWnd;
-    EXPECT_EQ(title.playButton->GetRect(), Rect(530, 100, 150, 40));
-    EXPECT_EQ(title.quitButton->GetRect(), Rect(530, 280, 150, 40));
+    // Centred on the menu board (505..775, middle 640).
+    EXPECT_EQ(title.playButton->GetRect(), Rect(640 - 75, 100, 150, 40));
+    EXPECT_EQ(title.quitButton->GetRect(), Rect(640 - 75, 280, 150, 40));
     EXPECT_FALSE(title.personMakerButton->visible);
-    EXPECT_EQ(title.changePlayerButton->GetRect(), Rect(530 + 75 - 7 * 6 / 2, 52, 7 * 6, 20));
+    EXPECT_EQ(title.changePlayerButton->GetRect(), Rect(640 - 7 * 6 / 2, 52, 7 * 6, 20));
 
-    app->Manager().MouseMove(535, 285);
-    app->Manager().MouseDown(535, 285, 1);
-    app->Manager().MouseUp(535, 285, 1);
+    app->Manager().MouseMove(570, 285);
+    app->Manager().MouseDown(570, 285, 1);
+    app->Manager().MouseUp(570, 285, 1);
     EXPECT_FALSE(app->mShutdown);
-    app->Manager().MouseMove(600, 300);
-    app->Manager().MouseDown(600, 300, 1);
-    app->Manager().MouseUp(600, 300, 1);
+    app->Manager().MouseMove(640, 300);
+    app->Manager().MouseDown(640, 300, 1);
+    app->Manager().MouseUp(640, 300, 1);
     EXPECT_TRUE(app->mShutdown);
 }
 

@@ -4,11 +4,13 @@
 #include "WindowsTestSupport.h"
 
 #include "data/ImageLib.h"
+#include "game/core/TextIds.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/ManagerResources.h"
 #include "game/screens/MapWnd.h"
 #include "game/screens/MenuWnd.h"
 #include "game/screens/PlayerDialogs.h"
+#include "game/screens/TitleWnd.h"
 #include "game/screens/UpgradeWnd.h"
 #include "graphics/MemoryImage.h"
 #include "resources/ResourceManager.h"
@@ -118,12 +120,17 @@ protected:
     std::string OnTheFrame(const Widget& window, Image* panel)
     {
         const Rect board = BoardOf(panel);
+        // A titled window's band belongs on its frame's top edge.
+        Rect band;
+        if (const auto* dialog = dynamic_cast<const Dialog*>(&window); dialog && dialog->titleBand)
+            band = Rect(window.width / 2 - dialog->titleBand->GetWidth() / 2, 0, dialog->titleBand->GetWidth(),
+                        dialog->titleBand->GetHeight());
         int count = 0;
         std::string where;
         for (int y = 0; y < panel->GetHeight(); ++y)
             for (int x = 0; x < panel->GetWidth(); ++x)
             {
-                if (board.Contains(x, y)) continue;
+                if (board.Contains(x, y) || band.Contains(x, y)) continue;
                 const Rgb frame = At(panel, x, y);
                 const int sx = window.x + x, sy = window.y + y;
                 if (frame.a != 255 || sx < 0 || sy < 0 || sx >= 800 || sy >= 600) continue;
@@ -192,6 +199,13 @@ TEST_F(ShippedLayoutTest, NothingIsDrawnOnTheFramesOfTheOtherWindows)
         Image* const* panel;
     } cases[] = {
         {"level_complete", [&] { app->windows->OpenLevelComplete(); }, DIALOG_LEVEL_COMPLETE, &IMAGE_W_LEVEL_COMPLETE},
+        {"level_complete_goal_only",
+         [&]
+         {
+             app->model->DayProfit = 180;
+             app->windows->OpenLevelComplete();
+         },
+         DIALOG_LEVEL_COMPLETE, &IMAGE_W_LEVEL_COMPLETE},
         {"game_over", [&] { app->windows->OpenGameOver(); }, DIALOG_TEXT_ENTRY, &IMAGE_GAME_OVER_WND},
         {"options", [&] { app->windows->OpenOptions(); }, DIALOG_OPTIONS, &IMAGE_MONITOR_SMALL},
         {"player_choice", [&] { app->windows->OpenPlayerChoice(); }, DIALOG_MENU, &IMAGE_MONITOR},
@@ -208,6 +222,65 @@ TEST_F(ShippedLayoutTest, NothingIsDrawnOnTheFramesOfTheOtherWindows)
         app->CloseDialog(c.id);
         app->ProcessDeferredDeletes();
     }
+}
+
+TEST_F(ShippedLayoutTest, QuestionsAndMessagesKeepTheirTextsOnTheirBoards)
+{
+    // The windows with the longest texts the game writes into the generic question and message: nothing of them
+    // lies on the frame or runs past it.
+    const auto drawWaited = [&](const std::string& name, Image* panel)
+    {
+        return [this, name, panel](Dialog* d)
+        {
+            Draw("layout_" + name);
+            EXPECT_EQ(OnTheFrame(*d, panel), "") << name;
+            return DIALOG_BUTTON_NO;
+        };
+    };
+    app->respond = drawWaited("leave_from_title", IMAGE_MONITOR);
+    app->ConfirmLeaveGame();
+    app->Manager().AddWidget(app->board());
+    app->respond = drawWaited("leave_from_board", IMAGE_MONITOR);
+    app->ConfirmLeaveGame();
+    app->respond = drawWaited("restart_question", IMAGE_MONITOR);
+    app->ConfirmRestartDay();
+    app->Manager().RemoveWidget(app->board());
+    app->ProcessDeferredDeletes();
+
+    struct Message
+    {
+        const char* name;
+        int header, text;
+    } messages[] = {{"name_taken", TXT_NAME_TAKEN, TXT_ANOTHER_COOK_ALREADY_USES},
+                    {"kitchen_full", TXT_KITCHEN_FULL, TXT_THERE_TOO_MANY_COOKS},
+                    {"window_does_not_fit", TXT_FULL_SCREEN_ONLY, TXT_WINDOW_DOES_NOT_FIT}};
+    for (const Message& m : messages)
+    {
+        app->TellPlayer(app->Text(m.header), app->Text(m.text));
+        Dialog* d = Open<Dialog>(DIALOG_NOTICE);
+        ASSERT_NE(d, nullptr) << m.name;
+        Draw(std::string("layout_") + m.name);
+        EXPECT_EQ(OnTheFrame(*d, IMAGE_MONITOR_SMALL), "") << m.name;
+        app->CloseDialog(DIALOG_NOTICE);
+        app->ProcessDeferredDeletes();
+    }
+
+    // A blank name refused: the word under the field stays on the board.
+    app->respond = [&](Dialog* dialog)
+    {
+        auto* edit = dynamic_cast<DialogWithEdit*>(dialog);
+        EXPECT_NE(edit, nullptr);
+        if (edit == nullptr) return 0;
+        edit->editWidget->SetText("   ");
+        edit->ButtonReleased(DialogWithEdit::kOkId);
+        EXPECT_FALSE(edit->refusal.empty());
+        Draw("layout_name_refused");
+        EXPECT_EQ(OnTheFrame(*edit, IMAGE_MONITOR_SMALL), "");
+        return 0;
+    };
+    std::string name;
+    app->windows->AskText(app->Text(TXT_NEW_COOK_2), app->Text(TXT_PLEASE_TYPE_NAME), "", 12, true, name);
+    app->ProcessDeferredDeletes();
 }
 
 TEST_F(ShippedLayoutTest, TheNamePromptsFitTheirSmallWindow)
@@ -247,6 +320,44 @@ TEST_F(ShippedLayoutTest, TheNamePromptsFitTheirSmallWindow)
     }
 }
 
+TEST_F(ShippedLayoutTest, TheTitleMenuSitsOnItsBoardWhateverTheName)
+{
+    // The menu board of the title picture: from its middle out to its walnut rim.
+    Image* title = IMAGE_TITLE;
+    const auto edge = [&](int x, int y, int dx)
+    {
+        Rgb last = At(title, x, y);
+        while (x + dx >= 0 && x + dx < title->GetWidth() && Distance(At(title, x + dx, y), last) <= 60)
+            last = At(title, x + dx, y), x += dx;
+        return x;
+    };
+    const int left = edge(640, 200, -1), right = edge(640, 200, 1);
+    ASSERT_LT(left, 560);
+    ASSERT_GT(right, 720);
+    const int centre = (left + right) / 2;
+    TitleWnd& menu = *app->titleWnd;
+    for (ButtonWidget* b : {menu.playButton.get(), menu.optionsButton.get(), menu.highscoresButton.get(),
+                            menu.quitButton.get(), menu.changePlayerButton.get()})
+        EXPECT_NEAR(b->x + b->width / 2, centre, 2) << b->label;
+    // The welcome line, also for the longest names, leaves the scene beside the board as it is.
+    for (const char* name : {"Ann", "Maximiliano", "WWWWWWWWWWWW", "Mmmmmmmmmmmm"})
+    {
+        app->Player().name = name;
+        Draw(std::string("layout_title_") + name);
+        int spilled = 0;
+        for (int y = 30; y < 80; ++y)
+            for (int x = 0; x < 800; ++x)
+            {
+                if (x >= left - 4 && x <= right + 4) continue;
+                const uint32_t c = Pixel(x, y);
+                const Rgb seen{static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                               static_cast<int>(c & 0xFF), 255};
+                if (Distance(seen, At(title, x, y)) > 24) ++spilled;
+            }
+        EXPECT_EQ(spilled, 0) << name << " in " << (menu.WelcomeFont() == FONT_BUTTON_SMALL ? "large" : "small");
+    }
+}
+
 TEST_F(ShippedLayoutTest, TheFirstHowToPlayPageHasAPictureOverEachCaption)
 {
     // The three headings are centred on x 155, 360 and 565 of the panel and the caption under the first picture
@@ -273,6 +384,42 @@ TEST_F(ShippedLayoutTest, TheFirstHowToPlayPageHasAPictureOverEachCaption)
     int from = 0, to = 0;
     ASSERT_TRUE(spanAround(155, 360, from, to)) << "no picture above the caption centred on 155";
     EXPECT_NEAR((from + to) / 2 + left, 155, 4);
+}
+
+TEST_F(ShippedLayoutTest, TheKitchenShopKeepsItsWordsOnItsBoards)
+{
+    // The kitchen shop on day 4 (the snack counter still to come), every recipe card with its price.
+    app->Player().level = 4;
+    app->Player().recipes = {1, 1, 0, 0, 0, 0, 0, 0};
+    for (auto& picture : app->model->PizzaImages)
+        if (!picture)
+        {
+            picture = std::make_unique<MemoryImage>(nullptr);
+            static_cast<MemoryImage&>(*picture).Create(98, 98);
+        }
+    app->model->DishTypes.resize(8);
+    for (int k = 0; k < 8; ++k) app->model->DishTypes[k].sizeX = 2 + k % 3, app->model->DishTypes[k].sizeY = 2;
+    MapWnd& map = *app->mapWnd;
+    app->Manager().AddWidget(&map);
+    map.model.EnterShopPhase();
+    map.ApplyButtons();
+    Draw("layout_kitchen_shop");
+    app->Manager().RemoveWidget(&map);
+    // Each price on its card's paper, inside the card; the devices still to come say from which day.
+    for (int k = 0; k < 8; ++k)
+    {
+        const MapRect& a = MapModel::kRecipeAreas[k];
+        EXPECT_LE(FONT_SIMPLE->StringWidth(map.PriceLabel(k)), a.w - 8) << "the price of recipe " << k;
+        // The card's paper reaches 3 below its area, its rim the last of it.
+        EXPECT_LE(FONT_SIMPLE->GetDescent(), MapWnd::kCardPriceBaselineUp + 2) << "the price runs over the card's edge";
+    }
+    EXPECT_NE(map.LockedLabel(ShopAkkum).find("6"), std::string::npos);
+    // The chalk menu at the left holds the player's day, every line within it.
+    const auto lines = map.DaySummary(app->Player());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[0].find("4"), std::string::npos);
+    EXPECT_NE(lines[3].find("2 / 8"), std::string::npos);
+    for (const std::string& line : lines) EXPECT_LE(FONT_SIMPLE->StringWidth(line), 140 - 12) << line;
 }
 
 TEST_F(ShippedLayoutTest, RecipeCardsShowTheirRecipeAndKeepApart)

@@ -205,6 +205,59 @@ TEST_F(TitleDialogsTest, ContinueFromTheTitleLeavesNoTitleUnderThePlayScreen)
     EXPECT_EQ(Alpha(*options), 0);
 }
 
+TEST_F(TitleDialogsTest, ContinueGoesBackToWhereThePlayerLeftForTheTitle)
+{
+    // Left from the map, and from the map's shop: Continue comes back to the map, with the shop still to visit,
+    // and starts no day. Left from the board: Continue starts the day again on the board.
+    const auto leaveAndContinue = [&](const std::function<void()>& goThere)
+    {
+        goThere();
+        app->respond = [](Dialog*) { return DIALOG_BUTTON_YES; };
+        ASSERT_TRUE(app->ConfirmLeaveGame());
+        app->respond = nullptr;
+        ASSERT_TRUE(app->Shows(app->titleWnd.get()));
+        app->Play().calls.clear();
+        app->Click(app->titleWnd->playButton.get());
+        auto* dialog = app->Dialog<ContinueGameWnd>(DIALOG_CONTINUE);
+        ASSERT_NE(dialog, nullptr);
+        app->Step(38);
+        app->Click(dialog->continueButton.get());
+        for (int i = 0; i < 300 && app->Shows(app->boardTransition.get()); ++i) app->Step(1);
+        app->ProcessDeferredDeletes();
+    };
+    const auto toMap = [&]
+    {
+        app->StartGame();
+        for (int i = 0; i < 300 && app->Shows(app->boardTransition.get()); ++i) app->Step(1);
+    };
+    leaveAndContinue(toMap);
+    EXPECT_TRUE(app->Shows(app->mapWnd.get()));
+    EXPECT_TRUE(app->mapWnd->model.mapPhase);
+    EXPECT_FALSE(app->Shows(app->boardInterface()));
+    EXPECT_EQ(std::count(app->Play().calls.begin(), app->Play().calls.end(), "StartLevel"), 0);
+
+    leaveAndContinue(
+        [&]
+        {
+            toMap();
+            app->mapWnd->ButtonReleased(MapWnd::kContinueId); // into the shop
+        });
+    EXPECT_TRUE(app->Shows(app->mapWnd.get()));
+    EXPECT_EQ(std::count(app->Play().calls.begin(), app->Play().calls.end(), "StartLevel"), 0);
+
+    leaveAndContinue(
+        [&]
+        {
+            app->mWidgetManager->RemoveWidget(app->mapWnd.get());
+            app->Manager().AddWidget(app->board());
+            app->Manager().AddWidget(app->boardInterface());
+            app->FocusGameWidget();
+        });
+    EXPECT_TRUE(app->Shows(app->boardInterface()));
+    EXPECT_FALSE(app->Shows(app->mapWnd.get()));
+    EXPECT_EQ(std::count(app->Play().calls.begin(), app->Play().calls.end(), "StartLevel"), 1);
+}
+
 TEST_F(TitleDialogsTest, NewGameStartsAtTheFirstLevelWithoutSaving)
 {
     app->SavePlayers();
@@ -577,4 +630,45 @@ TEST_F(TitleDialogsTest, VolumeSetInTheOptionsIsThereAfterARestart)
     app->ReadFromRegistry();
     EXPECT_EQ(app->GetMusicVolume(), 0.54); // kept in whole percent
     EXPECT_EQ(app->GetSfxVolume(), 0.85);
+}
+
+TEST_F(TitleDialogsTest, OnlyWindowsWithATitleWearTheBand)
+{
+    // The ember band on a frame's top edge marks a title; the plain frames of the in-game menu, the questions and
+    // the untitled messages go without it.
+    struct Case
+    {
+        const char* what;
+        std::function<Dialog*()> open;
+        Image* band;
+    };
+    const Case cases[] = {
+        {"in-game menu", [&] { return app->windows->OpenInGameMenu(), app->GetDialog(DIALOG_MENU); }, nullptr},
+        {"choose your cook", [&] { return app->windows->OpenPlayerChoice(), app->GetDialog(DIALOG_MENU); },
+         IMAGE_TITLE_BAND},
+        {"options", [&] { return app->windows->OpenOptions(), app->GetDialog(DIALOG_OPTIONS); },
+         IMAGE_TITLE_BAND_SMALL},
+        {"continue or new", [&] { return app->windows->OpenContinueDialog(), app->GetDialog(DIALOG_CONTINUE); },
+         IMAGE_TITLE_BAND_SMALL},
+        {"a titled message",
+         [&] { return app->OpenDialog(DIALOG_PLAYER_MESSAGE, true, "Name taken", "l", "OK", DIALOG_BUTTONS_FOOTER); },
+         IMAGE_TITLE_BAND_SMALL},
+        {"an untitled message",
+         [&] { return app->OpenDialog(DIALOG_PLAYER_MESSAGE, true, "", "l", "OK", DIALOG_BUTTONS_FOOTER); }, nullptr},
+    };
+    ASSERT_NE(IMAGE_TITLE_BAND, nullptr);
+    for (const Case& c : cases)
+    {
+        Dialog* d = c.open();
+        ASSERT_NE(d, nullptr) << c.what;
+        EXPECT_EQ(d->titleBand, c.band) << c.what;
+        app->CloseDialog(d);
+        app->ProcessDeferredDeletes();
+    }
+    app->respond = [](Dialog* d)
+    {
+        EXPECT_EQ(d->titleBand, nullptr) << "the leave question";
+        return DIALOG_BUTTON_NO;
+    };
+    app->ConfirmLeaveGame();
 }

@@ -154,7 +154,8 @@ TEST_F(WindowPicturesTest, PanelsOverThePlayFieldAndTheMap)
     app->Step(42);
     Draw("menu");
     ExpectDimmed(5, 5, 200);
-    ExpectPicture(80 + 317 + 2, 100 + 30 + 2, "IMAGE_ICON_CONTINUE");
+    // The continue icon centred over its button (220..420 at 102), 12 above it.
+    ExpectPicture(80 + 320 - 12 + 2, 100 + 102 - 12 - 24 + 2, "IMAGE_ICON_CONTINUE");
     OpenHowDialog(app.get());
     Draw("how_to_play");
     ExpectPicture(85, 105, "IMAGE_MONITOR");

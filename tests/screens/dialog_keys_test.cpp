@@ -1,0 +1,202 @@
+// Escape and Enter over every window of the game: Escape leaves the window in front as its Cancel, No or Back
+// does, Enter presses its default button, whichever widget had the keyboard when the window opened.
+#include "WindowsTestSupport.h"
+
+#include "game/screens/MenuWnd.h"
+#include "game/screens/OptionsDialog.h"
+#include "game/screens/PlayerDialogs.h"
+#include "game/screens/ResultWindows.h"
+#include "game/screens/TitleDialogs.h"
+#include "game/screens/UpgradeWnd.h"
+#include "widgets/ListWidget.h"
+#include "widgets/WidgetManager.h"
+
+#include <functional>
+
+using namespace Zest;
+
+namespace
+{
+
+constexpr int kEscape = WidgetManager::kKeyEscape;
+constexpr int kEnter = WidgetManager::kKeyEnter;
+
+class DialogKeysTest : public WindowsTest
+{
+protected:
+    // A fresh game on the title menu: Ann (current, day 5) and Ben.
+    void Fresh()
+    {
+        app.reset();
+        app = std::make_unique<WindowsApp>();
+        app->dataFolder = root + "/data/Quillbrook/CookEmber/";
+        app->StartWithPlayer("Ann", 5, 1000);
+        auto ben = std::make_unique<PlayerProfile>();
+        ben->name = "Ben";
+        app->players.push_back(std::move(ben));
+    }
+    void Press(int key) { app->Manager().KeyDown(key); }
+    // Over the play field, whose input widget has the keyboard.
+    void OnBoard()
+    {
+        app->Manager().AddWidget(app->board());
+        app->Manager().AddWidget(app->boardInterface());
+        app->FocusGameWidget();
+    }
+    // On the map, after the fade.
+    void OnMap()
+    {
+        app->StartGame();
+        app->Step(200);
+    }
+};
+
+} // namespace
+
+TEST_F(DialogKeysTest, EscapeLeavesAndEnterPressesTheDefaultOfTheWindowInFront)
+{
+    struct Case
+    {
+        const char* what;
+        int key;
+        std::function<void()> open;
+        // Empty when the key did what it should, else what went wrong.
+        std::function<std::string()> check;
+    };
+    const auto is = [](bool ok, const char* why) { return ok ? std::string() : std::string(why); };
+    const Case cases[] = {
+        {"in-game menu, Escape", kEscape, [&] { OnBoard(), app->windows->OpenInGameMenu(); },
+         [&] { return is(app->Dialog<MenuWnd>(DIALOG_MENU)->closing, "menu stays"); }},
+        {"in-game menu, Enter", kEnter, [&] { OnBoard(), app->windows->OpenInGameMenu(); },
+         [&] { return is(app->Dialog<MenuWnd>(DIALOG_MENU)->closing, "Continue not pressed"); }},
+        {"how to play, Escape", kEscape, [&] { OnBoard(), app->windows->OpenInGameMenu(), OpenHowDialog(app.get()); },
+         [&]
+         {
+             return is(app->GetDialog(DIALOG_SHOP) == nullptr && !app->Dialog<MenuWnd>(DIALOG_MENU)->closing,
+                       "the pages stay, or the menu went with them");
+         }},
+        {"how to play, Enter", kEnter, [&] { OnBoard(), app->windows->OpenInGameMenu(), OpenHowDialog(app.get()); },
+         [&] { return is(app->Dialog<HowDialog>(DIALOG_SHOP)->page == 2, "not on the next page"); }},
+        {"upgrade shop, Escape", kEscape, [&] { OnMap(), app->windows->OpenShop(UpgradeWnd::kCoffee); },
+         [&] { return is(app->Dialog<UpgradeWnd>(DIALOG_SHOP)->closing, "shop stays"); }},
+        {"upgrade shop, Enter", kEnter, [&] { OnMap(), app->windows->OpenShop(UpgradeWnd::kCoffee); },
+         [&]
+         {
+             return is(app->Dialog<UpgradeWnd>(DIALOG_SHOP)->closing && app->Player().money == 1000,
+                       "Continue not pressed, or something bought");
+         }},
+        {"choose your cook, Escape", kEscape,
+         [&] { app->windows->OpenPlayerChoice(), app->Dialog<ChPlayerDialog>(DIALOG_MENU)->list->SetSelect(2); },
+         [&]
+         {
+             return is(app->Dialog<ChPlayerDialog>(DIALOG_MENU)->closing && app->currentPlayer == 0,
+                       "stays, or changed the cook");
+         }},
+        {"choose your cook, Enter", kEnter,
+         [&] { app->windows->OpenPlayerChoice(), app->Dialog<ChPlayerDialog>(DIALOG_MENU)->list->SetSelect(2); },
+         [&] { return is(app->currentPlayer == 1, "Ben not chosen"); }},
+        {"continue or new, Escape", kEscape, [&] { app->windows->OpenContinueDialog(); },
+         [&]
+         {
+             const int steps = app->StepUntilClosed(DIALOG_CONTINUE);
+             return is(steps != -1 && app->Play().calls.empty() && app->Player().level == 5,
+                       "stays, or started something");
+         }},
+        {"continue or new, Enter", kEnter, [&] { app->windows->OpenContinueDialog(); },
+         [&] { return is(app->Play().calls == std::vector<std::string>{"StartLevel"}, "Continue not pressed"); }},
+        {"best chefs, Escape", kEscape, [&] { app->windows->OpenHighscores(-1); },
+         [&] { return is(app->Dialog<HighscoresWnd>(DIALOG_HIGHSCORES)->closing, "stays"); }},
+        {"options, Escape", kEscape, [&] { app->windows->OpenOptions(); },
+         [&] { return is(app->GetDialog(DIALOG_OPTIONS) == nullptr, "stays"); }},
+        {"options, Enter", kEnter, [&] { app->windows->OpenOptions(); },
+         [&] { return is(app->GetDialog(DIALOG_OPTIONS) == nullptr, "stays"); }},
+        {"day complete, Enter", kEnter, [&] { OnBoard(), app->windows->OpenLevelComplete(); },
+         [&] { return is(app->Dialog<LevelCompleteWnd>(DIALOG_LEVEL_COMPLETE)->closing, "stays"); }},
+        {"day lost, Enter", kEnter, [&] { OnBoard(), app->windows->OpenGameOver(); },
+         [&]
+         {
+             const auto& calls = app->Play().calls;
+             return is(!calls.empty() && calls.back() == "StartLevel", "not tried again");
+         }},
+        {"day lost, Escape", kEscape, [&] { OnBoard(), app->windows->OpenGameOver(); },
+         [&] { return is(!app->mapWnd->model.mapPhase, "not back on the map's shop"); }},
+        {"name taken, Enter", kEnter,
+         [&]
+         {
+             app->windows->OpenPlayerChoice();
+             app->OpenDialog(DIALOG_PLAYER_MESSAGE, true, "Name taken", "Another cook", "OK", DIALOG_BUTTONS_FOOTER);
+         },
+         [&]
+         {
+             return is(app->GetDialog(DIALOG_PLAYER_MESSAGE) == nullptr && app->currentPlayer == 0 &&
+                           !app->Dialog<ChPlayerDialog>(DIALOG_MENU)->closing,
+                       "the message stays, or the list behind it chose");
+         }},
+        {"map, Escape", kEscape, [&] { OnMap(); },
+         [&] { return is(app->waitedIds == std::vector<int>{DIALOG_QUESTION}, "no leave question"); }},
+        {"map's shop, Escape", kEscape, [&] { OnMap(), app->mapWnd->ButtonReleased(MapWnd::kContinueId); },
+         [&]
+         {
+             return is(!app->mapWnd->model.mapPhase && app->waitedIds == std::vector<int>{DIALOG_QUESTION},
+                       "no leave question");
+         }},
+        {"map, Enter", kEnter, [&] { OnMap(); },
+         [&] { return is(!app->mapWnd->model.mapPhase, "Continue not pressed"); }},
+    };
+    for (const Case& c : cases)
+    {
+        Fresh();
+        c.open();
+        app->Step(60);
+        Press(c.key);
+        app->Step(1);
+        EXPECT_EQ(c.check(), "") << c.what;
+    }
+}
+
+TEST_F(DialogKeysTest, QuestionsAndTheNamePromptAnswerTheirKeys)
+{
+    // The windows the game waits on: the key is pressed while it waits.
+    struct Case
+    {
+        const char* what;
+        int key;
+        int expected;
+    } questions[] = {{"leave, Escape", kEscape, 0}, {"leave, Enter", kEnter, 1}};
+    for (const Case& c : questions)
+    {
+        Fresh();
+        OnMap();
+        app->respond = [&](Dialog* d)
+        {
+            Press(c.key);
+            return d->result;
+        };
+        EXPECT_EQ(app->ConfirmLeaveGame(), c.expected == 1) << c.what;
+    }
+    const Case prompts[] = {{"name, Escape", kEscape, 0}, {"name, Enter", kEnter, 1}};
+    for (const Case& c : prompts)
+    {
+        Fresh();
+        app->respond = [&](Dialog* d)
+        {
+            Press(c.key);
+            return d->result;
+        };
+        std::string name;
+        EXPECT_EQ(app->windows->AskText("New cook", "Name:", "Cleo", 12, true, name), c.expected) << c.what;
+        EXPECT_EQ(name, c.expected ? "Cleo" : "") << c.what;
+    }
+    // Escape cannot skip the first cook's name, whose Cancel is greyed: the prompt stays.
+    Fresh();
+    app->respond = [&](Dialog* d)
+    {
+        Press(kEscape);
+        EXPECT_EQ(app->GetDialog(DIALOG_TEXT_ENTRY), d);
+        Press(kEnter);
+        return d->result;
+    };
+    std::string name;
+    EXPECT_EQ(app->windows->AskText("New cook", "Name:", "Dora", 12, false, name), 1);
+    EXPECT_EQ(name, "Dora");
+}
