@@ -35,6 +35,9 @@ public:
 bool ExtractInitResources(ResourceLookup& lookup);
 bool ExtractLoaderBarResources(ResourceLookup& lookup);
 bool ExtractGameResources(ResourceLookup& lookup);
+// The game itself never binds group "Screens" (each picture is loaded alone while its screen shows it): for
+// tools and tests that hold the whole group.
+bool ExtractScreenResources(ResourceLookup& lookup);
 
 // The names a group's binding looks up, in binding order, with their kinds (tests and the content check).
 enum class ResourceKind
@@ -51,6 +54,8 @@ struct ResourceName
 const std::vector<ResourceName>& InitResourceNames();
 const std::vector<ResourceName>& LoaderBarResourceNames();
 const std::vector<ResourceName>& GameResourceNames();
+// Group "Screens": never loaded or bound as a group (ScreenPictures loads each while its screen shows it).
+const std::vector<ResourceName>& ScreenResourceNames();
 
 // Zero before binding; written only by the binding operations. Group "Init":
 extern Font* FONT_BUTTON;
