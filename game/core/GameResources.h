@@ -1,4 +1,4 @@
-// The game's resource handles, one per resource name, and the three operations that bind them by group.
+// The game's resource handles, one per resource name, and the operations that bind them by group.
 #pragma once
 
 #include <stdexcept>
@@ -73,7 +73,8 @@ extern Image* IMAGE_LOADER_BAR;
 extern Image* IMAGE_LOADER_C;
 extern Image* IMAGE_LOAD_SCREEN;
 extern int SOUND_CONTINUE;
-// Group "Game":
+// Group "Game" (and, bound by ScreenPictures one at a time, IMAGE_GAME_OVER_WND, IMAGE_HELP_PAGE1, IMAGE_MAP,
+// IMAGE_MAP_BOTTOM, IMAGE_SHOP and IMAGE_W_LEVEL_COMPLETE of group "Screens"):
 extern Image* IMAGE_AKKUM;
 extern Image* IMAGE_AKKUM_DISABLE;
 extern Image* IMAGE_AKKUM_LIGHT;
