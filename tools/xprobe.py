@@ -9,7 +9,8 @@ milliseconds since the epoch (the clock of `date +%s%N`), so the caller can subt
                                counts too, the server being the program's alone), at least 100x100.
                                Answers "window ID MS" with the time of the map event, or "none".
   until X Y R G B TIMEOUT_MS   polls the window's pixel (X, Y) every 2 ms until each channel is within 40 of the
-                               colour. Answers "yes MS" with the time of the first matching look, or "no".
+                               colour. Answers "yes MS" with the time of the first matching look, or "no". When
+                               the window is gone, a window the program mapped since is followed.
   gone X Y R G B TIMEOUT_MS    the same until the pixel is no longer that colour.
   click X Y                    moves the pointer to (X, Y) of the window and clicks the left button (XTEST): the
                                pointer rests there 150 ms first, the button is held 50 ms.
@@ -87,6 +88,7 @@ net_wm_pid = x11.XInternAtom(dpy, b"_NET_WM_PID", 0)
 # Map events seen so far (window, time), kept for the next "window" command.
 mapped = []
 window = 0
+program = 0
 
 
 def now_ms():
@@ -144,19 +146,18 @@ def big_enough(w):
     return True
 
 
+def ours(w, pid):
+    who = owner(w)
+    return who is None or who in tree(pid)
+
+
 def find_window(pid, timeout):
     end = time.monotonic() + timeout / 1000
     while True:
         drain()
-        processes = None
         while mapped:
             w, at = mapped.pop(0)
-            who = owner(w)
-            if who is not None:
-                processes = processes or tree(pid)
-                if who not in processes:
-                    continue
-            if big_enough(w):
+            if ours(w, pid) and big_enough(w):
                 return w, at
         left = end - time.monotonic()
         if left <= 0:
@@ -177,11 +178,24 @@ def near(rgb, want):
     return rgb is not None and all(abs(a - b) <= 40 for a, b in zip(rgb, want))
 
 
+def replacement():
+    """A program that puts up a new window in place of its first (pygame's second set_mode) is followed to it."""
+    global window
+    drain()
+    while mapped:
+        w, _ = mapped.pop(0)
+        if ours(w, program) and big_enough(w):
+            window = w
+
+
 def poll(x, y, want, shown, timeout):
     end = time.monotonic() + timeout / 1000
     while True:
         at = now_ms()
-        if near(pixel(x, y), want) == shown:
+        rgb = pixel(x, y)
+        if rgb is None:
+            replacement()
+        elif near(rgb, want) == shown:
             return at
         if time.monotonic() >= end:
             return None
@@ -207,7 +221,7 @@ def click(x, y):
 
 
 def main():
-    global window
+    global window, program
     for line in sys.stdin:
         words = line.split()
         if not words:
@@ -216,7 +230,7 @@ def main():
         if command == "window":
             w, at = find_window(args[0], args[1])
             if w:
-                window = w
+                window, program = w, args[0]
             reply = "window %d %d" % (w, at) if w else "none"
         elif command in ("until", "gone"):
             at = poll(args[0], args[1], args[2:5], command == "until", args[5])
