@@ -7,6 +7,10 @@
 #include <sstream>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace Platform
 {
 namespace
@@ -101,6 +105,21 @@ bool GetProcessMemory(uint64_t& peakKb, uint64_t& currentKb)
         if (key == "VmRSS:") currentKb = value, current = true;
     }
     return peak && current;
+}
+
+void MapBigBlocksAlone()
+{
+#if defined(__GLIBC__)
+    // A fixed limit also stops the heap from raising it each time such a block is freed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
+void ReleaseFreeMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace Platform

@@ -48,4 +48,10 @@ bool IsUnattended();
 // This process's resident memory in kilobytes: the peak so far and now. False (both 0) where it cannot be read.
 bool GetProcessMemory(uint64_t& peakKb, uint64_t& currentKb);
 
+// Blocks of a megabyte and more (pictures) come from the system one by one and go back to it when freed, instead
+// of staying in the heap's free lists once a big block has been freed. Call once, before the big blocks.
+void MapBigBlocksAlone();
+// Gives the free pages of every thread's heap back to the system (after a burst of frees, such as loading).
+void ReleaseFreeMemory();
+
 } // namespace Platform

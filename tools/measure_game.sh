@@ -1,16 +1,32 @@
 #!/usr/bin/env bash
-# Measures the real game, and with --peers three other match-3 games, under private Xvfb servers at 800x600: time to
-# the first window, processor use on the idle title and in a day played by clicks, peak and proportional memory.
+# Measures the real game, and with --peers other match-3 games, under private Xvfb servers at 800x600: time to the
+# first window, to the first screen that takes input and to the answer to the first click, processor use on the
+# idle title and in a day played by clicks, peak and proportional memory.
 # Usage: tools/measure_game.sh [--peers] [embercook] [content folder]
 #   --peers       also measures gweled and jag (installed with apt-get when missing; monsterz too when installed
 #                 or when MEASURE_PEERS names it), one program after the other in each round, under identical
 #                 steps, and prints one table of medians with each figure's ratio to the best peer.
 #   MEASURE_RUNS (3) rounds, MEASURE_SECONDS (30) seconds per sample; MEASURE_PEERS ("gweled jag") the peers.
+#   MEASURE_BEFORE="PROGRAM CONTENT" measures another build of the game in the same rounds (row "before").
 #   MEASURE_PHASES lists the game's samples (default "title played"; "level" adds the day left untouched);
 #   MEASURE_PERF=FILE records a profile of each program during each sample (perf record, call graphs), in
 #   FILE.<program>.<sample>; MEASURE_SHOTS=DIR keeps a screenshot of the window at the end of each sample there.
-# Every program gets the same sound setting: SDL's dummy driver, and ALSA's null device for a program that opens ALSA
-# itself (SDL's own ALSA null device spins). Not part of the test run: it takes minutes.
+# The figures, the same for every program:
+#   first window        from the start to the map event of the program's first top-level window (found by the
+#                       process that owns it, not by its name);
+#   first input         to the first screen that takes input: the game's loading screen with its continue link,
+#                       gweled's welcome page, jag's menu, monsterz's menu;
+#   first click answered  first input plus the time from the first click to the first picture of its answer: the
+#                       game's continue link (the title), gweled's Endless (its board), jag's New Game (its options
+#                       page), monsterz's New Game (its game-type page). The game's first click is the way to its
+#                       title, a peer's the way into a game (after the idle sample);
+#   processor and memory  over the program's whole process tree: user plus system time, the sum of the peak
+#                       resident sizes (VmHWM) and of the proportional sizes (Pss) at the end.
+# Screens are watched by one small X client per run (tools/xprobe.py) that polls a pixel every 2 ms and makes the
+# clicks, not by a process per look. Every program gets the same sound setting: SDL's dummy driver (SDL still mixes
+# in real time), and ALSA's null device for a program that opens ALSA itself (SDL's own ALSA null device spins), and
+# the same PATH, the system's. A program that fails in a round is reported and left out of that round; the others
+# and the rounds already measured stay. Not part of the test run: it takes minutes.
 set -u
 
 peers=
@@ -18,7 +34,7 @@ while [ $# -gt 0 ]; do
     case $1 in
     --peers) peers=${MEASURE_PEERS:-gweled jag} ;;
     -h | --help)
-        sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     *) break ;;
@@ -33,11 +49,21 @@ runs=${MEASURE_RUNS:-3}
 seconds=${MEASURE_SECONDS:-30}
 phases=${MEASURE_PHASES:-title played}
 ticks=$(getconf CLK_TCK)
+probe=$root/tools/xprobe.py
+# Every program, the game and the peers alike, finds its helpers (python3 for monsterz) on the system's PATH.
+system_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/local/games:/usr/games
+before_app= before_content=
+if [ -n "${MEASURE_BEFORE:-}" ]; then
+    read -r before_app before_content <<<"$MEASURE_BEFORE"
+    before_app=$(realpath "$before_app")
+    before_content=$(realpath "${before_content:-$content}")
+    [ -x "$before_app" ] && [ -f "$before_content/main.pak" ] || { echo "MEASURE_BEFORE: no program or main.pak"; exit 2; }
+fi
 
 command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed"; exit 2; }
-command -v xdotool >/dev/null 2>&1 || { echo "xdotool is not installed"; exit 2; }
-command -v python3 >/dev/null 2>&1 || { echo "python3 is not installed"; exit 2; }
-command -v xwd >/dev/null 2>&1 && [ -x /usr/bin/convert ] || { echo "xwd and ImageMagick's convert are needed"; exit 2; }
+PATH=$system_path command -v python3 >/dev/null 2>&1 || { echo "python3 is not installed"; exit 2; }
+[ -f /usr/lib/x86_64-linux-gnu/libXtst.so.6 ] || ls /usr/lib/*/libXtst.so.6 >/dev/null 2>&1 ||
+    { echo "libXtst (package libxtst6) is needed for the clicks"; exit 2; }
 [ -x "$app" ] || { echo "no program at $app"; exit 2; }
 [ -f "$content/main.pak" ] || { echo "no main.pak in $content"; exit 2; }
 
@@ -53,7 +79,11 @@ if [ -n "$missing" ]; then
     else
         sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing >/dev/null
     fi
-    for peer in $missing; do [ -x "$(peer_binary "$peer")" ] || { echo "could not install $peer"; exit 2; }; done
+    installed=
+    for peer in $peers; do
+        if [ -x "$(peer_binary "$peer")" ]; then installed="$installed $peer"; else echo "could not install $peer"; fi
+    done
+    peers=${installed# }
 fi
 
 results=$(mktemp -d "${TMPDIR:-/tmp}/embercook-measure.XXXXXX")
@@ -61,21 +91,46 @@ trap 'rm -rf "$results"' EXIT
 # ALSA's null device for the programs that open ALSA directly (gweled's module player does).
 printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$results/asound.conf"
 
-# cpu_ticks PID: user plus system time of the whole process (all threads) so far, in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 ms_now() { echo $(($(date +%s%N) / 1000000)); }
-
-# What differs between the programs, one set of functions each: how to start it and name its window, how to reach
-# the idle title from its first window, how to reach a day in play, and where its board is (left top width height
-# and the size of a cell) for the clicks.
-game_start() { cd "$content" && exec "$app"; }
-game_window=^Ember\ Cook$
-game_title() {
-    # The loading screen's continue link, then the title (the window is 800x600 at scale 1 on this screen).
-    until_shows "the loading screen's continue link" 400 459 222 215 0 || return 1
-    click 400 459
-    until_shows "the title" 640 60 46 70 61
+# tree PID: the process and every process under it.
+tree() {
+    ps -e -o pid= -o ppid= | awk -v root="$1" '{ parent[$1] = $2 }
+        END {
+            keep[root] = 1
+            for (changed = 1; changed;) {
+                changed = 0
+                for (p in parent) if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 }
+            }
+            for (p in keep) print p
+        }'
 }
+# cpu_ticks PID: user plus system time of the process tree (all threads) so far, in clock ticks.
+cpu_ticks() {
+    local total=0 p
+    for p in $(tree "$1"); do
+        total=$((total + $(awk '{ line = $0; sub(/.*\) /, "", line); split(line, f, " "); print f[12] + f[13] }' \
+            "/proc/$p/stat" 2>/dev/null || echo 0)))
+    done
+    echo "$total"
+}
+# tree_memory PID KEY FILE: the sum over the process tree of one figure (kB) of /proc/PID/FILE, in MB.
+tree_memory() {
+    local p
+    for p in $(tree "$1"); do awk -v key="$2:" '$1 == key { print $2 }' "/proc/$p/$3" 2>/dev/null; done |
+        awk '{ s += $1 } END { printf "%.1f\n", s / 1024 }'
+}
+
+# What differs between the programs, one set of variables and functions each: how to start it; its first screen
+# that takes input (a pixel: X Y R G B); its first click (X Y) and the pixel of the answer ("until" a colour shows
+# or "gone" when one leaves); whether that click is made at once (the game: its way to the title) or after the idle
+# sample (the peers: their way into a game); how to reach a day in play from there; where its board is (left top
+# width height and the size of a cell) for the clicks.
+game_start() { cd "$content" && exec "$app"; }
+before_start() { cd "$before_content" && exec "$before_app"; }
+game_input="400 459 222 215 0"
+game_click="400 459"
+game_answer="until 640 60 46 70 61"
+game_click_now=1
 game_day() {
     # Play, then continue the day in progress.
     click 598 122
@@ -85,7 +140,7 @@ game_day() {
     sleep 1
     for _ in 1 2 3; do
         click 400 330
-        for _ in $(seq 50); do shows 770 554 247 139 47 && return 0; sleep 0.1; done
+        look until 770 554 247 139 47 5000 && return 0
     done
     until_shows "the day" 770 554 247 139 47
 }
@@ -103,42 +158,51 @@ rec += struct.pack('<60i', *[0] * 60) + struct.pack('<60i', *([150] + [0] * 59))
 open(sys.argv[1], 'wb').write(struct.pack('<ii', 1108, 0) + rec)
 PY
 }
+# The build measured beside it (MEASURE_BEFORE) goes the same way.
+for v in input click answer click_now board; do eval "before_$v=\$game_$v"; done
+before_day() { game_day; }
+before_check() { game_check; }
+before_home() { game_home; }
 
 # gweled: its window opens on the welcome page with the three kinds of game; Endless never ends by itself.
 gweled_start() { exec "$(peer_binary gweled)"; }
-gweled_window=^Gweled$
-gweled_title() { until_shows "gweled's welcome page" 66 100 0 188 248; }
-gweled_day() {
-    click 53 325
-    until_shows "gweled's board" 2 30 74 56 57
-}
+gweled_input="66 100 0 188 248"
+gweled_click="53 325"
+gweled_answer="until 2 30 74 56 57"
+gweled_click_now=0
+gweled_day() { :; }
 gweled_board="24 51 312 312 48"
 gweled_check() { :; }
 gweled_home() { :; }
 
-# jag: a menu over its backdrop; New Game, then Start new game (arcade, normal difficulty).
+# jag: a menu over its backdrop; New Game opens its options page, Start new game (arcade, normal difficulty) a game.
 jag_start() { exec "$(peer_binary jag)"; }
-jag_window=^JAG$
-jag_title() { until_shows "jag's menu" 400 421 179 183 179; }
+jag_input="400 421 179 183 179"
+jag_click="400 107"
+jag_answer="gone 400 421 179 183 179"
+jag_click_now=0
 jag_day() {
-    click 400 107
     sleep 1
     click 470 453
-    until_gone "jag's menu" 400 421 179 183 179
+    sleep 2
 }
 jag_board="230 200 250 280 43"
 jag_check() { :; }
 jag_home() { :; }
 
-# monsterz: its menu, then a new game with its board at the left.
+# monsterz: a 640x480 window; its menu (the logo's green at 128,80), New Game leads to the game-type page, Classic
+# into a game with its board at the left.
 monsterz_start() { exec "$(peer_binary monsterz)"; }
-monsterz_window=^Monsterz$
-monsterz_title() { sleep 3; }
+monsterz_input="128 80 0 245 0"
+monsterz_click="220 238"
+monsterz_answer="gone 128 80 0 245 0"
+monsterz_click_now=0
 monsterz_day() {
-    click 600 230
+    sleep 1
+    click 215 143
     sleep 3
 }
-monsterz_board="40 60 300 300 48"
+monsterz_board="30 30 360 360 48"
 monsterz_check() { :; }
 monsterz_home() { :; }
 
@@ -147,7 +211,7 @@ monsterz_home() { :; }
 one_run() {
     local prog=$1
     # Not local: the exit trap of the subshell still needs them.
-    xpid= gpid= wid= tmp=
+    xpid= gpid= tmp=
     tmp=$(mktemp -d "${TMPDIR:-/tmp}/embercook-run.XXXXXX")
     exec 5>"$tmp/display"
     Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp >"$tmp/xvfb.txt" 2>&1 &
@@ -163,12 +227,14 @@ one_run() {
             wait "$gpid" 2>/dev/null
             kill "$watch" 2>/dev/null
         fi
+        [ -z "${PROBE_PID:-}" ] || kill "$PROBE_PID" 2>/dev/null
         kill "$xpid" 2>/dev/null
         wait "$xpid" 2>/dev/null
         rm -rf "$tmp"
     }
     trap finish EXIT
 
+    export PATH=$system_path
     export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/config XDG_DATA_HOME=$tmp/home/data
     export XDG_CACHE_HOME=$tmp/home/cache XDG_RUNTIME_DIR=$tmp/run
     export SDL_AUDIODRIVER=dummy ALSA_CONFIG_PATH=$results/asound.conf ZEST_AUDIO=${ZEST_AUDIO:-sdl}
@@ -177,47 +243,58 @@ one_run() {
     chmod 700 "$XDG_RUNTIME_DIR"
     "${prog}_home"
 
-    local started now window_var=${prog}_window
+    # The X client watches the server from before the program starts, so that it sees the map event.
+    coproc PROBE { exec python3 "$probe"; }
+    # ask COMMAND...: one command to the X client, its answer in $reply.
+    ask() {
+        echo "$*" >&"${PROBE[1]}" && read -r reply <&"${PROBE[0]}"
+    }
+    ask pixel 0 0 >/dev/null
+    local started
     started=$(ms_now)
     ("${prog}_start") >"$tmp/out.txt" 2>"$tmp/err.txt" &
     gpid=$!
-    wid=
-    for _ in $(seq 3000); do
-        wid=$(xdotool search --all --onlyvisible --pid "$gpid" --name "${!window_var}" 2>/dev/null | head -n 1)
-        [ -n "$wid" ] && break
-        kill -0 "$gpid" 2>/dev/null || { echo "$prog ended before its window"; return 1; }
-        sleep 0.01
-    done
-    [ -n "$wid" ] || { echo "$prog: no window"; return 1; }
-    now=$(ms_now)
-    echo $((now - started)) >>"$results/$prog.first_window_ms"
+    ask window "$gpid" 30000
+    case $reply in window\ *) ;; *)
+        kill -0 "$gpid" 2>/dev/null && echo "$prog: no window" || echo "$prog ended before its window"
+        return 1
+        ;;
+    esac
+    echo $((${reply##* } - started)) >>"$results/$prog.first_window_ms"
 
-    click() { xdotool mousemove --window "$wid" "$1" "$2" click 1 >/dev/null 2>&1; }
-    # shows X Y R G B: the window's pixel at (X, Y) is within 40 of the colour in each channel.
-    shows() {
-        local r g b
-        read -r r g b < <(xwd -silent -id "$wid" 2>/dev/null | convert xwd:- -depth 8 -crop "1x1+$1+$2" +repage \
-            -format "%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] %[fx:int(255*b+.5)]\n" info: 2>/dev/null)
-        [ -n "${b:-}" ] && [ $((r > $3 ? r - $3 : $3 - r)) -le 40 ] && [ $((g > $4 ? g - $4 : $4 - g)) -le 40 ] &&
-            [ $((b > $5 ? b - $5 : $5 - b)) -le 40 ]
+    click() { ask click "$1" "$2"; }
+    # look until|gone X Y R G B TIMEOUT_MS: true once the window's pixel (X, Y) is (or is no longer) within 40 of
+    # the colour in each channel; the time of the first look that saw it in $seen.
+    look() {
+        ask "$@"
+        case $reply in yes\ *) seen=${reply#yes } && return 0 ;; esac
+        return 1
+    }
+    shows() { look until "$@" 0; }
+    shot() {
+        if [ -n "${MEASURE_SHOTS:-}" ]; then
+            mkdir -p "$MEASURE_SHOTS"
+            import -display "$DISPLAY" -window root "png:$MEASURE_SHOTS/$prog-$1-$(date +%s%N).png" 2>/dev/null
+        fi
     }
     # until_shows WHAT X Y R G B: waits up to 30 s for the pixel.
     until_shows() {
         local what=$1; shift
-        for _ in $(seq 300); do shows "$@" && return 0; sleep 0.1; done
+        look until "$@" 30000 && return 0
         echo "$prog: $what did not show"
-        if [ -n "${MEASURE_SHOTS:-}" ]; then
-            mkdir -p "$MEASURE_SHOTS"
-            xwd -silent -id "$wid" 2>/dev/null | convert xwd:- "png:$MEASURE_SHOTS/$prog-missing-$(date +%s%N).png" 2>/dev/null
-        fi
+        shot missing
         return 1
     }
-    # until_gone WHAT X Y R G B: waits up to 30 s for the pixel to change.
-    until_gone() {
-        local what=$1; shift
-        for _ in $(seq 300); do shows "$@" || return 0; sleep 0.1; done
-        echo "$prog: $what did not go"
-        return 1
+    # first_click: the first click on the first screen that takes input, and the time to the first picture of
+    # its answer, added to the time to that screen.
+    first_click() {
+        local input_ms=$1 clicked
+        ask click ${!click_var}
+        clicked=${reply#clicked }
+        local how x y r g b
+        read -r how x y r g b <<<"${!answer_var}"
+        look "$how" "$x" "$y" "$r" "$g" "$b" 30000 || { echo "$prog: no answer to the first click"; shot missing; return 1; }
+        echo $((input_ms + seen - clicked)) >>"$results/$prog.answer_ms"
     }
     # sample NAME [clicking]: the program's and the X server's processor share over the sample, in % of one core.
     sample() {
@@ -232,13 +309,14 @@ one_run() {
             local left top width height cell board_var=${prog}_board
             read -r left top width height cell <<<"${!board_var}"
             end=$(($(date +%s) + seconds))
-            # A swap attempt every second: a cell of the board, then a neighbour, half a second apart.
+            # A swap attempt every second: a cell of the board, then a neighbour, half a second apart (each click
+            # rests 0.2 s on its spot first).
             while [ "$(date +%s)" -lt "$end" ]; do
                 local cx=$((left + RANDOM % width)) cy=$((top + RANDOM % height))
                 click "$cx" "$cy"
-                sleep 0.5
+                sleep 0.3
                 if ((RANDOM % 2)); then click $((cx + cell)) "$cy"; else click "$cx" $((cy + cell)); fi
-                sleep 0.5
+                sleep 0.3
             done
         else
             sleep "$seconds"
@@ -249,17 +327,18 @@ one_run() {
             >>"$results/$prog.$1_game"
         awk -v a="$x0" -v b="$x1" -v t="$((t1 - t0))" -v k="$ticks" 'BEGIN { printf "%.2f\n", (b - a) / k * 1e11 / t }' \
             >>"$results/$prog.$1_xserver"
-        if [ -n "${MEASURE_SHOTS:-}" ]; then
-            mkdir -p "$MEASURE_SHOTS"
-            xwd -silent -id "$wid" 2>/dev/null | convert xwd:- "png:$MEASURE_SHOTS/$prog-$1-$(date +%s%N).png" 2>/dev/null
-        fi
+        shot "$1"
     }
 
-    "${prog}_title" || return 1
-    # The title drawn and answering clicks: for the game, past its loading screen.
-    echo $(($(ms_now) - started)) >>"$results/$prog.title_ms"
+    local input_var=${prog}_input click_var=${prog}_click answer_var=${prog}_answer now_var=${prog}_click_now
+    local input_ms
+    until_shows "the first screen that takes input" ${!input_var} || return 1
+    input_ms=$((seen - started))
+    echo "$input_ms" >>"$results/$prog.input_ms"
+    if [ "${!now_var}" = 1 ]; then first_click "$input_ms" || return 1; fi
     sleep 2
     case " $phases " in *" title "*) sample title ;; esac
+    if [ "${!now_var}" != 1 ]; then first_click "$input_ms" || return 1; fi
     case " $phases " in *" level "* | *" played "*)
         "${prog}_day" || return 1
         sleep 2
@@ -269,17 +348,19 @@ one_run() {
     case " $phases " in *" played "*) sample played clicking ;; esac
     kill -0 "$gpid" 2>/dev/null || { echo "$prog ended during the run"; return 1; }
     case " $phases " in *" level "* | *" played "*) "${prog}_check" ;; esac
-    awk '/^VmHWM/ { printf "%.1f\n", $2 / 1024 }' "/proc/$gpid/status" >>"$results/$prog.peak_mb"
-    awk '/^Pss:/ { printf "%.1f\n", $2 / 1024 }' "/proc/$gpid/smaps_rollup" >>"$results/$prog.pss_mb"
+    tree_memory "$gpid" VmHWM status >>"$results/$prog.peak_mb"
+    tree_memory "$gpid" Pss smaps_rollup >>"$results/$prog.pss_mb"
     awk '/^Threads/ { print $2 }' "/proc/$gpid/status" >>"$results/$prog.threads"
 }
 
-programs="game $peers"
+programs="game${before_app:+ before} $peers"
+failures=
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for run in $(seq "$runs"); do
     for prog in $programs; do
         echo "round $run of $runs: $prog (load $(cut -d' ' -f1 /proc/loadavg))"
-        (one_run "$prog") || { echo "round $run failed ($prog)"; exit 1; }
+        # A program that fails is named and left out of this round; everything else goes on.
+        (one_run "$prog") || { echo "round $run: $prog failed"; failures="$failures $prog/$run"; }
     done
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -295,12 +376,14 @@ summary() {
     sort -g "$results/$1" | awk -v what="$2" '{ v[NR] = $1 } END {
         printf "%-38s min %8s  median %8s  max %8s\n", what, v[1], v[int((NR + 1) / 2)], v[NR] }'
 }
-name_of() { case $1 in game) echo "Ember Cook" ;; *) echo "$1" ;; esac; }
+name_of() { case $1 in game) echo "Ember Cook" ;; before) echo "Ember Cook (before)" ;; *) echo "$1" ;; esac; }
 
 echo "--- $runs rounds, ${seconds} s samples, $(basename "$app") in $content"
 echo "load average (1, 5, 15 min): $load_before before, $load_after after"
+[ -z "$failures" ] || echo "failed (program/round):$failures"
 summary game.first_window_ms "time to first window (ms)"
-summary game.title_ms "time to the title, usable (ms)"
+summary game.input_ms "time to the first screen taking input (ms)"
+summary game.answer_ms "time to the first click answered (ms)"
 summary game.title_game "title idle: game (% of one core)"
 summary game.title_xserver "title idle: X server (% of one core)"
 summary game.level_game "day untouched: game (% of one core)"
@@ -310,36 +393,35 @@ summary game.played_xserver "day played by clicks: X server (% core)"
 summary game.peak_mb "peak memory, VmHWM (MB)"
 summary game.pss_mb "proportional memory at the end (MB)"
 summary game.threads "threads at the end"
-[ -n "$peers" ] || exit 0
+[ -n "$peers$before_app" ] || exit 0
 
 # The table of medians, each program a row, and the game's ratio to the best (lowest) peer in each column.
-columns="first_window_ms title_ms title_game played_game peak_mb pss_mb title_xserver played_xserver"
+columns="first_window_ms input_ms answer_ms title_game played_game peak_mb pss_mb title_xserver played_xserver"
 echo
 echo "medians of $runs rounds (X = the X server's share beside the program's)"
-echo "| program | first window ms | title usable ms | title idle % | day clicked % | peak RSS MB | PSS MB | X title % | X day % |"
-echo "|---|---|---|---|---|---|---|---|---|"
+echo "| program | first window ms | first input ms | first click answered ms | title idle % | day clicked % | peak RSS MB | PSS MB | X title % | X day % |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 for prog in $programs; do
     row="| $(name_of "$prog") |"
     for c in $columns; do row="$row $(median "$results/$prog.$c") |"; done
     echo "$row"
 done
-row="| ratio to the best peer |"
-for c in $columns; do
-    mine=$(median "$results/game.$c")
-    best= who=
-    for peer in $peers; do
-        v=$(median "$results/$peer.$c")
-        [ "$v" = - ] && continue
-        if [ -z "$best" ] || awk -v a="$v" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$v who=$peer; fi
+for who_row in game ${before_app:+before}; do
+    [ -n "$peers" ] || break
+    row="| $(name_of "$who_row") / best peer |"
+    for c in $columns; do
+        mine=$(median "$results/$who_row.$c")
+        best= who=
+        for peer in $peers; do
+            v=$(median "$results/$peer.$c")
+            [ "$v" = - ] && continue
+            if [ -z "$best" ] || awk -v a="$v" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$v who=$peer; fi
+        done
+        if [ -n "$best" ] && [ "$mine" != - ] && awk -v b="$best" 'BEGIN { exit !(b > 0) }'; then
+            row="$row $(awk -v a="$mine" -v b="$best" 'BEGIN { printf "%.2f", a / b }') ($who) |"
+        else
+            row="$row - |"
+        fi
     done
-    if [ -n "$best" ] && [ "$mine" != - ] && awk -v b="$best" 'BEGIN { exit !(b > 0) }'; then
-        row="$row $(awk -v a="$mine" -v b="$best" 'BEGIN { printf "%.2f", a / b }') ($who) |"
-    else
-        row="$row - |"
-    fi
+    echo "$row"
 done
-echo "$row"
-# The title is usable once past the loading screen: its target is against the best peer's first window.
-best_first=$(for peer in $peers; do median "$results/$peer.first_window_ms"; done | grep -v '^-$' | sort -g | head -n 1)
-[ -n "$best_first" ] && awk -v a="$(median "$results/game.title_ms")" -v b="$best_first" \
-    'BEGIN { if (b > 0) printf "title usable / best peer first window: %.2f\n", a / b }'

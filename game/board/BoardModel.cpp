@@ -43,17 +43,26 @@ void BoardModel::Init()
     bool complete = LoadCharacters();
     ResetLevel();
     complete = LoadDishes() && complete;
-    static const char* const kToppings[6] = {"grib", "chees", "paprika", "pomedor", "ananas", "krevetca"};
-    for (int i = 0; i < 6; ++i) ToppingImages[i] = App.LoadImage(std::string("images/gameplay/") + kToppings[i]);
-    for (int w = 2; w <= 5; ++w)
-        for (int h = 2; h <= 5; ++h)
-            PizzaImages[(w - 2) * 4 + (h - 2)] =
-                App.LoadImage("images/gameplay/pizza/" + std::to_string(w) + "x" + std::to_string(h));
-    static const int kSmall[8][2] = {{2, 2}, {3, 2}, {3, 3}, {4, 2}, {4, 3}, {4, 4}, {5, 3}, {5, 5}};
-    for (auto& img : SmallPizzaImages) img.reset();
-    for (const auto& s : kSmall)
-        SmallPizzaImages[(s[0] - 2) * 4 + (s[1] - 2)] =
-            App.LoadImage("images/gameplay/pizza/" + std::to_string(s[0]) + "x" + std::to_string(s[1]) + "small");
+    // The pictures load when first drawn: building the play screen comes between the loading screen's link and
+    // the title, where decoding thirty pictures would hold the title back.
+    ToppingImages.SetLoader(
+        [this](size_t i) -> std::unique_ptr<Image>
+        {
+            static const char* const kToppings[6] = {"grib", "chees", "paprika", "pomedor", "ananas", "krevetca"};
+            return App.LoadImage(std::string("images/gameplay/") + kToppings[i]);
+        });
+    // Index (width - 2) * 4 + (height - 2); every size has a big picture, only the sizes ordered a small one.
+    const auto pizza = [](size_t i) { return std::to_string(i / 4 + 2) + "x" + std::to_string(i % 4 + 2); };
+    PizzaImages.SetLoader([this, pizza](size_t i) { return App.LoadImage("images/gameplay/pizza/" + pizza(i)); });
+    SmallPizzaImages.SetLoader(
+        [this, pizza](size_t i) -> std::unique_ptr<Image>
+        {
+            static const int kSmall[8][2] = {{2, 2}, {3, 2}, {3, 3}, {4, 2}, {4, 3}, {4, 4}, {5, 3}, {5, 5}};
+            for (const auto& s : kSmall)
+                if (static_cast<size_t>((s[0] - 2) * 4 + (s[1] - 2)) == i)
+                    return App.LoadImage("images/gameplay/pizza/" + pizza(i) + "small");
+            return nullptr;
+        });
     DishWeights = {100, 0, 0, 0, 80, 100, 0, 0, 30, 50, 50, 0, 0, 30, 0, 50};
     AkkumX = 405;
     AkkumY = 502;

@@ -10,6 +10,7 @@
 #include "game/board/BoardEffects.h"
 #include "game/board/BoardHost.h"
 #include "game/board/BoardRecords.h"
+#include "game/board/LazyPictures.h"
 
 namespace Zest
 {
@@ -94,9 +95,10 @@ public:
     }
     SwapRecord SwapFirst;
     SwapRecord SwapSecond;
-    std::array<std::unique_ptr<Image>, 6> ToppingImages;
-    std::array<std::unique_ptr<Image>, 16> PizzaImages;
-    std::array<std::unique_ptr<Image>, 16> SmallPizzaImages;
+    // Loaded when first drawn (a day, the shop's cards, the how-to-play page), not when the play screen is built.
+    LazyPictures<6> ToppingImages;
+    LazyPictures<16> PizzaImages;
+    LazyPictures<16> SmallPizzaImages;
     std::unique_ptr<Image> BackgroundImage;
     std::string BackgroundName;
     int StockSlotSize[3][2] = {};

@@ -44,17 +44,6 @@ int Cels(const Image* img)
     return img ? img->GetCelColumns() * img->GetCelRows() : 0;
 }
 
-// Text centred on x with its baseline at y, in white, with the state restored afterwards.
-void DrawCentred(Graphics& g, Font* font, int x, int y, const std::string& text)
-{
-    if (!font) return;
-    g.PushState();
-    g.SetFont(font);
-    g.SetColor(kWhite);
-    g.DrawString(text, x - font->StringWidth(text) / 2, y);
-    g.PopState();
-}
-
 void DrawTinted(Graphics& g, Image* img, int x, int y, const Color& c)
 {
     g.SetColor(c);
@@ -173,6 +162,26 @@ void BoardView::Draw(Graphics& g)
     if (m.HintPiece) DrawHintArrows(g, *m.HintPiece);
     if (m.CoffeeEnableLevel <= level) DrawCoffee(g);
     if (m.DraggedDish && m.HintId == -1) DrawDish(g, *m.DraggedDish);
+}
+
+void BoardView::DrawCentred(Graphics& g, Font* font, int x, int y, const std::string& text)
+{
+    if (!font) return;
+    const MeasuredText* known = nullptr;
+    for (const MeasuredText& m : mMeasured)
+        if (m.font == font && m.text == text) known = &m;
+    if (!known)
+    {
+        MeasuredText& slot = mMeasured[mNextMeasured];
+        mNextMeasured = (mNextMeasured + 1) % mMeasured.size();
+        slot = {font, text, font->StringWidth(text)};
+        known = &slot;
+    }
+    g.PushState();
+    g.SetFont(font);
+    g.SetColor(kWhite);
+    g.DrawString(text, x - known->width / 2, y);
+    g.PopState();
 }
 
 void BoardView::DrawHud(Graphics& g)

@@ -2,7 +2,10 @@
 // display, the devices, the object scene, floating labels and particles, all in fixed 800x600 coordinates.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "graphics/Rect.h"
@@ -12,6 +15,7 @@ namespace Zest
 
 class BoardModel;
 class BoardParticles;
+class Font;
 class Graphics;
 class Image;
 struct Dish;
@@ -68,6 +72,20 @@ private:
     void DrawFootprint(Graphics& g, const Dish& dish, Image* picture, bool turned);
     // The picture centred on (cx, cy), shrunk (never enlarged) to fit within the size of box.
     static void DrawFitted(Graphics& g, Image* picture, const Rect& box, int cx, int cy);
+
+    // Text centred on x with its baseline at y, in white, with the state restored afterwards.
+    void DrawCentred(Graphics& g, Font* font, int x, int y, const std::string& text);
+
+    // The widths of the texts drawn centred lately: the head-up display writes the same few every frame, and the
+    // font would measure each glyph of them again.
+    struct MeasuredText
+    {
+        Font* font = nullptr;
+        std::string text;
+        int width = 0;
+    };
+    std::array<MeasuredText, 16> mMeasured;
+    size_t mNextMeasured = 0;
 };
 
 } // namespace Zest

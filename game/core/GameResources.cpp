@@ -253,10 +253,8 @@ const std::vector<Binding> kGame = {
     {{"IMAGE_FOOD3_BIG", ResourceKind::Image}, &IMAGE_FOOD3_BIG},
     {{"IMAGE_FOOD4", ResourceKind::Image}, &IMAGE_FOOD4},
     {{"IMAGE_FOOD4_BIG", ResourceKind::Image}, &IMAGE_FOOD4_BIG},
-    {{"IMAGE_GAME_OVER_WND", ResourceKind::Image}, &IMAGE_GAME_OVER_WND},
     {{"IMAGE_GOAL", ResourceKind::Image}, &IMAGE_GOAL},
     {{"IMAGE_GOAL_PRIZE", ResourceKind::Image}, &IMAGE_GOAL_PRIZE},
-    {{"IMAGE_HELP_PAGE1", ResourceKind::Image}, &IMAGE_HELP_PAGE1},
     {{"IMAGE_HELP_PAGE2", ResourceKind::Image}, &IMAGE_HELP_PAGE2},
     {{"IMAGE_HOLE", ResourceKind::Image}, &IMAGE_HOLE},
     {{"IMAGE_ICON_CONTINUE", ResourceKind::Image}, &IMAGE_ICON_CONTINUE},
@@ -268,9 +266,7 @@ const std::vector<Binding> kGame = {
     {{"IMAGE_LIGHT_ON", ResourceKind::Image}, &IMAGE_LIGHT_ON},
     {{"IMAGE_LINE_BLUE", ResourceKind::Image}, &IMAGE_LINE_BLUE},
     {{"IMAGE_LM_ON", ResourceKind::Image}, &IMAGE_LM_ON},
-    {{"IMAGE_MAP", ResourceKind::Image}, &IMAGE_MAP},
     {{"IMAGE_MAP_ARROW", ResourceKind::Image}, &IMAGE_MAP_ARROW},
-    {{"IMAGE_MAP_BOTTOM", ResourceKind::Image}, &IMAGE_MAP_BOTTOM},
     {{"IMAGE_MAP_CHEF", ResourceKind::Image}, &IMAGE_MAP_CHEF},
     {{"IMAGE_MAP_POINT", ResourceKind::Image}, &IMAGE_MAP_POINT},
     {{"IMAGE_MAP_POINT_COMPLETE", ResourceKind::Image}, &IMAGE_MAP_POINT_COMPLETE},
@@ -299,7 +295,6 @@ const std::vector<Binding> kGame = {
     {{"IMAGE_RAMKA_LEFT", ResourceKind::Image}, &IMAGE_RAMKA_LEFT},
     {{"IMAGE_RAMKA_RIGHT", ResourceKind::Image}, &IMAGE_RAMKA_RIGHT},
     {{"IMAGE_SELECT", ResourceKind::Image}, &IMAGE_SELECT},
-    {{"IMAGE_SHOP", ResourceKind::Image}, &IMAGE_SHOP},
     {{"IMAGE_SLIDER_THUMB", ResourceKind::Image}, &IMAGE_SLIDER_THUMB},
     {{"IMAGE_SLIDER_TRACK", ResourceKind::Image}, &IMAGE_SLIDER_TRACK},
     {{"IMAGE_SMBUTTON", ResourceKind::Image}, &IMAGE_SMBUTTON},
@@ -326,7 +321,6 @@ const std::vector<Binding> kGame = {
     {{"IMAGE_W_HINT_ARROW_LEFT", ResourceKind::Image}, &IMAGE_W_HINT_ARROW_LEFT},
     {{"IMAGE_W_HINT_ARROW_LEFT_UP", ResourceKind::Image}, &IMAGE_W_HINT_ARROW_LEFT_UP},
     {{"IMAGE_W_HINT_ARROW_RIGHT", ResourceKind::Image}, &IMAGE_W_HINT_ARROW_RIGHT},
-    {{"IMAGE_W_LEVEL_COMPLETE", ResourceKind::Image}, &IMAGE_W_LEVEL_COMPLETE},
     {{"IM_BONUS_CLOUD1", ResourceKind::Image}, &IM_BONUS_CLOUD1},
     {{"IM_BONUS_CLOUD2", ResourceKind::Image}, &IM_BONUS_CLOUD2},
     {{"IM_BONUS_CLOUD3", ResourceKind::Image}, &IM_BONUS_CLOUD3},
@@ -365,6 +359,16 @@ const std::vector<Binding> kGame = {
     {{"SOUND_TAKE_LM", ResourceKind::Sound}, &SOUND_TAKE_LM},
     {{"SOUND_TAKE_PIZZA", ResourceKind::Sound}, &SOUND_TAKE_PIZZA},
     {{"SOUND_TIME_IS_UP", ResourceKind::Sound}, &SOUND_TIME_IS_UP},
+};
+
+// The big pictures of single screens: no binding looks them up; the screens load each while they show it.
+const std::vector<Binding> kScreens = {
+    {{"IMAGE_GAME_OVER_WND", ResourceKind::Image}, &IMAGE_GAME_OVER_WND},
+    {{"IMAGE_HELP_PAGE1", ResourceKind::Image}, &IMAGE_HELP_PAGE1},
+    {{"IMAGE_MAP", ResourceKind::Image}, &IMAGE_MAP},
+    {{"IMAGE_MAP_BOTTOM", ResourceKind::Image}, &IMAGE_MAP_BOTTOM},
+    {{"IMAGE_SHOP", ResourceKind::Image}, &IMAGE_SHOP},
+    {{"IMAGE_W_LEVEL_COMPLETE", ResourceKind::Image}, &IMAGE_W_LEVEL_COMPLETE},
 };
 
 bool Bind(ResourceLookup& lookup, const std::vector<Binding>& table)
@@ -418,6 +422,11 @@ bool ExtractGameResources(ResourceLookup& lookup)
     return Bind(lookup, kGame);
 }
 
+bool ExtractScreenResources(ResourceLookup& lookup)
+{
+    return Bind(lookup, kScreens);
+}
+
 const std::vector<ResourceName>& InitResourceNames()
 {
     static const std::vector<ResourceName> names = Names(kInit);
@@ -433,6 +442,12 @@ const std::vector<ResourceName>& LoaderBarResourceNames()
 const std::vector<ResourceName>& GameResourceNames()
 {
     static const std::vector<ResourceName> names = Names(kGame);
+    return names;
+}
+
+const std::vector<ResourceName>& ScreenResourceNames()
+{
+    static const std::vector<ResourceName> names = Names(kScreens);
     return names;
 }
 

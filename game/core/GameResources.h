@@ -1,4 +1,4 @@
-// The game's resource handles, one per resource name, and the three operations that bind them by group.
+// The game's resource handles, one per resource name, and the operations that bind them by group.
 #pragma once
 
 #include <stdexcept>
@@ -35,6 +35,9 @@ public:
 bool ExtractInitResources(ResourceLookup& lookup);
 bool ExtractLoaderBarResources(ResourceLookup& lookup);
 bool ExtractGameResources(ResourceLookup& lookup);
+// The game itself never binds group "Screens" (each picture is loaded alone while its screen shows it): for
+// tools and tests that hold the whole group.
+bool ExtractScreenResources(ResourceLookup& lookup);
 
 // The names a group's binding looks up, in binding order, with their kinds (tests and the content check).
 enum class ResourceKind
@@ -51,6 +54,8 @@ struct ResourceName
 const std::vector<ResourceName>& InitResourceNames();
 const std::vector<ResourceName>& LoaderBarResourceNames();
 const std::vector<ResourceName>& GameResourceNames();
+// Group "Screens": never loaded or bound as a group (ScreenPictures loads each while its screen shows it).
+const std::vector<ResourceName>& ScreenResourceNames();
 
 // Zero before binding; written only by the binding operations. Group "Init":
 extern Font* FONT_BUTTON;
@@ -68,7 +73,8 @@ extern Image* IMAGE_LOADER_BAR;
 extern Image* IMAGE_LOADER_C;
 extern Image* IMAGE_LOAD_SCREEN;
 extern int SOUND_CONTINUE;
-// Group "Game":
+// Group "Game" (and, bound by ScreenPictures one at a time, IMAGE_GAME_OVER_WND, IMAGE_HELP_PAGE1, IMAGE_MAP,
+// IMAGE_MAP_BOTTOM, IMAGE_SHOP and IMAGE_W_LEVEL_COMPLETE of group "Screens"):
 extern Image* IMAGE_AKKUM;
 extern Image* IMAGE_AKKUM_DISABLE;
 extern Image* IMAGE_AKKUM_LIGHT;

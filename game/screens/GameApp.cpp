@@ -23,6 +23,7 @@
 #include "graphics/Image.h"
 #include "platform/Debug.h"
 #include "platform/Files.h"
+#include "platform/System.h"
 #include "widgets/Dialog.h"
 #include "widgets/WidgetDefaults.h"
 #include "widgets/WidgetManager.h"
@@ -133,6 +134,7 @@ GameApp::~GameApp()
         resources->DeleteResources("Init");
         resources->DeleteResources("TitleScreen");
         resources->DeleteResources("Game");
+        resources->DeleteResources("Screens");
     }
     if (gGameApp == this) gGameApp = nullptr;
 }
@@ -192,6 +194,9 @@ void GameApp::FatalResourceError(const std::string& why)
 
 void GameApp::Init()
 {
+    // The big pictures of single screens are freed and loaded again as the screens change: each gives its memory
+    // back when freed.
+    Platform::MapBigBlocksAlone();
     // Before the framework names or writes anything in the data folder.
     MoveOldDataFolder();
     // The manifest and the start-up groups load while the framework shows the window (LoadWhileWindowShows).
@@ -285,6 +290,8 @@ void GameApp::LoadingProcedure()
     }
     // The error box is shown by the main thread once loading is over (OnLoadingDone).
     if (resources->HadError() || !ExtractGameResources(*resources)) mLoadingFailed = true;
+    // What decoding freed stays in this thread's heap otherwise.
+    Platform::ReleaseFreeMemory();
 }
 
 void GameApp::OnLoadingDone()

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 namespace Zest
 {
@@ -78,14 +79,44 @@ MapWnd::MapWnd(GameApp* gameApp) : app(gameApp)
 
 void MapWnd::AddedToManager(WidgetManager* manager)
 {
-    for (auto p : {ScreenPictures::Map, ScreenPictures::MapBottom, ScreenPictures::Shop}) ScreenPictures::Acquire(p);
+    HoldPictures(true);
     Widget::AddedToManager(manager);
 }
 
 void MapWnd::RemovedFromManager(WidgetManager* manager)
 {
     Widget::RemovedFromManager(manager);
-    for (auto p : {ScreenPictures::Map, ScreenPictures::MapBottom, ScreenPictures::Shop}) ScreenPictures::Release(p);
+    HoldPictures(false);
+}
+
+bool MapWnd::ShopShown() const
+{
+    const int level = model.Level();
+    if ((level == 1 && model.intro) || level > PlayerProfile::kNumLevels) return false;
+    return !model.mapPhase;
+}
+
+void MapWnd::HoldPictures(bool open)
+{
+    // The map with its strip and the shop's panel are never on screen together: only the phase shown holds its
+    // pictures, so the map's go before the day that follows the shop decodes its own.
+    const bool shop = open && ShopShown();
+    const bool map = open && !shop;
+    const auto hold = [](bool wanted, bool& held, std::initializer_list<ScreenPictures::Picture> pictures)
+    {
+        if (wanted == held) return;
+        for (ScreenPictures::Picture p : pictures)
+            if (wanted)
+                ScreenPictures::Acquire(p);
+            else
+                ScreenPictures::Release(p);
+        held = wanted;
+    };
+    // Let go before taking: the two never need to be in memory at once.
+    if (!map) hold(false, mHoldsMap, {ScreenPictures::Map, ScreenPictures::MapBottom});
+    if (!shop) hold(false, mHoldsShop, {ScreenPictures::Shop});
+    hold(map, mHoldsMap, {ScreenPictures::Map, ScreenPictures::MapBottom});
+    hold(shop, mHoldsShop, {ScreenPictures::Shop});
 }
 
 MapWnd::~MapWnd()
@@ -196,6 +227,8 @@ void MapWnd::ButtonReleased(int id)
 
 void MapWnd::Draw(Graphics* g)
 {
+    // The phase may have changed since the last frame.
+    HoldPictures(true);
     const int level = model.Level();
     if ((level == 1 && model.intro) || level > PlayerProfile::kNumLevels)
     {

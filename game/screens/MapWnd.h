@@ -52,9 +52,13 @@ public:
 
     void Update() override;
     void Draw(Graphics* g) override;
-    // The map's and the shop's pictures are held while the screen is on.
+    // The map's or the shop's pictures (whichever the phase shows) are held while the screen is on.
     void AddedToManager(WidgetManager* manager) override;
     void RemovedFromManager(WidgetManager* manager) override;
+    // True while the shop's panel is what the screen shows (the map and its strip otherwise).
+    bool ShopShown() const;
+    // Holds the pictures of the phase shown while open, none once closed.
+    void HoldPictures(bool open);
     void MouseMove(int mx, int my) override;
     using Widget::MouseDown;
     void MouseDown(int mx, int my, int clickCode) override;
@@ -119,6 +123,8 @@ public:
 private:
     // The font the blinking continue button shows, so that it is only set again when it changes.
     Font* mBlinkFont = nullptr;
+    bool mHoldsMap = false;
+    bool mHoldsShop = false;
 };
 
 } // namespace Zest

@@ -9,10 +9,10 @@ namespace Zest
 class Image;
 class ShellResources;
 
-// The pictures load with the rest of the group "Game" in the loading screen; once that is done, each lives only
-// while a screen or window showing it is open: freed when the last one closes (its handle then null), loaded
-// again when one opens. A played day holds none of them. Before Activate and after Deactivate nothing is loaded
-// or freed: the handles keep what binding gave them.
+// The title loads with the rest of the group "Game" in the loading screen; the others (group "Screens") are not
+// loaded there at all. Once loading is done, each lives only while a screen or window showing it is open: loaded
+// when one opens, freed when the last one closes (its handle then null). A played day holds none of them. Before
+// Activate and after Deactivate nothing is loaded or freed: the handles keep what binding gave them.
 class ScreenPictures
 {
 public:
@@ -28,7 +28,8 @@ public:
         Count,
     };
 
-    // Starts holding through the resources: pictures with no open holder except the first screen's are freed.
+    // Starts holding through the resources: pictures with no open holder except the first screen's are freed (those
+    // of group "Screens" were never loaded).
     static void Activate(ShellResources* resources);
     // Stops freeing and loading (the group is going as a whole) and forgets the holders.
     static void Deactivate();

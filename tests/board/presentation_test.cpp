@@ -11,6 +11,7 @@
 #include "game/board/BoardParticles.h"
 #include "game/board/BoardView.h"
 #include "game/core/GameResources.h"
+#include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 
@@ -553,6 +554,96 @@ TEST_F(PresentationTest, TwoWeightEightyTypesOpenTwoTips)
     m.UpdateHints();
     EXPECT_EQ(host.tips, (std::vector<int>{2, 5}));
     EXPECT_TRUE(m.CustomerTipsShown);
+}
+
+// Measures a text as 7 pixels a character, counting the measuring; draws nothing but notes where each text began.
+class CountingFont : public Font
+{
+public:
+    int measured = 0;
+    std::vector<std::pair<std::string, int>> drawn;
+    int StringWidth(const std::string& text) override
+    {
+        ++measured;
+        return 7 * static_cast<int>(text.size());
+    }
+    void DrawString(Graphics*, int x, int, const std::string& text, const Color&, const Rect&) override
+    {
+        drawn.emplace_back(text, x);
+    }
+    std::unique_ptr<Font> Duplicate() override { return std::make_unique<CountingFont>(*this); }
+};
+
+// The head-up display writes the same texts frame after frame: each is measured once while it stays, again when
+// it changes, and stays centred where it was.
+TEST_F(PresentationTest, HeadUpTextsAreMeasuredOnceWhileTheyStayTheSame)
+{
+    CountingFont font;
+    for (Font** handle : {&FONT_DEFAULT, &FONT_DEFAULT_BLUE, &FONT_BUTTON_SMALL}) *handle = &font;
+    m.DayProfit = 120;
+    Render();
+    const int first = font.measured;
+    const auto firstDrawn = font.drawn;
+    ASSERT_GE(first, 3); // the goal, the day and the profit
+    for (int i = 0; i < 5; ++i) Render();
+    EXPECT_EQ(font.measured, first);
+    EXPECT_EQ(std::vector(font.drawn.end() - static_cast<long>(firstDrawn.size()), font.drawn.end()), firstDrawn);
+
+    // A new profit is measured again, and centred on the same middle.
+    m.DayProfit = 1234;
+    font.drawn.clear();
+    Render();
+    EXPECT_EQ(font.measured, first + 1);
+    ASSERT_EQ(font.drawn.size(), firstDrawn.size());
+    int changed = 0;
+    for (size_t i = 0; i < firstDrawn.size(); ++i)
+    {
+        const auto& [was, wasX] = firstDrawn[i];
+        const auto& [is, isX] = font.drawn[i];
+        if (was == is) continue;
+        ++changed;
+        EXPECT_EQ(isX + 7 * static_cast<int>(is.size()) / 2, wasX + 7 * static_cast<int>(was.size()) / 2) << is;
+    }
+    EXPECT_EQ(changed, 1);
+    for (Font** handle : {&FONT_DEFAULT, &FONT_DEFAULT_BLUE, &FONT_BUTTON_SMALL}) *handle = nullptr;
+}
+
+// Building the play field decodes none of the pieces' and pizzas' pictures: each is loaded when first drawn or
+// asked for, once, and a picture that cannot be had is not asked for again.
+TEST(BoardPictures, LoadWhenFirstDrawnAndOnlyOnce)
+{
+    BasicBoardFixture<MouseHost> f;
+    const auto loads = [&f](const std::string& prefix)
+    {
+        return std::count_if(f.host.loadedImages.begin(), f.host.loadedImages.end(),
+                             [&prefix](const std::string& p) { return p.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_EQ(loads("images/gameplay/"), 0);
+
+    f.host.imageSizes["images/gameplay/chees"] = {49, 49};
+    f.host.imageSizes["images/gameplay/pizza/3x2"] = {98, 147};
+    f.host.imageSizes["images/gameplay/pizza/3x2small"] = {40, 30};
+    SetGrid(f.model, std::vector<std::string>(8, "01234012"));
+    MemoryImage screen;
+    screen.Create(800, 600);
+    BoardView view{f.model, nullptr};
+    for (int i = 0; i < 3; ++i)
+    {
+        Graphics g(&screen);
+        view.Draw(g);
+    }
+    // The five kinds on the grid, each once though drawn three times; only one of them exists here.
+    EXPECT_EQ(loads("images/gameplay/"), 5);
+    EXPECT_NE(f.model.ToppingImages[1], nullptr);
+    EXPECT_EQ(f.model.ToppingImages[0], nullptr);
+    EXPECT_EQ(loads("images/gameplay/pizza/"), 0);
+
+    // Index (width - 2) * 4 + (height - 2); small pictures exist for the ordered sizes only.
+    EXPECT_NE(f.model.PizzaImages[4], nullptr);
+    EXPECT_NE(f.model.SmallPizzaImages[4], nullptr);
+    EXPECT_EQ(f.model.SmallPizzaImages[1], nullptr);
+    EXPECT_EQ(f.host.loadedImages.back(), "images/gameplay/pizza/3x2small");
+    EXPECT_EQ(loads("images/gameplay/pizza/"), 2);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/app/AppTestSupport.h"
 
 #include "contentlint/ContentLint.h"
+#include "game/core/GameResources.h"
 #include "graphics/DDImage.h"
 #include "resources/ResourceManager.h"
 
@@ -27,11 +28,12 @@ protected:
         app.Init();
         ResourceManager& resources = *app.mResourceManager;
         ASSERT_TRUE(resources.ParseResourcesFile("properties\\resources.xml")) << resources.GetErrorText();
-        for (const char* group : {"Init", "TitleScreen", "Game"})
+        for (const char* group : {"Init", "TitleScreen", "Game", "Screens"})
             ASSERT_TRUE(resources.LoadResources(group)) << group << ": " << resources.GetErrorText();
         EXPECT_EQ(resources.GetNumResources("Init"), 10);
         EXPECT_EQ(resources.GetNumResources("TitleScreen"), 4);
-        EXPECT_EQ(resources.GetNumResources("Game"), 158);
+        EXPECT_EQ(resources.GetNumResources("Game"), 152);
+        EXPECT_EQ(resources.GetNumResources("Screens"), 6);
         // Every handle the game binds resolves through the throwing lookups of its kind.
         for (const auto& r : ContentLint::BoundIds())
         {
@@ -61,6 +63,48 @@ TEST_F(ShippedResources, LoadFromThePackAlone)
     LoadAllIn(folder.string());
 }
 
+// Bytes of the decoded pictures of a group, and which of them are loaded.
+int64_t DecodedBytes(const ResourceManager& resources, const std::string& group, std::vector<std::string>* ids)
+{
+    int64_t bytes = 0;
+    if (const ResourceManager::ResList* list = resources.GetGroup(group))
+        for (const ResourceManager::BaseRes* r : *list)
+            if (r->mType == ResourceManager::ResType_Image && r->IsLoaded())
+            {
+                const DDImage* image = static_cast<const ResourceManager::ImageRes*>(r)->mImage.Get();
+                bytes += int64_t{4} * image->GetWidth() * image->GetHeight();
+                if (ids) ids->push_back(r->mId);
+            }
+    return bytes;
+}
+
+// The loading screen waits for the group "Game" alone: the big pictures of single screens (the map, the shop, the
+// tally's and the lost day's windows, the first how-to-play page) are in a group of their own that nothing loads
+// whole; each loads by itself when its screen opens. They were most of what the loading screen decoded.
+TEST_F(ShippedResources, TheLoadingScreenDecodesNoneOfTheSingleScreensPictures)
+{
+    Platform::SetCurrentDirectory(ZEST_CONTENT_DATA);
+    TestApp app;
+    app.Init();
+    ResourceManager& resources = *app.mResourceManager;
+    ASSERT_TRUE(resources.ParseResourcesFile("properties\\resources.xml")) << resources.GetErrorText();
+    ASSERT_TRUE(resources.LoadResources("Game")) << resources.GetErrorText();
+    const int64_t game = DecodedBytes(resources, "Game", nullptr);
+
+    std::vector<std::string> screens;
+    for (const ResourceName& r : ScreenResourceNames()) screens.push_back(r.name);
+    ASSERT_NE(resources.GetGroup("Screens"), nullptr);
+    std::vector<std::string> loaded;
+    EXPECT_EQ(DecodedBytes(resources, "Screens", &loaded), 0);
+    EXPECT_TRUE(loaded.empty());
+    // Each loads alone, and it is the bigger part of all the game's pictures.
+    for (const std::string& id : screens) EXPECT_NE(resources.LoadImage(id), nullptr) << id;
+    const int64_t alone = DecodedBytes(resources, "Screens", &loaded);
+    EXPECT_EQ(loaded.size(), screens.size());
+    EXPECT_GT(alone, game) << "decoded: group Game " << game << " bytes, single screens " << alone;
+    EXPECT_FALSE(resources.HadError()) << resources.GetErrorText();
+}
+
 // The shipped pictures suit the fixed layouts drawn over them: the options dialog puts its two volume sliders side
 // by side inside its 40-pixel insets, the level's opening card writes the day above its picture, and the hint
 // panel writes its words in dark green on the panel's upper part.
@@ -72,6 +116,7 @@ TEST_F(ShippedResources, PicturesFitTheLayoutsDrawnOverThem)
     ResourceManager& resources = *app.mResourceManager;
     ASSERT_TRUE(resources.ParseResourcesFile("properties\\resources.xml")) << resources.GetErrorText();
     ASSERT_TRUE(resources.LoadResources("Game")) << resources.GetErrorText();
+    ASSERT_TRUE(resources.LoadResources("Screens")) << resources.GetErrorText();
 
     const int track = resources.GetImageThrow("IMAGE_SLIDER_TRACK")->GetWidth();
     const int dialog = resources.GetImageThrow("IMAGE_MONITOR_SMALL")->GetWidth();

@@ -9,12 +9,13 @@
 namespace CoreTest
 {
 
-// Every handle group (init, loader bar, game) from one lookup.
+// Every handle group (init, loader bar, game, screens) from one lookup.
 inline void ExtractAllResources(Zest::ResourceLookup& lookup)
 {
     Zest::ExtractInitResources(lookup);
     Zest::ExtractLoaderBarResources(lookup);
     Zest::ExtractGameResources(lookup);
+    Zest::ExtractScreenResources(lookup);
 }
 
 // Every handle back to null or 0.

@@ -71,8 +71,10 @@ TEST(GameResources, GroupsHoldTheirNamesInBindingOrder)
     {
         const std::vector<ResourceName>* names;
         int fonts, images, sounds;
-    } groups[] = {
-        {&InitResourceNames(), 6, 4, 0}, {&LoaderBarResourceNames(), 0, 3, 1}, {&GameResourceNames(), 0, 128, 30}};
+    } groups[] = {{&InitResourceNames(), 6, 4, 0},
+                  {&LoaderBarResourceNames(), 0, 3, 1},
+                  {&GameResourceNames(), 0, 122, 30},
+                  {&ScreenResourceNames(), 0, 6, 0}};
     std::set<std::string> all;
     for (const auto& g : groups)
     {
@@ -102,6 +104,10 @@ TEST(GameResources, EveryHandleIsBoundAndDistinct)
     EXPECT_TRUE(ExtractInitResources(lookup));
     EXPECT_TRUE(ExtractLoaderBarResources(lookup));
     EXPECT_TRUE(ExtractGameResources(lookup));
+    // The big pictures of single screens are no part of the game's binding: their screens load them.
+    EXPECT_EQ(lookup.order.size(), 166u);
+    EXPECT_EQ(IMAGE_W_LEVEL_COMPLETE, nullptr);
+    EXPECT_TRUE(ExtractScreenResources(lookup));
     EXPECT_EQ(lookup.order.size(), 172u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(FONT_BUTTON), 16u * lookup.ids["FONT_BUTTON"]);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(IMAGE_W_LEVEL_COMPLETE), 16u * lookup.ids["IMAGE_W_LEVEL_COMPLETE"]);
@@ -118,7 +124,7 @@ TEST(GameResources, FirstMissingNameEndsTheGroupAndKeepsEarlierHandles)
     lookup.missing = {"SOUND_MATCH"};
     EXPECT_FALSE(ExtractGameResources(lookup));
     EXPECT_EQ(lookup.errorText, "Sound resource not found: SOUND_MATCH");
-    EXPECT_NE(IMAGE_W_LEVEL_COMPLETE, nullptr);
+    EXPECT_NE(IMAGE_W_HINT_ARROW_RIGHT, nullptr);
     EXPECT_NE(IM_BONUS_PARTICLE3, nullptr);
     EXPECT_NE(SOUND_APPEAR_BOMB, 0);
     EXPECT_NE(SOUND_MAIN_GOAL, 0);

@@ -87,20 +87,29 @@ std::set<std::string> Both(std::set<std::string> a, const std::set<std::string>&
 TEST_F(ScreenPicturesTest, EachScreenHoldsItsPicturesOnlyWhileOpenAndDrawsThemAgainAfterAReload)
 {
     app->StartWithPlayer("Ann", 2, 100);
-    // Loaded with the rest, then freed unless their screen is open; the title is.
+    // Bound here by the test's resources, then freed unless their screen is open; the title is.
     EXPECT_EQ(Freed(), Both(kMapPictures, kWindowPictures));
     EXPECT_EQ(IMAGE_MAP, nullptr);
     EXPECT_EQ(IMAGE_TITLE, Picture("IMAGE_TITLE"));
     EXPECT_TRUE(Draws(*app->titleWnd, "IMAGE_TITLE"));
 
+    // The map holds the map and its strip; the shop's panel waits for the shop.
     app->StartGame();
     app->Step(200);
     ASSERT_TRUE(app->Shows(app->mapWnd.get()));
-    EXPECT_EQ(Freed(), Both({"IMAGE_TITLE"}, kWindowPictures));
+    EXPECT_EQ(Freed(), Both({"IMAGE_TITLE", "IMAGE_SHOP"}, kWindowPictures));
     EXPECT_EQ(IMAGE_TITLE, nullptr);
+    EXPECT_EQ(IMAGE_SHOP, nullptr);
     EXPECT_EQ(IMAGE_MAP, Picture("IMAGE_MAP"));
     const std::vector<std::string> mapDrawn = DrawnPictures(*app->mapWnd);
     EXPECT_TRUE(Draws(*app->mapWnd, "IMAGE_MAP"));
+
+    // Continue turns the screen into the shop: its panel in, the map's pictures out, before the day decodes its own.
+    app->mapWnd->model.ContinuePressed();
+    ASSERT_TRUE(app->mapWnd->ShopShown());
+    EXPECT_EQ(DrawnPictures(*app->mapWnd), std::vector<std::string>{"IMAGE_SHOP at 0"});
+    EXPECT_EQ(Freed(), Both({"IMAGE_TITLE", "IMAGE_MAP", "IMAGE_MAP_BOTTOM"}, kWindowPictures));
+    EXPECT_EQ(IMAGE_MAP, nullptr);
 
     // The day holds none of them.
     app->mapWnd->MapStartLevel();

@@ -82,11 +82,12 @@ protected:
         loader->Init();
         ResourceManager& manager = *loader->mResourceManager;
         ASSERT_TRUE(manager.ParseResourcesFile("properties\\resources.xml")) << manager.GetErrorText();
-        for (const char* group : {"Init", "TitleScreen", "Game"})
+        for (const char* group : {"Init", "TitleScreen", "Game", "Screens"})
             ASSERT_TRUE(manager.LoadResources(group)) << group << ": " << manager.GetErrorText();
         shipped = std::make_unique<ManagerResources>(manager);
         ASSERT_TRUE(ExtractInitResources(*shipped));
         ASSERT_TRUE(ExtractGameResources(*shipped));
+        ASSERT_TRUE(ExtractScreenResources(*shipped));
         app.reset();
         app = std::make_unique<WindowsApp>();
         app->lngTable = std::make_unique<LngTable>(true);

@@ -74,6 +74,7 @@ protected:
         solid = std::make_unique<SolidResources>(font.get());
         ExtractInitResources(*solid);
         ExtractGameResources(*solid);
+        ExtractScreenResources(*solid);
         // Windows made from here on take the solid look.
         app.reset();
         app = std::make_unique<WindowsApp>();

@@ -190,10 +190,8 @@ const std::vector<ResourceId> kIds = []
                           "IMAGE_FOOD3_BIG",
                           "IMAGE_FOOD4",
                           "IMAGE_FOOD4_BIG",
-                          "IMAGE_GAME_OVER_WND",
                           "IMAGE_GOAL",
                           "IMAGE_GOAL_PRIZE",
-                          "IMAGE_HELP_PAGE1",
                           "IMAGE_HELP_PAGE2",
                           "IMAGE_HOLE",
                           "IMAGE_ICON_CONTINUE",
@@ -205,9 +203,7 @@ const std::vector<ResourceId> kIds = []
                           "IMAGE_LIGHT_ON",
                           "IMAGE_LINE_BLUE",
                           "IMAGE_LM_ON",
-                          "IMAGE_MAP",
                           "IMAGE_MAP_ARROW",
-                          "IMAGE_MAP_BOTTOM",
                           "IMAGE_MAP_CHEF",
                           "IMAGE_MAP_POINT",
                           "IMAGE_MAP_POINT_COMPLETE",
@@ -236,7 +232,6 @@ const std::vector<ResourceId> kIds = []
                           "IMAGE_RAMKA_LEFT",
                           "IMAGE_RAMKA_RIGHT",
                           "IMAGE_SELECT",
-                          "IMAGE_SHOP",
                           "IMAGE_SLIDER_THUMB",
                           "IMAGE_SLIDER_TRACK",
                           "IMAGE_SMBUTTON",
@@ -263,7 +258,6 @@ const std::vector<ResourceId> kIds = []
                           "IMAGE_W_HINT_ARROW_LEFT",
                           "IMAGE_W_HINT_ARROW_LEFT_UP",
                           "IMAGE_W_HINT_ARROW_RIGHT",
-                          "IMAGE_W_LEVEL_COMPLETE",
                           "IM_BONUS_CLOUD1",
                           "IM_BONUS_CLOUD2",
                           "IM_BONUS_CLOUD3",
@@ -273,6 +267,10 @@ const std::vector<ResourceId> kIds = []
                           "IM_BONUS_PARTICLE2",
                           "IM_BONUS_PARTICLE3"})
         ids.push_back({"Game", "Image", i});
+    // Loaded one at a time when their screen opens, never as a group.
+    for (const char* i : {"IMAGE_GAME_OVER_WND", "IMAGE_HELP_PAGE1", "IMAGE_MAP", "IMAGE_MAP_BOTTOM", "IMAGE_SHOP",
+                          "IMAGE_W_LEVEL_COMPLETE"})
+        ids.push_back({"Screens", "Image", i});
     for (const char* s : {"SOUND_APPEAR_BOMB",
                           "SOUND_APPEAR_ICECREAM",
                           "SOUND_BOMB",
