@@ -580,6 +580,8 @@ TEST_F(PresentationTest, HeadUpTextsAreMeasuredOnceWhileTheyStayTheSame)
 {
     CountingFont font;
     for (Font** handle : {&FONT_DEFAULT, &FONT_DEFAULT_BLUE, &FONT_BUTTON_SMALL}) *handle = &font;
+    // Both profits below the goal: the goal line (the expert goal's once the goal is reached) stays as it is.
+    m.Goal = 5000;
     m.DayProfit = 120;
     Render();
     const int first = font.measured;
