@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <typeinfo>
@@ -158,7 +159,12 @@ bool GridStill(const BoardModel& m)
 
 BotApp::BotApp(BotOptions options) : mOptions(std::move(options))
 {
-    mTrace = GetEnv("BOT_TRACE").has_value();
+    // BOT_TRACE traces every 20 s of game; BOT_TRACE=N every second of day N as well.
+    if (const auto trace = GetEnv("BOT_TRACE"))
+    {
+        mTrace = true;
+        mTraceDay = std::atoi(trace->c_str());
+    }
     if (!mOptions.hashFile.empty()) mHashOut = std::fopen(mOptions.hashFile.c_str(), "w");
 }
 
@@ -251,7 +257,7 @@ void BotApp::RunUpdate()
         std::fprintf(static_cast<FILE*>(mHashOut), "%d %016llx\n", mUpdateCount,
                      static_cast<unsigned long long>(mLastHash));
     }
-    if (mTrace && mUpdateCount % 2000 == 0) Trace();
+    if (mTrace && (mUpdateCount % 2000 == 0 || (mDay == mTraceDay && mUpdateCount % 100 == 0))) Trace();
     if (mTrace && mUpdateCount < 400 && mUpdateCount % 20 == 0)
     {
         const bool peek = mDemo.PeekHeader();
@@ -301,7 +307,7 @@ void BotApp::Trace()
         for (const auto& d : m->Dishes)
             std::fprintf(stderr, "  dish %dx%d kind %d at %.0f,%.0f cooking %d ready %d sent %d sliding %d\n", d->width,
                          d->height, d->itemKind, d->x, d->y, d->cooking, d->ready, d->sent, d->IsSliding());
-        if (m->LevelKind == 1)
+        if (m->LevelKind == 1 || mDay == mTraceDay)
             for (int r = m->Rows - 1; r >= 0; --r)
             {
                 std::string row;

@@ -126,6 +126,7 @@ private:
     bool Snap(const std::string& name, int delay);
     void Trace();
     bool mTrace = false;
+    int mTraceDay = 0;
 
     BotOptions mOptions;
     std::deque<Post> mPosts;
