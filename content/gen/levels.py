@@ -46,7 +46,7 @@ def common_attrs(level, kind):
     # goal grows with the first days and then levels out, so that later days, with their bigger pizzas and more
     # broken burners, ask for what a person can make (with room to spare on a day that goes badly).
     goal = min(120 + level * 28 + p * 40, 800 + level * 2)
-    expert = goal * 3 // 2
+    expert = goal * 2
     if kind == "Inlay":
         goal = 60 + level * 4
         expert = goal * 3 // 2
@@ -151,7 +151,10 @@ def level_xml(level):
     lines.append("    <DishWeights %s/>" % " ".join('W%d="%d"' % (i + 1, w) for i, w in enumerate(dish_weights(level))))
     lines.append("    <PersonWeights %s/>" % " ".join('P%d="%d"' % (i + 1, w)
                                                     for i, w in enumerate(person_weights(level))))
-    prob = 0 if level < 3 else min(300, 60 + level * 4)
+    # A customer kept waiting asks for a snack more often the longer the wait, and a snack takes lit burners a pizza
+    # needed: at more than one wish in eight a second the line stops behind a big pizza that never finds its
+    # burners (the late days at a person's pace, where the line then stood still all day).
+    prob = 0 if level < 3 else min(120, 60 + level * 4)
     lines.append('    <FoodWants TimeCheck="100" Prob="%d" TimeCount="0"/>' % prob)
     if kind == "Inlay":
         lines += inlay_body(level, sorted(world.INLAY_LEVELS).index(level))
