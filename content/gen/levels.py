@@ -44,9 +44,10 @@ def common_attrs(level, kind):
     time = 120 + 5 * p if kind == "" else (90 if kind == "Inlay" else 100)
     # A cook serves about one order in four seconds at a person's pace whatever the kitchen has been given: the
     # goal grows with the first days and then levels out, so that later days, with their bigger pizzas and more
-    # broken burners, ask for what a person can make (with room to spare on a day that goes badly).
-    goal = min(120 + level * 28 + p * 40, 800 + level * 2)
-    expert = goal * 2
+    # broken burners, ask for what a person can make (with room to spare on a day that goes badly); the expert goal
+    # asks for a day that goes well.
+    goal = min(120 + level * 28 + p * 40, 900 + level * 2)
+    expert = goal * 5 // 2
     if kind == "Inlay":
         goal = 60 + level * 4
         expert = goal * 3 // 2

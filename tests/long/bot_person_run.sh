@@ -12,7 +12,7 @@ shift $(($# >= 1 ? 1 : 0))
 dir=$root/build/release
 "$root/deps/install" >/dev/null || { echo "could not install the required packages"; exit 1; }
 export CCACHE_BASEDIR=$root
-cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEST_SANITIZE=OFF \
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEST_SANITIZE=OFF -DZEST_UNITY_TESTS=ON \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >"$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log"; exit 1; }
 ninja -C "$dir" -j "${JOBS:-3}" game_bot content >"$dir.build.log" 2>&1 || { tail -n 40 "$dir.build.log"; exit 1; }
