@@ -28,8 +28,8 @@ echo "== $(( $(date +%s) - started )) s wall, exit status $status"
 # day, goal, expert goal, profit, profit over the goal; then the verdict.
 awk '/^day/ { v["won"] = ""; for (i = 1; i < NF; ++i) v[$i] = $(i + 1)
               printf "day %2d  %-4s  goal %5d  expert %5d  profit %5d  %+5.0f%%%s\n", $2, $3, v["goal"], v["expert"],
-                     v["profit"], v["goal"] > 0 ? 100 * (v["profit"] - v["goal"]) / v["goal"] : 0,
-                     v["profit"] >= v["expert"] ? "  expert" : "" }' "$log"
+                     v["profit"], (v["goal"] > 0 ? 100 * (v["profit"] - v["goal"]) / v["goal"] : 0),
+                     (v["profit"] >= v["expert"] ? "  expert" : "") }' "$log"
 read -r days won margin expert < <(awk '/^day/ { for (i = 1; i < NF; ++i) v[$i] = $(i + 1); ++n
                                       if ($3 == "won") ++w
                                       if ($3 == "won" && 10 * v["profit"] >= 11 * v["goal"]) ++m
