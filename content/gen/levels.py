@@ -42,14 +42,24 @@ def common_attrs(level, kind):
     p = world.pizzeria_of(level)
     step = level - world.first_level(p)
     time = 120 + 5 * p if kind == "" else (90 if kind == "Inlay" else 100)
-    goal = 120 + level * 28 + p * 40
+    # A cook serves about one order in four seconds at a person's pace whatever the kitchen has been given: the
+    # goal grows with the first days and then levels out, so that later days, with their bigger pizzas and more
+    # broken burners, ask for what a person can make (with room to spare on a day that goes badly); the expert goal
+    # asks for a day that goes well.
+    goal = min(120 + level * 28 + p * 40, 900 + level * 2)
+    expert = goal * 5 // 2
     if kind == "Inlay":
         goal = 60 + level * 4
+        expert = goal * 3 // 2
     if kind == "PixelHunt":
-        # A search pays its prices and the seconds left, about 110 however well it goes: the goal stays below that.
-        goal = 50 + level * 3 // 4
+        # A search pays the money found and the seconds left once everything is found: a person finds a picture in
+        # about five seconds, the first day's eight finds leave some 65 s, the last day's ten about 55. The goal
+        # stays well below that, the expert goal asks for a find in about four seconds.
+        finds = hunt_finds(sorted(world.HUNT_LEVELS).index(level))
+        goal = 50 + level // 12
+        expert = 120 - 4 * finds
     return {
-        "Num": level, "Time": time, "Goal": goal, "ExpertGoal": goal * 3 // 2,
+        "Num": level, "Time": time, "Goal": goal, "ExpertGoal": expert,
         "LightWeight": 0 if level <= 3 else min(30, 8 + level // 3),
         "BreakPlate": 0 if level <= 6 else min(12, 2 + level // 7),
         "TipsCount": 4 if level <= 4 else (5 if level <= 30 or step < 6 else 6),
@@ -110,11 +120,16 @@ def inlay_body(level, index):
     return out
 
 
+def hunt_finds(index):
+    """The things to find on the index-th hunt day: its pictures, two coins and the charge lamp."""
+    return 5 + index // 2 + 3
+
+
 def hunt_body(level, index):
     rnd = random.Random(level)
     names = list(world.HUNT_OBJECTS)
     rnd.shuffle(names)
-    picks = names[: 5 + index // 2] + ["money", "money", "light"]
+    picks = names[: hunt_finds(index) - 3] + ["money", "money", "light"]
     out = []
     # Spread over the kitchen picture on a loose grid so that nothing hides completely behind the counter.
     spots = [(x, y) for y in (150, 260, 370) for x in (90, 230, 370, 510, 650, 760)]
@@ -137,7 +152,10 @@ def level_xml(level):
     lines.append("    <DishWeights %s/>" % " ".join('W%d="%d"' % (i + 1, w) for i, w in enumerate(dish_weights(level))))
     lines.append("    <PersonWeights %s/>" % " ".join('P%d="%d"' % (i + 1, w)
                                                     for i, w in enumerate(person_weights(level))))
-    prob = 0 if level < 3 else min(300, 60 + level * 4)
+    # A customer kept waiting asks for a snack more often the longer the wait, and a snack takes lit burners a pizza
+    # needed: at more than one wish in eight a second the line stops behind a big pizza that never finds its
+    # burners (the late days at a person's pace, where the line then stood still all day).
+    prob = 0 if level < 3 else min(120, 60 + level * 4)
     lines.append('    <FoodWants TimeCheck="100" Prob="%d" TimeCount="0"/>' % prob)
     if kind == "Inlay":
         lines += inlay_body(level, sorted(world.INLAY_LEVELS).index(level))

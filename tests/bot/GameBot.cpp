@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <typeinfo>
@@ -50,6 +51,11 @@ namespace
 {
 
 constexpr int kSettle = 6; // updates the bot waits after an action before it looks again
+
+// A person's pace, in 10 ms updates.
+constexpr int kPersonActionGap = 100; // one action a second at most
+constexpr int kPersonFindGap = 500;   // a picture found no sooner than five seconds after the last
+constexpr int kPersonReaction = 30;   // 300 ms from seeing to doing
 
 const std::vector<UpgradeRecord>* TableOf(const BoardModel& m, int upgrade)
 {
@@ -153,7 +159,12 @@ bool GridStill(const BoardModel& m)
 
 BotApp::BotApp(BotOptions options) : mOptions(std::move(options))
 {
-    mTrace = GetEnv("BOT_TRACE").has_value();
+    // BOT_TRACE traces every 20 s of game; BOT_TRACE=N every second of day N as well.
+    if (const auto trace = GetEnv("BOT_TRACE"))
+    {
+        mTrace = true;
+        mTraceDay = std::atoi(trace->c_str());
+    }
     if (!mOptions.hashFile.empty()) mHashOut = std::fopen(mOptions.hashFile.c_str(), "w");
 }
 
@@ -164,7 +175,7 @@ BotApp::~BotApp()
 
 void BotApp::Send(int delay, uint32_t message, uint32_t wParam, int x, int y)
 {
-    mPosts.push_back({mUpdateCount + delay, message, wParam, x, y});
+    mPosts.push_back({mUpdateCount + mReaction + delay, message, wParam, x, y});
 }
 
 void BotApp::MoveTo(int delay, int x, int y)
@@ -246,7 +257,7 @@ void BotApp::RunUpdate()
         std::fprintf(static_cast<FILE*>(mHashOut), "%d %016llx\n", mUpdateCount,
                      static_cast<unsigned long long>(mLastHash));
     }
-    if (mTrace && mUpdateCount % 2000 == 0) Trace();
+    if (mTrace && (mUpdateCount % 2000 == 0 || (mDay == mTraceDay && mUpdateCount % 100 == 0))) Trace();
     if (mTrace && mUpdateCount < 400 && mUpdateCount % 20 == 0)
     {
         const bool peek = mDemo.PeekHeader();
@@ -296,7 +307,7 @@ void BotApp::Trace()
         for (const auto& d : m->Dishes)
             std::fprintf(stderr, "  dish %dx%d kind %d at %.0f,%.0f cooking %d ready %d sent %d sliding %d\n", d->width,
                          d->height, d->itemKind, d->x, d->y, d->cooking, d->ready, d->sent, d->IsSliding());
-        if (m->LevelKind == 1)
+        if (m->LevelKind == 1 || mDay == mTraceDay)
             for (int r = m->Rows - 1; r >= 0; --r)
             {
                 std::string row;
@@ -676,6 +687,10 @@ void BotApp::PlayBoard(BoardModel& m)
 {
     if (mDayStartUpdate == -1) NoteDayStart();
     if (m.ResultShown || m.FreezeCountdown > 0 || mTourIdle) return Wait(5);
+    const bool person = mOptions.personPace && !mOptions.tour;
+    if (person && mUpdateCount < mNextAction) return Wait(mNextAction - mUpdateCount);
+    // A person's input comes a reaction time after what it answers (menus and windows are not timed).
+    mReaction = person ? kPersonReaction : 0;
     bool acted = false;
     if (m.LevelKind == 3)
         acted = PlayHunt(m);
@@ -683,29 +698,57 @@ void BotApp::PlayBoard(BoardModel& m)
         acted = PlayInlay(m);
     else
         acted = PlayMatch(m);
-    if (!acted) Wait(3);
+    mReaction = 0;
+    if (!acted) return Wait(3);
+    if (person) mNextAction = mUpdateCount + kPersonActionGap;
 }
 
 bool BotApp::PlayHunt(BoardModel& m)
 {
+    const bool person = mOptions.personPace && !mOptions.tour;
+    if (person && mUpdateCount < mNextFind) return false;
+    // Where a picture can be clicked as the screen shows it: nowhere while the field is hidden (a lesson in front),
+    // and for a person only on a part that no customer stands in front of. Unpaced, the bot clicks the centre.
+    const auto spot = [&](const LevelObject& o, int& x, int& y)
+    {
+        if (o.Found() || m.HintId != -1) return false;
+        x = static_cast<int>(o.x), y = static_cast<int>(o.y);
+        if (!person) return true;
+        const auto covered = [&](int px, int py)
+        {
+            for (const auto& p : m.Persons)
+                if (!p->gone && px >= p->slotX && px < p->slotX + 140 && py >= p->slotY && py < p->slotY + 200)
+                    return true;
+            return false;
+        };
+        // The centre, else a point a little way in from it (the picture is hit up to half its size away).
+        const int r = 6;
+        for (const auto& [dx, dy] : {std::pair{0, 0}, {r, 0}, {-r, 0}, {0, r}, {0, -r}})
+            if (!covered(x + dx, y + dy))
+            {
+                x += dx, y += dy;
+                return true;
+            }
+        return false;
+    };
+    const auto find = [&](const LevelObject& o)
+    {
+        int x = 0, y = 0;
+        if (!spot(o, x, y)) return false;
+        Click(0, x, y);
+        Wait(kSettle);
+        if (person) mNextFind = mUpdateCount + kPersonFindGap;
+        return true;
+    };
     // The pictures the customers ask for first, then the money and the lights.
     for (const auto& p : m.Persons)
     {
         if (p->leaving || p->gone || p->huntItem < 0 || p->huntItem >= static_cast<int>(m.LevelObjects.size()))
             continue;
-        const LevelObject& o = *m.LevelObjects[static_cast<size_t>(p->huntItem)];
-        if (o.Found()) continue;
-        Click(0, static_cast<int>(o.x), static_cast<int>(o.y));
-        Wait(kSettle);
-        return true;
+        if (find(*m.LevelObjects[static_cast<size_t>(p->huntItem)])) return true;
     }
     for (const auto& o : m.LevelObjects)
-        if ((o->isMoney || o->isLight) && !o->Found())
-        {
-            Click(0, static_cast<int>(o->x), static_cast<int>(o->y));
-            Wait(kSettle);
-            return true;
-        }
+        if ((o->isMoney || o->isLight) && find(*o)) return true;
     return false;
 }
 

@@ -54,6 +54,10 @@ struct BotOptions
     int drawEvery = 1;          // draw after every Nth update only
     int fromDay = 1;            // debugging only: the new cook is put on this day (not through input); 71: the ending
     bool tour = false;          // visit every screen and pause at each for its picture (see GameTour.cpp)
+    // At a person's pace on the board: one action a second at most, a hunt find no sooner than five seconds after
+    // the last, every action 300 ms after what it answers was seen, and on a hunt day only pictures that are
+    // drawn and not covered. All in game time: an unpaced run stays as quick as ever.
+    bool personPace = false;
 
     // The first update waits for the loading thread: one seed then plays one game.
     bool holdForLoading = false;
@@ -96,7 +100,8 @@ private:
     bool ClickWidget(Widget* w, int delay = 0);
     bool Usable(Widget* w) const;
     bool Shows(Widget* w) const;
-    void Wait(int updates) { mNextThink = mUpdateCount + updates; }
+    // Waits `updates` after the input just sent (after the reaction time, when one holds).
+    void Wait(int updates) { mNextThink = mUpdateCount + mReaction + updates; }
 
     // The screens.
     bool HandleDialogs();
@@ -121,6 +126,7 @@ private:
     bool Snap(const std::string& name, int delay);
     void Trace();
     bool mTrace = false;
+    int mTraceDay = 0;
 
     BotOptions mOptions;
     std::deque<Post> mPosts;
@@ -160,6 +166,9 @@ private:
     int mTourShopPage = 0;
     int mTourPurchasesAtOpen = 0;
     int mTourHint = -1;
+    int mReaction = 0;   // updates between what the bot sees and its input: a person's reaction time
+    int mNextAction = 0; // a person's pace: the first update the next action on the board may be decided
+    int mNextFind = 0;   // the same for the next find on a hunt day
     int mLastPanelY = -100000;
     int mStill = 0;
 };

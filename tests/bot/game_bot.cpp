@@ -5,11 +5,13 @@
 //   game_bot [--days N] [--seed S] [--game-minutes M] [--name NAME] [--hashes FILE] [--tries N] [--paced]
 //            [--record DEMO | --replay DEMO] [--pause-file FILE --pause-at-result --pause-at-shop]
 //            [--draw-every N] [--updates N] [--quiet] [--from-day N (debugging: not through input)] [--tour]
-//            [--check-regions]
+//            [--check-regions] [--person-pace]
 //
 // Unpaced by default: the clock is stepped by the program, so updates run as fast as the machine allows, the
 // screen is still drawn. --replay plays a demo recorded with --record and does not play itself. --check-regions
 // draws every frame that is redrawn only where it changed a second time whole and fails the run when the two differ.
+// --person-pace plays the days as a person could: one action a second, a hunt find every five seconds at most, a
+// reaction time of 300 ms, only what is drawn (in game time, so it may be combined with an unpaced run).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +32,7 @@ int Usage()
                          "                [--tries N] [--paced] [--record DEMO | --replay DEMO]\n"
                          "                [--pause-file FILE] [--pause-at-result] [--pause-at-shop] [--quiet]\n"
                          "                [--draw-every N] [--updates N] [--from-day N] [--tour]\n"
-                         "                [--check-regions]\n");
+                         "                [--check-regions] [--person-pace]\n");
     return 2;
 }
 
@@ -87,6 +89,8 @@ int main(int argc, char** argv)
             options.quiet = true;
         else if (a == "--check-regions")
             checkRegions = true;
+        else if (a == "--person-pace")
+            options.personPace = true;
         else
             return Usage();
     }
