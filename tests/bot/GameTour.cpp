@@ -66,6 +66,13 @@ bool BotApp::TourThink()
 {
     if (!mSnapNext.empty())
     {
+        // Nothing is taken while a hint panel fades in or out (the shop's welcome comes a moment after the shop):
+        // the picture waits until the panel stands still.
+        if (hintWnd && Shows(hintWnd.get()) && hintWnd->Alpha() < 255)
+        {
+            Wait(5);
+            return true;
+        }
         char label[160];
         std::snprintf(label, sizeof label, "%02d_%s", ++mSnapCount, mSnapNext.c_str());
         mSnapNext.clear();
