@@ -17,16 +17,7 @@ command -v fluxbox >/dev/null 2>&1 || { echo "SKIPPED: fluxbox is not installed"
 
 # shellcheck source=game_lib.sh
 DISPLAY=${DISPLAY:-:0} . "$(dirname "$0")/game_lib.sh" # (its own display is set below)
-server=
-manager=
-server_tmp=$(mktemp -d "${TMPDIR:-/tmp}/embercook-xserver.XXXXXX")
-end_server() {
-    [ -n "$manager" ] && kill -9 "$manager" 2>/dev/null
-    [ -n "$server" ] && kill -9 "$server" 2>/dev/null
-    rm -rf "$server_tmp"
-    cleanup
-}
-trap end_server EXIT
+own_servers
 cd "$content" || fail "cannot enter $content"
 
 # The screen, not the window, in game pixels as it must show: the picture at 1.28 times from the screen's origin.
@@ -50,13 +41,8 @@ for setup in "software none gl" "accelerated none gl" "accelerated none no-gl" "
     case="$renderer, window manager: $manager_name, $gl"
     server_options=()
     [ "$gl" = no-gl ] && server_options=(-extension GLX)
-    rm -f "$server_tmp/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "${server_options[@]}" 3>"$server_tmp/display" \
-        2>"$server_tmp/log" &
-    server=$!
-    for _ in $(seq 100); do [ -s "$server_tmp/display" ] && break; sleep 0.1; done
-    [ -s "$server_tmp/display" ] || { cat "$server_tmp/log"; fail "Xvfb did not start"; }
-    export DISPLAY=:$(head -n 1 "$server_tmp/display") ZEST_RENDERER=$renderer
+    start_own_server "${server_options[@]}"
+    export ZEST_RENDERER=$renderer
     if [ "$manager_name" = fluxbox ]; then
         fluxbox >"$server_tmp/manager.log" 2>&1 &
         manager=$!

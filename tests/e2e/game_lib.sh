@@ -209,3 +209,28 @@ name_prompt() { near 450 266 12 14 13 && near 560 266 12 14 13; }
 # The menu board beside the welcome line (the line and the change-cook link are centred on x 640).
 title() { near 525 60 46 70 61 && ! name_prompt; }
 level() { near 770 554 247 139 47; }
+
+# Scripts that run the game on X servers of their own (the display killed, the window destroyed, full screen with
+# and without a window manager) call own_servers once, then start_own_server [Xvfb options] for each server: a
+# fresh Xvfb at 1024x768 on a display number it picks itself, which DISPLAY then names. The last server, and a
+# window manager started into $manager, go at the end with the rest of the test's files.
+own_servers() {
+    server=
+    manager=
+    server_tmp=$(mktemp -d "${TMPDIR:-/tmp}/embercook-xserver.XXXXXX")
+    trap end_servers EXIT
+}
+end_servers() {
+    [ -n "$manager" ] && kill -9 "$manager" 2>/dev/null
+    [ -n "$server" ] && kill -9 "$server" 2>/dev/null
+    rm -rf "$server_tmp"
+    cleanup
+}
+start_own_server() {
+    rm -f "$server_tmp/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$server_tmp/display" 2>"$server_tmp/log" &
+    server=$!
+    for _ in $(seq 100); do [ -s "$server_tmp/display" ] && break; sleep 0.1; done
+    [ -s "$server_tmp/display" ] || { cat "$server_tmp/log"; fail "Xvfb did not start"; }
+    export DISPLAY=:$(head -n 1 "$server_tmp/display")
+}

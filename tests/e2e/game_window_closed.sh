@@ -14,23 +14,12 @@ command -v Xvfb >/dev/null 2>&1 || { echo "SKIPPED: Xvfb is not installed"; exit
 
 # shellcheck source=game_lib.sh
 DISPLAY=${DISPLAY:-:0} . "$(dirname "$0")/game_lib.sh" # (its own display is set below)
-server=
-server_tmp=$(mktemp -d "${TMPDIR:-/tmp}/embercook-xserver.XXXXXX")
-end_server() {
-    [ -n "$server" ] && kill -9 "$server" 2>/dev/null
-    rm -rf "$server_tmp"
-    cleanup
-}
-trap end_server EXIT
+own_servers
 cd "$content" || fail "cannot enter $content"
 
 for renderer in software accelerated; do
-    rm -f "$server_tmp/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$server_tmp/display" 2>"$server_tmp/log" &
-    server=$!
-    for _ in $(seq 100); do [ -s "$server_tmp/display" ] && break; sleep 0.1; done
-    [ -s "$server_tmp/display" ] || { cat "$server_tmp/log"; fail "Xvfb did not start"; }
-    export DISPLAY=:$(head -n 1 "$server_tmp/display") ZEST_RENDERER=$renderer
+    start_own_server
+    export ZEST_RENDERER=$renderer
     rm -rf "$XDG_CONFIG_HOME"
     : >"$tmp/err.txt"
 
