@@ -129,7 +129,7 @@ game_start() { cd "$content" && exec "$app"; }
 before_start() { cd "$before_content" && exec "$before_app"; }
 game_input="400 459 222 215 0"
 game_click="400 459"
-game_answer="until 640 60 46 70 61"
+game_answer="until 760 150 44 54 50"
 game_click_now=1
 game_day() {
     # Play, then continue the day in progress.
@@ -157,6 +157,27 @@ rec += struct.pack('<8i', 1, 0, 0, 0, 0, 0, 0, 0) + struct.pack('<7i', *[0] * 7)
 rec += struct.pack('<60i', *[0] * 60) + struct.pack('<60i', *([150] + [0] * 59)) + struct.pack('<30i', *[1] * 30)
 open(sys.argv[1], 'wb').write(struct.pack('<ii', 1108, 0) + rec)
 PY
+    # And the settings a clean end of an earlier run leaves, as a returning player has them.
+    mkdir -p "$XDG_CONFIG_HOME/Quillbrook/CookEmber"
+    cat >"$XDG_CONFIG_HOME/Quillbrook/CookEmber/settings.ini" <<'INI'
+# Settings, written by the program; a whole file ends with the line below.
+# Each ["key"] line opens a key; each value line reads
+# "name" = type:data with type str (quoted text), int (32-bit) or bin (hex bytes).
+
+["SOFTWARE\\Quillbrook\\CookEmber"]
+"CustomCursors" = int:1
+"InProgress" = int:0
+"Is3D" = int:0
+"MusicVolume" = int:85
+"Muted" = int:0
+"PreferredX" = int:-1
+"PreferredY" = int:-1
+"ScreenMode" = int:1
+"SfxVolume" = int:85
+"WaitForVSync" = int:1
+
+# End of the settings.
+INI
 }
 # The build measured beside it (MEASURE_BEFORE) goes the same way.
 for v in input click answer click_now board; do eval "before_$v=\$game_$v"; done
