@@ -37,7 +37,7 @@ int64_t MicrosecondsNow();
 
 struct X11Wait
 {
-    void* display = nullptr;  // null: SDL's own wait is used
+    void* display = nullptr; // null: SDL's own wait is used
     int socket = -1;
     int (*flush)(void*) = nullptr;
     int (*eventsQueued)(void*, int) = nullptr;
@@ -101,8 +101,7 @@ void WaitOnX11(uint32_t ms)
     const int wakeFd = gWakeFd.load();
     pollfd watch[2] = {{gX11Wait.socket, POLLIN, 0}, {wakeFd, POLLIN, 0}};
     int ready;
-    do
-        ready = ::poll(watch, 2, int(std::min<uint32_t>(ms, INT32_MAX)));
+    do ready = ::poll(watch, 2, int(std::min<uint32_t>(ms, INT32_MAX)));
     while (ready < 0 && errno == EINTR);
     if (watch[1].revents & POLLIN)
     {
