@@ -89,7 +89,9 @@ void WaitOnX11(uint32_t ms)
     // SDL's pump does more than read the connection (key repeat, the screen saver's suspension): a still screen
     // that wakes often without input still has it run now and then, as SDL's own wait would have.
     if (MicrosecondsNow() - gLastPump.load(std::memory_order_relaxed) >= kQuietPumpIntervalUs) SDL_PumpEvents();
-    // Requests still in Xlib's buffer go out before the sleep, as the server's answer may be what ends it.
+    // Requests still in Xlib's buffer go out before the sleep, as the server's answer may be what ends it. The
+    // flush also takes into Xlib's queue the events the connection read during round trips since the last pump
+    // (a present's sync): poll() would not see those.
     gX11Wait.flush(display);
     // An event already read (by SDL's pump or by a round trip since) would not wake poll(): taken without waiting.
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || gX11Wait.eventsQueued(display, kQueuedAlready) > 0)

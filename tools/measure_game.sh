@@ -129,7 +129,7 @@ game_start() { cd "$content" && exec "$app"; }
 before_start() { cd "$before_content" && exec "$before_app"; }
 game_input="400 459 222 215 0"
 game_click="400 459"
-game_answer="until 640 60 46 70 61"
+game_answer="until 530 90 46 70 61"
 game_click_now=1
 game_day() {
     # Play, then continue the day in progress.
