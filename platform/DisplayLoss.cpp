@@ -185,6 +185,11 @@ void WatchX11Display(void* display)
     if (display && number) WatchDisplaySocket(number(display));
 }
 
+void* WatchedX11Display()
+{
+    return gDisplay.load();
+}
+
 bool SocketPeerGone(int socket)
 {
     // The peer's hang-up is asked of the socket itself: bytes the server sent before it ended may still wait

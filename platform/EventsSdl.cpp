@@ -1,9 +1,14 @@
 // The SDL event source: SDL events into neutral records and on into the queue, key codes into virtual keys, and
 // the window and pointer calls the window layer makes of SDL.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 
 #include "platform/Events.h"
@@ -21,6 +26,97 @@ namespace
 // (one that does not wait between passes) asks at most.
 std::atomic<int64_t> gLastPump{0};
 constexpr int64_t kPumpIntervalUs = 4000;
+// How often a loop that waits between its passes, and is not woken by the window system, still runs SDL's pump.
+constexpr int64_t kQuietPumpIntervalUs = 100000;
+
+// The wait on an X11 connection, made here rather than by SDL: SDL's wait asks the server twice over before it
+// sleeps and once more after (over a dozen failed socket reads a wake, most of an idle wake's cost), where the
+// main loop has just asked. The wait looks at what SDL and Xlib already hold, sleeps in poll() on the connection
+// and on a wake-up descriptor, and asks the server only when the connection has something to read.
+int64_t MicrosecondsNow();
+
+struct X11Wait
+{
+    void* display = nullptr; // null: SDL's own wait is used
+    int socket = -1;
+    int (*flush)(void*) = nullptr;
+    int (*eventsQueued)(void*, int) = nullptr;
+};
+X11Wait gX11Wait;
+// Written by SdlWakeWaiter from any thread; created by the main thread before its first own wait.
+std::atomic<int> gWakeFd{-1};
+
+bool FindX11Connection()
+{
+    struct Xlib
+    {
+        int (*number)(void*) = nullptr;
+        int (*flush)(void*) = nullptr;
+        int (*eventsQueued)(void*, int) = nullptr;
+    };
+    // The library the video driver loaded; nothing is loaded here that is not already in the process.
+    static const Xlib xlib = []
+    {
+        Xlib found;
+        void* library = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        if (!library) return found;
+        found.number = reinterpret_cast<int (*)(void*)>(::dlsym(library, "XConnectionNumber"));
+        found.flush = reinterpret_cast<int (*)(void*)>(::dlsym(library, "XFlush"));
+        found.eventsQueued = reinterpret_cast<int (*)(void*, int)>(::dlsym(library, "XEventsQueued"));
+        ::dlclose(library);
+        return found;
+    }();
+    gX11Wait = X11Wait{};
+    // The connection the program's windows were made on (none under another window system).
+    void* display = WatchedX11Display();
+    if (!display || !xlib.number || !xlib.flush || !xlib.eventsQueued) return false;
+    if (gWakeFd.load() < 0)
+    {
+        const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (fd < 0) return false;
+        gWakeFd.store(fd);
+    }
+    gX11Wait = X11Wait{display, xlib.number(display), xlib.flush, xlib.eventsQueued};
+    return gX11Wait.socket >= 0;
+}
+
+// Waits on the X11 connection; the caller has made sure it is there.
+void WaitOnX11(uint32_t ms)
+{
+    // Xlib's QueuedAlready: what it has read but not yet handed on, asked without touching the socket.
+    constexpr int kQueuedAlready = 0;
+    void* display = gX11Wait.display;
+    // SDL's pump does more than read the connection (key repeat, the screen saver's suspension): a still screen
+    // that wakes often without input still has it run now and then, as SDL's own wait would have.
+    if (MicrosecondsNow() - gLastPump.load(std::memory_order_relaxed) >= kQuietPumpIntervalUs) SDL_PumpEvents();
+    // Requests still in Xlib's buffer go out before the sleep, as the server's answer may be what ends it. The
+    // flush also takes into Xlib's queue the events the connection read during round trips since the last pump
+    // (a present's sync): poll() would not see those.
+    gX11Wait.flush(display);
+    // An event already read (by SDL's pump or by a round trip since) would not wake poll(): taken without waiting.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || gX11Wait.eventsQueued(display, kQueuedAlready) > 0)
+    {
+        SDL_PumpEvents();
+        gLastPump.store(MicrosecondsNow(), std::memory_order_relaxed);
+        return;
+    }
+    const int wakeFd = gWakeFd.load();
+    pollfd watch[2] = {{gX11Wait.socket, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    int ready;
+    do ready = ::poll(watch, 2, int(std::min<uint32_t>(ms, INT32_MAX)));
+    while (ready < 0 && errno == EINTR);
+    if (watch[1].revents & POLLIN)
+    {
+        uint64_t count;
+        while (::read(wakeFd, &count, sizeof count) > 0)
+        {
+        }
+    }
+    // The connection had something to say (or broke, which the pump reports through Xlib's handler). A quiet
+    // connection was asked by the poll itself.
+    if (ready > 0 && watch[0].revents != 0) SDL_PumpEvents();
+    gLastPump.store(MicrosecondsNow(), std::memory_order_relaxed);
+}
 
 int64_t MicrosecondsNow()
 {
@@ -337,6 +433,11 @@ bool SdlWaitEvents(uint32_t ms)
     HWND main = MainWindowHandle();
     if (!main || !main->NativeHandle()) return false;
     EndIfDisplayLost();
+    if (FindX11Connection())
+    {
+        WaitOnX11(ms);
+        return true;
+    }
     // SDL pumps on entry and whenever the connection wakes it, then waits in poll() on the connection's socket;
     // a null event leaves what arrived in SDL's queue for SdlPollEvents.
     SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(ms, INT32_MAX)));
@@ -351,6 +452,14 @@ void SdlWakeWaiter()
     SDL_Event e{};
     e.type = SDL_USEREVENT;
     SDL_PushEvent(&e);
+    // The main thread's own wait on the connection: it sees the event above if it looks after the push, and the
+    // descriptor ends its sleep if it looked before.
+    const int fd = gWakeFd.load();
+    if (fd >= 0)
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+    }
 }
 
 bool SdlPointerOver(void* native, int& x, int& y)

@@ -138,6 +138,8 @@ bool SocketPeerGone(int socket);
 // The connection the windows live on (an Xlib display; its socket), watched from then on: a crash after it is
 // gone is told and ended as the lost display, and the checks below can ask it. -1 forgets the socket.
 void WatchX11Display(void* display);
+// The connection last given to WatchX11Display (null before any).
+void* WatchedX11Display();
 void WatchDisplaySocket(int socket);
 // The X window the program shows. When another client destroys it, the errors the program's
 // own requests about it then meet are expected and pass without a word, and WindowDestroyedFromOutside says so;
