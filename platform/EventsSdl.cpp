@@ -25,6 +25,9 @@ namespace
 // When the window system was last asked for events, in microseconds of the steady clock, and how often a busy loop
 // (one that does not wait between passes) asks at most.
 std::atomic<int64_t> gLastPump{0};
+// When SDL's pump last ran for real; a quiet wait counts as asking the connection (gLastPump) but runs no pump.
+std::atomic<int64_t> gLastRealPump{0};
+std::atomic<uint64_t> gPumpRuns{0};
 constexpr int64_t kPumpIntervalUs = 4000;
 // How often a loop that waits between its passes, and is not woken by the window system, still runs SDL's pump.
 constexpr int64_t kQuietPumpIntervalUs = 100000;
@@ -80,6 +83,14 @@ bool FindX11Connection()
     return gX11Wait.socket >= 0;
 }
 
+// SDL's pump, noted as run.
+void RunSdlPump()
+{
+    SDL_PumpEvents();
+    gLastRealPump.store(MicrosecondsNow(), std::memory_order_relaxed);
+    gPumpRuns.fetch_add(1, std::memory_order_relaxed);
+}
+
 // Waits on the X11 connection; the caller has made sure it is there.
 void WaitOnX11(uint32_t ms)
 {
@@ -88,7 +99,7 @@ void WaitOnX11(uint32_t ms)
     void* display = gX11Wait.display;
     // SDL's pump does more than read the connection (key repeat, the screen saver's suspension): a still screen
     // that wakes often without input still has it run now and then, as SDL's own wait would have.
-    if (MicrosecondsNow() - gLastPump.load(std::memory_order_relaxed) >= kQuietPumpIntervalUs) SDL_PumpEvents();
+    if (MicrosecondsNow() - gLastRealPump.load(std::memory_order_relaxed) >= kQuietPumpIntervalUs) RunSdlPump();
     // Requests still in Xlib's buffer go out before the sleep, as the server's answer may be what ends it. The
     // flush also takes into Xlib's queue the events the connection read during round trips since the last pump
     // (a present's sync): poll() would not see those.
@@ -96,7 +107,7 @@ void WaitOnX11(uint32_t ms)
     // An event already read (by SDL's pump or by a round trip since) would not wake poll(): taken without waiting.
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || gX11Wait.eventsQueued(display, kQueuedAlready) > 0)
     {
-        SDL_PumpEvents();
+        RunSdlPump();
         gLastPump.store(MicrosecondsNow(), std::memory_order_relaxed);
         return;
     }
@@ -114,7 +125,7 @@ void WaitOnX11(uint32_t ms)
     }
     // The connection had something to say (or broke, which the pump reports through Xlib's handler). A quiet
     // connection was asked by the poll itself.
-    if (ready > 0 && watch[0].revents != 0) SDL_PumpEvents();
+    if (ready > 0 && watch[0].revents != 0) RunSdlPump();
     gLastPump.store(MicrosecondsNow(), std::memory_order_relaxed);
 }
 
@@ -399,7 +410,7 @@ bool SdlPollEvents()
     int64_t last = gLastPump.load(std::memory_order_relaxed);
     const bool ask =
         now - last >= kPumpIntervalUs && gLastPump.compare_exchange_strong(last, now, std::memory_order_relaxed);
-    if (ask) SDL_PumpEvents();
+    if (ask) RunSdlPump();
     SDL_Event e;
     std::vector<MSG> messages;
     // The window was destroyed from outside (a forced close): the program leaves as when asked to close.
@@ -443,6 +454,11 @@ bool SdlWaitEvents(uint32_t ms)
     SDL_WaitEventTimeout(nullptr, int(std::min<uint32_t>(ms, INT32_MAX)));
     gLastPump.store(MicrosecondsNow(), std::memory_order_relaxed);
     return true;
+}
+
+uint64_t SdlPumpRuns()
+{
+    return gPumpRuns.load(std::memory_order_relaxed);
 }
 
 void SdlWakeWaiter()

@@ -34,6 +34,8 @@ bool SdlPollEvents();
 bool SdlWaitEvents(uint32_t ms);
 // Ends a wait of SdlWaitEvents from another thread.
 void SdlWakeWaiter();
+// How many times SDL's own pump has run (it does more than read the connection: key repeat, the screen saver).
+uint64_t SdlPumpRuns();
 // Pointer position in window pixels and whether it is over the given SDL window.
 bool SdlPointerOver(void* native, int& x, int& y);
 // Pointer position on the real desktop.

@@ -8,6 +8,7 @@
 
 #include "platform/Messages.h"
 #include "platform/Surfaces.h"
+#include "platform/WindowLayerInternal.h"
 
 using namespace Platform;
 
@@ -105,4 +106,12 @@ TEST(MainWaitTest, SleepsUntilTheServerOrAnotherThreadHasSomething)
     }
     // A wake-up left over from a post does not keep ending later waits.
     EXPECT_TRUE(QuietWaitSleeps());
+
+    // Short quiet waits one after the other, as a still screen's loop makes them: SDL's own pump still runs now
+    // and then (every 100 ms), though no wait was woken by the server.
+    DrainFinding(0);
+    const uint64_t pumped = SdlPumpRuns();
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(450)) MsgWaitForInput(20);
+    EXPECT_GE(SdlPumpRuns() - pumped, 2u);
 }
