@@ -889,7 +889,7 @@ bool BotApp::PlayMatch(BoardModel& m)
                 return true;
             }
     // Snack wishes: from the stock, or carried to the burners.
-    // (The snack lesson asks for the click a day before snacks can be made.)
+    // (While the snack lesson shows, its click is made whatever the stock holds: the lesson asks for it.)
     if ((level >= m.FoodEnableLevel || m.HintId == 6) && m.HeldSlot == -1)
         for (const auto& p : m.Persons)
             if (p->wish >= 0 && p->wish <= 2 && !p->wishUnderWay && !p->leaving && !p->gone &&
