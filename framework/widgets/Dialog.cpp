@@ -261,8 +261,14 @@ void Dialog::RemovedFromManager(WidgetManager* manager)
 void Dialog::OnZOrderChanged()
 {
     if (widgetManager == nullptr) return;
-    if (yesButton != nullptr) widgetManager->MoveInFrontOf(yesButton.get(), this);
-    if (noButton != nullptr) widgetManager->MoveInFrontOf(noButton.get(), this);
+    // The manager keeps its widgets ordered by layer first: a button left on the layer it was added on would be
+    // put back behind a dialog raised since, under the panel and out of the mouse's reach.
+    for (DialogButton* button : {yesButton.get(), noButton.get()})
+    {
+        if (button == nullptr) continue;
+        button->zOrder = zOrder;
+        widgetManager->MoveInFrontOf(button, this);
+    }
 }
 
 void Dialog::SetColor(int index, const Color& color)

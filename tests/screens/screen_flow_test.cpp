@@ -12,6 +12,7 @@
 #include "widgets/WidgetManager.h"
 
 #include <functional>
+#include <iterator>
 
 using namespace Zest;
 
@@ -499,13 +500,48 @@ TEST_F(ShellTest, ANoticeStaysInFrontAndModalWhateverScreenComesNext)
     ASSERT_EQ(app->GetDialog(DIALOG_NOTICE), notice);
     EXPECT_TRUE(app->Shows(notice));
     EXPECT_TRUE(app->Manager().IsBehind(app->mapWnd.get(), notice)) << "the map came in front of the notice";
-    EXPECT_EQ(app->Manager().children.back(), notice);
+    // Frontmost: the notice with its OK button on it, nothing else.
+    ASSERT_GE(app->Manager().children.size(), 2u);
+    EXPECT_EQ(app->Manager().children.back(), notice->yesButton.get());
+    EXPECT_EQ(*std::prev(app->Manager().children.end(), 2), notice);
     EXPECT_NE(app->Manager().focusWidget, app->mapWnd.get()) << "the map takes the keys while the notice waits";
 
     app->DialogButtonReleased(DIALOG_NOTICE, DIALOG_BUTTON_YES);
     app->Step(2);
     EXPECT_EQ(app->GetDialog(DIALOG_NOTICE), nullptr);
     EXPECT_TRUE(app->Shows(app->mapWnd.get()));
+}
+
+// A notice is answered with the mouse as with Enter: its OK button lies in front of its panel, on the title and
+// over a screen that came in while it waited.
+TEST_F(ShellTest, ANoticeIsAnsweredByAClickOnItsButton)
+{
+    const auto clickOk = [&](Dialog* notice)
+    {
+        Widget* ok = notice->yesButton.get();
+        ASSERT_NE(ok, nullptr);
+        const int cx = ok->x + ok->width / 2, cy = ok->y + ok->height / 2;
+        EXPECT_EQ(app->Manager().GetWidgetAt(cx, cy, nullptr, nullptr), ok) << "the panel covers its own button";
+        app->Manager().MouseMove(cx, cy);
+        app->Manager().MouseDown(cx, cy, 1);
+        app->Manager().MouseUp(cx, cy, 1);
+        app->Step(2);
+        EXPECT_EQ(app->GetDialog(DIALOG_NOTICE), nullptr) << "the click did not answer the notice";
+    };
+    app->mWindowChoiceKept = true;
+    app->ToTitle("Ann");
+    Dialog* notice = app->GetDialog(DIALOG_NOTICE);
+    ASSERT_NE(notice, nullptr);
+    clickOk(notice);
+
+    Platform::InjectWriteFailureAfter(0);
+    app->SavePlayersWithCurrent(*app->players[0]);
+    notice = app->GetDialog(DIALOG_NOTICE);
+    ASSERT_NE(notice, nullptr);
+    app->StartGame();
+    app->Step(200);
+    ASSERT_TRUE(app->Shows(app->mapWnd.get()));
+    clickOk(notice);
 }
 
 TEST_F(ShellTest, WhatTheSettingsStoreTellsThePlayerShowsInTheGame)

@@ -179,6 +179,44 @@ TEST_F(DialogTest, AddedDialogIsPlacedAndItsButtonsLaidOut)
     EXPECT_EQ(manager.baseModalWidget, nullptr);
 }
 
+// A dialog lifted to a higher layer after it was added (a notice kept in front of every screen) takes its buttons
+// up with it: left on the old layer, the manager's order by layer would put them back behind the panel, out of
+// reach of the mouse.
+TEST_F(DialogTest, ButtonsFollowTheDialogToAHigherLayerAndStillTakeTheClick)
+{
+    Widget screen;
+    screen.Resize(0, 0, 800, 600);
+    manager.AddWidget(&screen);
+    for (int mode : {DIALOG_BUTTONS_FOOTER, DIALOG_BUTTONS_YES_NO})
+    {
+        RecordingDialogListener listener;
+        auto d = Make(mode, "Head", "one", "OK");
+        d->dialogListener = &listener;
+        app.AddDialog(5, d.get());
+        d->zOrder = 1000;
+        manager.BringToFront(d.get());
+        // Another screen that comes in later stays behind the dialog and its buttons.
+        Widget later;
+        later.Resize(0, 0, 800, 600);
+        manager.AddWidget(&later);
+        for (DialogButton* button : {d->yesButton.get(), d->noButton.get()})
+        {
+            if (button == nullptr) continue;
+            EXPECT_TRUE(manager.IsBehind(d.get(), button)) << mode;
+            EXPECT_EQ(
+                manager.GetWidgetAt(button->x + button->width / 2, button->y + button->height / 2, nullptr, nullptr),
+                button)
+                << mode;
+        }
+        Click(d->yesButton.get());
+        EXPECT_EQ(listener.events, (Log{"press 5/1000", "released 5/1000"})) << mode;
+        EXPECT_EQ(d->result, DIALOG_BUTTON_YES) << mode;
+        manager.RemoveWidget(&later);
+        app.CloseDialog(5);
+    }
+    manager.RemoveWidget(&screen);
+}
+
 TEST_F(DialogTest, ButtonsReportToTheDialogListener)
 {
     RecordingDialogListener listener;
