@@ -239,8 +239,14 @@ void Dish::Update(BoardModel& model)
         if (++packStep == 4)
         {
             model.DeliveryPending = true;
-            for (auto& p : model.Persons)
-                if (p->id == customerId) p->awaitingOrder = false;
+            // The customer stops waiting once nothing of the order is left to show in its bubble: a snack packed
+            // for it says nothing of a pizza still cooking or on the shelf.
+            const bool pizzaLeft = std::any_of(
+                model.Dishes.begin(), model.Dishes.end(),
+                [&](const auto& d) { return d->customerId == customerId && d->itemKind == -1 && d->packStep < 4; });
+            if (!pizzaLeft)
+                for (auto& p : model.Persons)
+                    if (p->id == customerId) p->awaitingOrder = false;
         }
     }
 }

@@ -235,6 +235,51 @@ TEST_F(PresentationTest, NoEmptyOrderBubble)
     IMAGE_CLOUDLET = nullptr;
 }
 
+// A snack cooked for a customer, carried over and packed, leaves the bubble around that customer's pizza while
+// the pizza still cooks; the bubble goes once the pizza too is packed and nothing is left to show in it.
+TEST_F(PresentationTest, TheBubbleStaysWhileThePizzaCooksAfterTheSnackIsServed)
+{
+    art.Bind(IMAGE_CLOUDLET, 110, 80, 0xFF2080C0);
+    m.Persons.push_back(std::make_unique<Person>(0, 1));
+    Person& p = *m.Persons.back();
+    p.slotY = 400;
+    p.wish = 0;
+    const auto onTheBurners = [&](int itemKind, int column)
+    {
+        m.Dishes.push_back(std::make_unique<Dish>(0, p.id));
+        Dish& d = *m.Dishes.back();
+        d.width = d.height = 2;
+        d.itemKind = itemKind;
+        d.cooking = true;
+        d.x = static_cast<float>(m.GridX + column * 49 + 49);
+        d.y = static_cast<float>(m.GridY + 49);
+        return &d;
+    };
+    Dish* pizza = onTheBurners(-1, 0);
+    pizza->cookLeft = 100000;
+    Dish* snack = onTheBurners(0, 4);
+    snack->cookLeft = 1;
+    const auto bubbleShown = [&]
+    {
+        Render();
+        return Near(Px(m.ShelfX, p.slotY + 80), 0x2080C0u);
+    };
+    ASSERT_TRUE(bubbleShown());
+    for (int i = 0; i < 500 && snack->packStep < 4; ++i) Updates(1);
+    ASSERT_TRUE(snack->delivered);
+    ASSERT_EQ(snack->packStep, 4);
+    EXPECT_EQ(p.wish, -1) << "the snack was served";
+    Updates(50);
+    ASSERT_TRUE(pizza->cooking);
+    EXPECT_TRUE(bubbleShown()) << "the cooking pizza lost its bubble when the snack was packed";
+
+    pizza->cookLeft = 1;
+    for (int i = 0; i < 500 && pizza->packStep < 4; ++i) Updates(1);
+    ASSERT_EQ(pizza->packStep, 4);
+    EXPECT_FALSE(bubbleShown()) << "the packed pizza leaves nothing for the bubble to show";
+    IMAGE_CLOUDLET = nullptr;
+}
+
 TEST_F(PresentationTest, AkkumLampsGaugeClipAndClosedSign)
 {
     m.AkkumEnableLevel = m.CoffeeEnableLevel = 0;
