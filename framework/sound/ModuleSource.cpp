@@ -13,6 +13,23 @@ namespace
 {
 // Tracker songs are small (a few hundred kilobytes is a large one); this bounds what a hostile file can make us hold.
 constexpr uint64_t kMaxModuleBytes = 64ull << 20;
+
+// The library's module of the file's bytes, at the song's start with nothing sounding; null when it cannot read
+// them. At the song's end a read gives nothing, and the reads after it go on from where the song loops back to, so
+// a song read to its end while not looping can still be asked to loop. No dither: a song renders the same every
+// time, so the same start sounds the same.
+::openmpt_module* CreateModule(const std::vector<uint8_t>& bytes, bool looping)
+{
+    const openmpt_module_initial_ctl ctls[] = {{"play.at_end", "continue"}, {"dither", "0"}, {nullptr, nullptr}};
+    int error = OPENMPT_ERROR_OK;
+    const char* message = nullptr;
+    ::openmpt_module* module =
+        openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
+                                           openmpt_error_func_ignore, nullptr, &error, &message, ctls);
+    if (message) openmpt_free_string(message);
+    if (module) openmpt_module_set_repeat_count(module, looping ? -1 : 0);
+    return module;
+}
 } // namespace
 
 std::unique_ptr<ModuleSource> ModuleSource::Open(std::unique_ptr<SoundFile> file, int rate)
@@ -23,16 +40,7 @@ std::unique_ptr<ModuleSource> ModuleSource::Open(std::unique_ptr<SoundFile> file
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     if (file->Read(bytes.data(), bytes.size()) != bytes.size()) return nullptr;
 
-    // At the song's end a read gives nothing, and the reads after it go on from where the song loops back to, so
-    // a song read to its end while not looping can still be asked to loop. No dither: a song renders the same
-    // every time, so the same start sounds the same.
-    const openmpt_module_initial_ctl ctls[] = {{"play.at_end", "continue"}, {"dither", "0"}, {nullptr, nullptr}};
-    int error = OPENMPT_ERROR_OK;
-    const char* message = nullptr;
-    ::openmpt_module* module =
-        openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent, nullptr,
-                                           openmpt_error_func_ignore, nullptr, &error, &message, ctls);
-    if (message) openmpt_free_string(message);
+    ::openmpt_module* module = CreateModule(bytes, false);
     if (!module) return nullptr;
     std::unique_ptr<ModuleSource> source(new ModuleSource());
     source->mModule = module;
@@ -49,7 +57,7 @@ std::unique_ptr<ModuleSource> ModuleSource::Open(std::unique_ptr<SoundFile> file
     source->mDuration = openmpt_module_get_duration_seconds(module);
     // A song without orders, or one the library finds no time in, has nothing to play.
     if (orders <= 0 || !(source->mDuration > 0)) return nullptr;
-    openmpt_module_set_repeat_count(module, 0);
+    source->mBytes = std::move(bytes);
     return source;
 }
 
@@ -64,22 +72,37 @@ int ModuleSource::Read(int16_t* out, int frames)
     return static_cast<int>(openmpt_module_read_interleaved_stereo(mModule, mRate, static_cast<size_t>(frames), out));
 }
 
+bool ModuleSource::Restart()
+{
+    // The library's own moves keep what the song has done so far: notes still sounding, effect settings the
+    // channels remember, a sample the song rewrites as it plays. Only a module made anew from the file forgets
+    // them all, so that a start anywhere sounds as if the song had just been opened.
+    ::openmpt_module* fresh = CreateModule(mBytes, mLooping);
+    if (!fresh) return false;
+    openmpt_module_destroy(mModule);
+    mModule = fresh;
+    return true;
+}
+
+// A new module is at the song's start already, so a start there needs no move of the library's. Should the library
+// refuse the bytes it read before, the old module goes on and its own move has to do.
 bool ModuleSource::Seek(int64_t frame)
 {
     if (frame < 0) return false;
-    openmpt_module_set_position_seconds(mModule, static_cast<double>(frame) / mRate);
+    if (!Restart() || frame > 0) openmpt_module_set_position_seconds(mModule, static_cast<double>(frame) / mRate);
     return true;
 }
 
 bool ModuleSource::SeekOrder(int order, int row)
 {
     if (order < 0 || order >= Orders() || row < 0 || row >= mOrderRows[static_cast<size_t>(order)]) return false;
-    openmpt_module_set_position_order_row(mModule, order, row);
+    if (!Restart() || order > 0 || row > 0) openmpt_module_set_position_order_row(mModule, order, row);
     return true;
 }
 
 void ModuleSource::SetLooping(bool looping)
 {
+    mLooping = looping;
     openmpt_module_set_repeat_count(mModule, looping ? -1 : 0);
 }
 

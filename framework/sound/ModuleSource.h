@@ -28,7 +28,8 @@ public:
     int Channels() const override { return 2; }
     int Rate() const override { return mRate; }
     int Read(int16_t* out, int frames) override;
-    // By time from the song's start (frame 0 is order 0, row 0).
+    // By time from the song's start (frame 0 is order 0, row 0). Both seeks sound exactly like the song opened
+    // afresh and moved there: nothing the song played or changed before is carried over.
     bool Seek(int64_t frame) override;
     bool SeekOrder(int order, int row) override;
     void SetLooping(bool looping) override;
@@ -42,8 +43,13 @@ public:
 
 private:
     ModuleSource() = default;
+    // Replaces the module with one made anew from the file's bytes, at the song's start with nothing sounding;
+    // false, with the module kept, when the library cannot make one.
+    bool Restart();
 
     ::openmpt_module* mModule = nullptr;
+    std::vector<uint8_t> mBytes; // the whole file, kept to make the module anew at every start
+    bool mLooping = false;
     int mRate = kMixRate;
     std::vector<int> mOrderRows;
     double mDuration = 0;

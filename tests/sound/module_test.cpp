@@ -223,6 +223,58 @@ TEST_P(Modules, StartingAtOrderOneSoundsLikeTheSongWhoseFirstOrderIsThatPattern)
     EXPECT_NE(Pump(frames), other);
 }
 
+// The first frame where two renders differ by more than a rounding step, or -1 when they agree throughout (and are
+// as long).
+static int FirstDifference(const std::vector<int16_t>& heard, const std::vector<int16_t>& expected, int fromFrame = 0)
+{
+    if (heard.size() != expected.size()) return static_cast<int>(std::min(heard.size(), expected.size()) / 2);
+    for (size_t i = static_cast<size_t>(fromFrame) * 2; i < heard.size(); ++i)
+        if (std::abs(heard[i] - expected[i]) > 1) return static_cast<int>(i / 2);
+    return -1;
+}
+
+TEST_P(Modules, AStartAtAnOrderSoundsLikeTheSongOpenedAfreshAndStartedThere)
+{
+    // Notes that ring on, a sample the song rewrites as it plays, and effect settings its channels remember: a start
+    // that kept any of it would be heard from its first frames.
+    const std::string ringing = SoundTest::ReadFile(SoundTest::FixturePath("ringing.mod"));
+    WriteGameFile("music/ringing.mod", ringing);
+    ASSERT_TRUE(music->LoadMusic(0, "music/ringing.mod"));
+    const int frames = 5 * kMixRate / 2; // within the 2.88 s order 1 plays before the song ends
+
+    // The first play. The second library starts the song and only then is told its order, when the output has
+    // already had seconds of it decoded ahead.
+    music->PlayMusic(0, 0, true);
+    EXPECT_EQ(FirstDifference(Pump(frames), Render(ringing, frames, false)), -1);
+
+    // Started again at an order while it plays, by a play or a fade-in, after seconds of the song.
+    struct Restart
+    {
+        double after; // seconds played before
+        int order;
+        bool fadeIn;
+    };
+    const Restart restarts[] = {{2.0, 0, false}, {5.0, 0, false}, {9.0, 0, false}, {5.0, 1, false},
+                                {9.0, 1, false}, {5.0, 0, true},  {9.0, 1, true}};
+    for (const Restart& restart : restarts)
+    {
+        SCOPED_TRACE(testing::Message() << "after " << restart.after << " s, order " << restart.order
+                                        << (restart.fadeIn ? ", fading in" : ""));
+        music->PlayMusic(0, 0, true);
+        Pump(static_cast<int>(restart.after * kMixRate));
+        ASSERT_TRUE(music->IsPlaying(0));
+        if (restart.fadeIn)
+        {
+            music->FadeIn(0, restart.order, 1.0, true);
+            music->Update();
+        }
+        else
+            music->PlayMusic(0, restart.order, true);
+        // What was heard before fades its own few milliseconds out over the new start.
+        EXPECT_EQ(FirstDifference(Pump(frames), Render(ringing, frames, false, restart.order), kBlock), -1);
+    }
+}
+
 TEST_P(Modules, PauseHoldsThePlaceAndFadeInFromMinusOneGoesOnFromIt)
 {
     ASSERT_TRUE(music->LoadMusic(0, "music/song.mod"));
