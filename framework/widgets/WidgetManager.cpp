@@ -454,9 +454,11 @@ ScreenPixels PixelsOf(Image* image)
     return p;
 }
 
-std::vector<uint8_t> CopyPixels(const ScreenPixels& p)
+// Into a buffer kept from frame to frame: a frame's worth is a block the heap maps and unmaps on its own, so a
+// fresh one every frame would cost the checked run page faults over the whole frame, twice a frame.
+void CopyPixels(const ScreenPixels& p, std::vector<uint8_t>& into)
 {
-    return std::vector<uint8_t>(p.data, p.data + p.pitch * size_t(p.rows));
+    into.assign(p.data, p.data + p.pitch * size_t(p.rows));
 }
 } // namespace
 
@@ -513,7 +515,8 @@ bool WidgetManager::DrawScreen()
     } unlock{surfaceImage, locked};
     const ScreenPixels pixels = PixelsOf(screenImage);
     if (pixels.rows == 0) return DrawPass(true);
-    const std::vector<uint8_t> before = CopyPixels(pixels);
+    std::vector<uint8_t>& before = regionCheckFrames[0];
+    CopyPixels(pixels, before);
     std::vector<std::pair<Widget*, bool>> dirtyFlags;
     for (Widget* child : children) dirtyFlags.emplace_back(child, child->dirty);
     const bool wasDirty = dirty;
@@ -521,7 +524,8 @@ bool WidgetManager::DrawScreen()
     const bool drew = DrawPass(true);
     if (regionPasses == regionsBefore) return drew;
     const std::vector<Rect> drawn = drawnRects;
-    const std::vector<uint8_t> regional = CopyPixels(pixels);
+    std::vector<uint8_t>& regional = regionCheckFrames[1];
+    CopyPixels(pixels, regional);
     std::copy(before.begin(), before.end(), pixels.data);
     for (auto& [child, flag] : dirtyFlags) child->dirty = flag;
     dirty = wasDirty;

@@ -164,6 +164,8 @@ private:
     bool SameDrawing(const Widget* child, const std::vector<DrawNote>& notes) const;
 
     std::vector<Rect> drawnRects;
+    // The checked pass's frame before it and the frame it drew by region.
+    std::array<std::vector<uint8_t>, 2> regionCheckFrames;
     std::unique_ptr<DrawRecord> drawRecord;
     uint64_t drawPass = 0;
     uint64_t regionEpoch = 0;
