@@ -303,11 +303,7 @@ void MapModel::ContinuePressed()
     }
     if (mapPhase && level >= 2)
     {
-        mapPhase = false;
-        hoveredRecipe = -1;
-        continuePos = {-1, -1}; // the widget puts it at the bottom centre
-        leaveVisible = false;
-        CheckShopHint();
+        EnterShopPhase();
         return;
     }
     if (!continueEnabled) return;
@@ -319,7 +315,9 @@ void MapModel::EnterShopPhase()
 {
     mapPhase = false;
     hoveredRecipe = -1;
-    continuePos = {-1, -1};
+    continuePos = {-1, -1}; // the widget puts it at the bottom centre
+    // The leave button would stand over the shop panel's frame.
+    leaveVisible = false;
     CheckShopHint();
 }
 

@@ -140,7 +140,7 @@ public:
     void CheckShopHint();
     // Hand over a buyable item of the shop panel, arrow elsewhere.
     void HitTestShop(int x, int y);
-    // The game-over window's way back to the shop.
+    // The shop panel, as the map's continue and the game-over window's way back both open it.
     void EnterShopPhase();
 
     // How a picture of the map file shows: -1 not at all, else its opacity. Earlier buildings of the pizzerias

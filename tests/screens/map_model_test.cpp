@@ -365,6 +365,32 @@ TEST(MapModel, ContinueLeadsThroughShopAndEnding)
     EXPECT_EQ(leave.host.calls, (std::vector<std::string>{"click", "leave"}));
 }
 
+// The shop is reached from the map after a won day and from the lost day's window; both ways show the same
+// panel, without the map's leave button, which would stand over the shop's frame.
+TEST(MapModel, BothWaysIntoTheShopShowTheSamePanel)
+{
+    const struct
+    {
+        const char* way;
+        void (*enter)(MapModel&);
+    } ways[] = {{"continue on the map", [](MapModel& map) { map.ContinuePressed(); }},
+                {"the lost day's map button", [](MapModel& map) { map.EnterShopPhase(); }}};
+    for (const auto& w : ways)
+    {
+        Fixture f(4);
+        f.host.profile.money = 300;
+        f.map.Enter();
+        ASSERT_TRUE(f.map.leaveVisible) << w.way;
+        w.enter(f.map);
+        EXPECT_FALSE(f.map.mapPhase) << w.way;
+        EXPECT_FALSE(f.map.leaveVisible) << w.way;
+        EXPECT_EQ(f.map.continuePos, (MapPoint{-1, -1})) << w.way;
+        EXPECT_EQ(f.map.hoveredRecipe, -1) << w.way;
+        EXPECT_TRUE(f.host.hintShown) << w.way;
+        EXPECT_FALSE(f.map.continueEnabled) << w.way;
+    }
+}
+
 TEST(MapModel, ShopHintGatesTheFirstPurchase)
 {
     Fixture f(4);

@@ -242,6 +242,7 @@ TEST_F(ResultTest, GameOverMapButtonWorksWhileSlidingAndOpensTheShopPanel)
     EXPECT_EQ(app->boardTransition->focusTarget, app->mapWnd.get());
     EXPECT_FALSE(app->mapWnd->model.mapPhase);
     EXPECT_EQ(app->mapWnd->continueButton->GetRect(), Rect(400 - 65, 595 - 40, 130, 40));
+    EXPECT_FALSE(app->mapWnd->leaveButton->visible) << "the main menu button stands over the shop's frame";
     EXPECT_EQ(app->model->TimeLeft, 1000);
     // Enough money for the first recipe with hints on: the shop hint shows and holds the continue button.
     EXPECT_TRUE(app->Shows(app->hintWnd.get()));
