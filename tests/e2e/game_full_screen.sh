@@ -44,7 +44,13 @@ for setup in "software none gl" "accelerated none gl" "accelerated none no-gl" "
     start_own_server "${server_options[@]}"
     export ZEST_RENDERER=$renderer
     if [ "$manager_name" = fluxbox ]; then
-        fluxbox >"$server_tmp/manager.log" 2>&1 &
+        # The manager sets its wallpaper through a helper it starts at a moment of its own; on a machine without an
+        # image viewer the helper puts a message window over the screen, sometimes over the game's first pictures.
+        # A helper that does nothing stands in its place: the test is about the game's window, not the wallpaper.
+        mkdir -p "$tmp/manager-bin"
+        printf '#!/bin/sh\nexit 0\n' >"$tmp/manager-bin/fbsetbg"
+        chmod +x "$tmp/manager-bin/fbsetbg"
+        PATH="$tmp/manager-bin:$PATH" fluxbox >"$server_tmp/manager.log" 2>&1 &
         manager=$!
         # The manager is at work once it has named itself on the root window.
         for _ in $(seq $((limit * 10))); do
