@@ -3,7 +3,7 @@
 # of the window at every screen and window it reaches, and lays them out, each labelled, on one contact sheet.
 # Usage: tools/screen_tour.sh [build folder] [output folder]
 #   build folder   default build/release (needs tests/game_bot and content/main.pak built there)
-#   output folder  default <build folder>/tour: the single shots (NN_name.png) and contact_sheet.jpg
+#   output folder  default <build folder>/tour: the single shots (NNN_name.png) and contact_sheet.jpg
 # TOUR_SHEET=FILE also copies the sheet there (e.g. tests/screens/tour/contact_sheet.jpg); TOUR_LIMIT (seconds,
 # default 900) bounds the whole run. Needs Xvfb, xdotool, xwd and ImageMagick.
 set -u
@@ -33,7 +33,8 @@ done
 export DISPLAY=$display
 trap 'kill "$xpid" 2>/dev/null' EXIT
 
-rm -f "$out"/[0-9][0-9]_*.png "$out/contact_sheet.jpg"
+# Three-digit numbers keep the shots in order past the hundredth; the two-digit ones of older runs go too.
+rm -f "$out"/[0-9][0-9]_*.png "$out"/[0-9][0-9][0-9]_*.png "$out/contact_sheet.jpg"
 app=$bot
 shots=$out
 limit=${TOUR_LIMIT:-900}
@@ -48,7 +49,7 @@ deadline=$(( $(date +%s) + limit ))
 taken=0
 while [ "$(date +%s)" -lt "$deadline" ]; do
     # The next picture the game stands still for, by its count.
-    next=$(grep -m1 "^PAUSED $(printf '%02d' $((taken + 1)))_" "$tmp/out.txt" | cut -d' ' -f2)
+    next=$(grep -m1 "^PAUSED $(printf '%03d' $((taken + 1)))_" "$tmp/out.txt" | cut -d' ' -f2)
     if [ -n "$next" ]; then
         sleep 0.3
         measure
@@ -68,13 +69,13 @@ grep -E '^(day|bot|tour)' "$tmp/out.txt"
 # The windows the tour could not reach get a marked empty place on the sheet. (The story window is built but no
 # flow of the game shows it, so a player never sees it and the sheet does not ask for it.)
 for wanted in game_complete; do
-    ls "$out"/[0-9][0-9]_"$wanted".png >/dev/null 2>&1 && continue
+    ls "$out"/[0-9][0-9][0-9]_"$wanted".png >/dev/null 2>&1 && continue
     convert -font DejaVu-Sans -size 800x600 xc:'#303030' -fill '#e0e0e0' -pointsize 36 -gravity center \
-        -annotate 0 "$wanted:\nnot reached by the tour" "$out/99_${wanted}_MISSING.png"
+        -annotate 0 "$wanted:\nnot reached by the tour" "$out/999_${wanted}_MISSING.png"
 done
 
 # The sheet: every shot at a quarter of its area, its name under it.
-montage -font DejaVu-Sans -pointsize 13 -label '%t' "$out"/[0-9][0-9]_*.png -tile 7x -geometry 320x240+3+3 \
+montage -font DejaVu-Sans -pointsize 13 -label '%t' "$out"/[0-9][0-9][0-9]_*.png -tile 7x -geometry 320x240+3+3 \
     -background '#202020' -fill white -quality 82 "$out/contact_sheet.jpg" || fail "montage failed"
 echo "screen_tour: $taken shots and $out/contact_sheet.jpg"
 if [ -n "${TOUR_SHEET:-}" ]; then cp "$out/contact_sheet.jpg" "$TOUR_SHEET"; fi

@@ -276,13 +276,28 @@ void BotApp::RunUpdate()
         return;
     }
     if (mOptions.maxUpdates > 0 && mUpdateCount >= mOptions.maxUpdates) Stop("update limit", false);
+    // The tour keeps the hand where it is while a lesson that came up under it fades in and is taken: the rest of
+    // a carry would otherwise do what the lesson asks and close it before its picture.
+    const bool held = mOptions.tour && !mPosts.empty() && TourHoldsHand();
+    if (held)
+        for (Post& p : mPosts) ++p.at;
     while (!mPosts.empty() && mPosts.front().at <= mUpdateCount)
     {
         const Post& p = mPosts.front();
         InjectMessage(mHWnd, p.message, p.wParam, MAKELPARAM(p.x, p.y));
         mPosts.pop_front();
     }
-    if (mFinished || !mPosts.empty() || mUpdateCount < mNextThink) return;
+    if (mFinished || mUpdateCount < mNextThink) return;
+    if (held)
+    {
+        // Only the lesson's picture is taken meanwhile.
+        if (mSnapNext.empty())
+            TourLesson();
+        else
+            TourThink();
+        return;
+    }
+    if (!mPosts.empty()) return;
     Think();
 }
 

@@ -122,6 +122,10 @@ private:
     bool TourTitle();
     bool TourMap();
     bool TourBoard(BoardModel& m);
+    // A lesson of the play field: its picture once faded in; false once taken (or when none shows).
+    bool TourLesson();
+    // True while a lesson that came up under the bot's pending input has not been taken yet.
+    bool TourHoldsHand();
     // Asks for a picture named `name` after `delay` updates, once per name; false when it was taken already.
     bool Snap(const std::string& name, int delay);
     void Trace();

@@ -35,15 +35,15 @@ using namespace Platform;
 namespace
 {
 
-// The days the tour jumps to from the title, in order: the first bonus day (fitting orders), the first picture
-// hunt, a later day with money for every shop page (and a day left to run out), and the last day (won, it shows
-// the ending).
+// The days the tour jumps to from the title, in order: the first bonus day (fitting orders), the battery's first
+// day (its three lessons come only then), the first picture hunt, a later day with money for every shop page (and
+// a day left to run out), and the last day (won, it shows the ending).
 struct Jump
 {
     int day;
     int money;
 };
-constexpr Jump kJumps[] = {{5, 3000}, {9, 6000}, {12, 60000}, {PlayerProfile::kNumLevels, 900000}};
+constexpr Jump kJumps[] = {{5, 3000}, {6, 3000}, {9, 6000}, {12, 60000}, {PlayerProfile::kNumLevels, 900000}};
 constexpr int kJumpCount = static_cast<int>(sizeof(kJumps) / sizeof(kJumps[0]));
 
 const char* KindName(int levelKind)
@@ -74,7 +74,7 @@ bool BotApp::TourThink()
             return true;
         }
         char label[160];
-        std::snprintf(label, sizeof label, "%02d_%s", ++mSnapCount, mSnapNext.c_str());
+        std::snprintf(label, sizeof label, "%03d_%s", ++mSnapCount, mSnapNext.c_str());
         mSnapNext.clear();
         PauseHere(label);
         Wait(1);
@@ -105,28 +105,37 @@ bool BotApp::TourThink()
         if (auto* dialog = dynamic_cast<Dialog*>(w)) top = dialog;
     if (top) return TourDialog(top);
     if (boardTransition && Shows(boardTransition.get())) return false;
-    if (hintWnd && Shows(hintWnd.get()) && hintWnd->okButton && Usable(hintWnd->okButton.get()))
-    {
-        BoardModel* m = PlayModel(this);
-        const int id = m ? m->HintId : -1;
-        // A lesson is taken once its panel has faded in fully.
-        if (id != mTourHint && hintWnd->Alpha() < 255)
-        {
-            Wait(5);
-            return true;
-        }
-        if (id != mTourHint && Snap("hint_" + std::to_string(id), 5))
-        {
-            mTourHint = id;
-            return true;
-        }
-        mTourHint = id;
-        return false;
-    }
+    if (const BoardModel* m = PlayModel(this); m && m->HintId >= 0 && hintWnd && Shows(hintWnd.get()))
+        return TourLesson();
     if (mapWnd && Shows(mapWnd.get())) return TourMap();
     if (playScreen && Shows(playScreen->InputWidget()) && playScreen->Model()) return TourBoard(*playScreen->Model());
     if (titleWnd && Shows(titleWnd.get())) return TourTitle();
     return false;
+}
+
+bool BotApp::TourLesson()
+{
+    const BoardModel* m = PlayModel(this);
+    if (!m || m->HintId < 0 || !hintWnd || !Shows(hintWnd.get())) return false;
+    const int id = m->HintId;
+    if (id == mTourHint) return false;
+    // A lesson is taken once its panel has faded in fully, whether it has a button or waits for the player's move.
+    if (hintWnd->Alpha() < 255)
+    {
+        Wait(5);
+        return true;
+    }
+    mTourHint = id;
+    // Then the bot goes on as ever: it closes a lesson that has a button, and under one without it plays on until
+    // its play does what the lesson asks.
+    return Snap("hint_" + std::to_string(id), 5);
+}
+
+bool BotApp::TourHoldsHand()
+{
+    const BoardModel* m = PlayModel(this);
+    if (!m || m->HintId < 0 || !hintWnd || !Shows(hintWnd.get())) return false;
+    return m->HintId != mTourHint || mSnapNext == "hint_" + std::to_string(m->HintId);
 }
 
 bool BotApp::TourTitle()
@@ -348,15 +357,42 @@ bool BotApp::TourBoard(BoardModel& m)
     if (mDayStartUpdate == -1) NoteDayStart();
     const int since = mUpdateCount - mDayStartUpdate;
     if (m.ResultShown) return false;
+    const auto seen = [&](int lesson) { return player && player->hintsShown[static_cast<size_t>(lesson)] != 0; };
+    const Person* first = m.Persons.empty() ? nullptr : m.Persons.front().get();
+    // The lessons of the snack's and the coffee's days come only over a resting field, the hand empty or holding
+    // what they speak of; the bot acts too quickly for that, so there it stands back, or holds the snack or the
+    // cup, until the lesson is up. (The game brings each once the field rests; the day goes on in the meantime.)
+    const bool coffeeDay = level == m.CoffeeEnableLevel && !m.LevelEnding;
+    const bool waitForLesson = (level == 2 && !m.LevelEnding && m.HeldSlot == 0 && seen(6) && !seen(7)) ||
+                               (coffeeDay && !seen(12) && m.HandEmpty() && first && m.CoffeeCapacity > 0 &&
+                                m.CoffeeFill >= m.CoffeeCapacity) ||
+                               (coffeeDay && m.CupDragged && seen(12) && !seen(13) && first && !first->leaving);
+    if (waitForLesson)
+    {
+        Wait(5);
+        return true;
+    }
+    // The bot closes the coffee lesson with its button and pours only for a customer it sees losing patience, so
+    // the cup the next lesson speaks of is taken here (where the bot clicks the machine).
+    if (coffeeDay && seen(12) && !seen(13) && m.HandEmpty() && m.HintId == -1 && first && !first->leaving &&
+        m.CoffeeCapacity > 0 && m.CoffeeFill >= m.CoffeeCapacity)
+    {
+        Click(0, 271 + 10, 461 + 10);
+        Wait(10);
+        return true;
+    }
     // The day after the last jump but one is left to run out: the game-over window.
     if (mTourJump == kJumpCount - 1 && !mTourShopPages) mTourIdle = true;
     if (since < 400) return Snap(day + "_start", 40);
     // In full play: a bonus day is over sooner than an ordinary one.
     if (since < (m.LevelKind == 0 ? 2500 : 700) && !mTourIdle) return false;
     if (!m.Persons.empty() && Snap(day + "_play", 1)) return true;
-    // Day 1: the in-game menu and what it opens; later days: back to the title for the next jump.
-    // (Days 2 to 4 are played through for their hints.)
-    const bool leave = !mTourEscaped && ((level >= 4 && !mTourIdle && mTourJump < kJumpCount - 1) || mTourShopPages);
+    // Day 1: the in-game menu and what it opens; later days: back to the title for the next jump, the coffee's and
+    // the battery's days once their last lesson has come (the machine takes a while to fill). (Days 2 and 3 are
+    // played through for their lessons.)
+    const bool lessonsDue = (level == m.CoffeeEnableLevel && !seen(13)) || (level == m.AkkumEnableLevel && !seen(16));
+    const bool leave =
+        !mTourEscaped && !lessonsDue && ((level >= 4 && !mTourIdle && mTourJump < kJumpCount - 1) || mTourShopPages);
     if ((level == 1 && !mTourMenuDone) || leave)
     {
         mTourLeave = leave;
@@ -364,6 +400,13 @@ bool BotApp::TourBoard(BoardModel& m)
         mTourMenuDone = true;
         Key(0, VK_ESCAPE);
         Wait(20);
+        return true;
+    }
+    // The lesson on an impatient customer comes once the first in the queue has lost half their mood, which the
+    // bot's quick service never lets happen: on the first day it stands back after the menu until it comes.
+    if (level == 1 && mTourMenuDone && !seen(20) && !m.LevelEnding)
+    {
+        Wait(10);
         return true;
     }
     return false;
