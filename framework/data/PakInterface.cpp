@@ -340,25 +340,17 @@ int PakInterface::FClose(PackFileHandle* handle)
 {
     if (!handle) return 0;
     if (handle->file) std::fclose(handle->file);
-    // A file of the pack is read whole into what is made of it (a picture, a sound, a text) and closed, so its
-    // bytes need not stay mapped: they are clean pages of the file, which the mapping reads again if it is opened
-    // again. Letting them go costs a system call, though, more than reading a small file, and on a kernel that
-    // maps the pack in large pieces one that covers part of a piece makes it split the piece: so they are let go
-    // once a span of closed files has added up, the whole pack at once. The pack's pages in memory stay below that
-    // span (plus what is open), at one call per span read, whatever the order the files are read in.
-    if (handle->entry && handle->entry->archive && handle->entry->archive->mapping)
-    {
-        PackArchive& archive = *handle->entry->archive;
-        uint64_t closed =
-            archive.closed.bytes.fetch_add(handle->entry->size, std::memory_order_relaxed) + handle->entry->size;
-        // A close on another thread that changed the count in between makes the exchange fail: the pages are
-        // then let go at a later close, never twice for one span.
-        if (closed >= kReleaseSpan &&
-            archive.closed.bytes.compare_exchange_strong(closed, 0, std::memory_order_relaxed))
-            archive.mapping->ReleasePages(0, archive.mapping->Size());
-    }
+    // Closing costs no system call: the pages read stay mapped until the reader is told that what was read is in
+    // use no more (ReleasePages), a call per resource group rather than one per file, which on a kernel that maps
+    // the pack in large pieces made it split and remap them at every close.
     delete handle;
     return 0;
+}
+
+void PakInterface::ReleasePages()
+{
+    for (const PackArchive& archive : mPakCollection)
+        if (archive.mapping) archive.mapping->ReleasePages(0, archive.mapping->Size());
 }
 
 int PakInterface::FSeek(PackFileHandle* handle, long offset, int origin)
@@ -555,6 +547,11 @@ PackFileHandle* PakOpen(const std::string& name, const std::string& mode)
     auto* handle = new PackFileHandle();
     handle->file = file;
     return handle;
+}
+
+void PakReleasePages()
+{
+    if (PakInterfaceBase* pak = ActivePakInterface()) pak->ReleasePages();
 }
 
 int PakClose(PackFileHandle* handle)

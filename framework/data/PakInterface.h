@@ -42,28 +42,12 @@ struct FindData
     char fileName[260] = {};
 };
 
-// Bytes of packed files closed since the pack's pages were last let go (see PakInterface::FClose). Files are closed
-// on the loading thread and the main thread alike, hence atomic; the count moves with the record.
-struct PackClosedBytes
-{
-    std::atomic<uint64_t> bytes{0};
-
-    PackClosedBytes() = default;
-    PackClosedBytes(PackClosedBytes&& other) noexcept : bytes(other.bytes.load(std::memory_order_relaxed)) {}
-    PackClosedBytes& operator=(PackClosedBytes&& other) noexcept
-    {
-        bytes.store(other.bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
-        return *this;
-    }
-};
-
 struct PackArchive
 {
     std::string path;
     std::unique_ptr<Platform::MappedFile> mapping;
     const uint8_t* view = nullptr;
     uint64_t viewSize = 0;
-    PackClosedBytes closed;
 
     PackArchive();
     ~PackArchive();
@@ -135,6 +119,9 @@ public:
     virtual PackFindState* FindFirstFile(const std::string& pattern, FindData* data) = 0;
     virtual int FindNextFile(PackFindState* state, FindData* data) = 0;
     virtual int FindClose(PackFindState* state) = 0;
+    // What was read is in use no more (a resource group loaded): a reader that maps its packs lets go of their
+    // pages here, once, rather than at each close. Files still open read on as before.
+    virtual void ReleasePages() {}
 };
 
 class PakInterface : public PakInterfaceBase
@@ -170,8 +157,8 @@ public:
 
     const std::map<std::string, PackEntry>& Entries() const { return mPakRecordMap; }
 
-    // Once this many bytes of a pack's files have been closed, the pack's pages are let go, all at once.
-    static constexpr uint64_t kReleaseSpan = 1 << 20;
+    // Every pack's pages go at once: they are clean pages of the file, read again from it should they be needed.
+    void ReleasePages() override;
 
 private:
     std::list<PackArchive> mPakCollection;
@@ -184,6 +171,8 @@ PakInterfaceBase* ActivePakInterface();
 // The wrappers go to the active reader, or straight to the disk when there is none.
 PackFileHandle* PakOpen(const std::string& name, const std::string& mode);
 int PakClose(PackFileHandle* handle);
+// The active reader's ReleasePages; nothing without one.
+void PakReleasePages();
 int PakSeek(PackFileHandle* handle, long offset, int origin);
 long PakTell(PackFileHandle* handle);
 size_t PakRead(void* buffer, size_t elementSize, size_t count, PackFileHandle* handle);

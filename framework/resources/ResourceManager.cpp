@@ -10,6 +10,7 @@
 
 #include "base/Common.h"
 #include "data/ImageLib.h"
+#include "data/PakInterface.h"
 #include "data/XMLParser.h"
 #include "graphics/DDImage.h"
 #include "graphics/Font.h"
@@ -418,6 +419,7 @@ void ResourceManager::StartLoadResources(const std::string& group)
     mCurResGroup = group;
     mCurResGroupList = &mResGroupMap[group];
     mCurResGroupPos = 0;
+    mCurResGroupPagesReleased = false;
 }
 
 bool ResourceManager::LoadNextResource()
@@ -436,6 +438,12 @@ bool ResourceManager::LoadNextResource()
         case ResType_Font:
             return DoLoadFont(static_cast<FontRes*>(res));
         }
+    }
+    // The group is read: what it read from the pack is in the pictures, sounds and fonts made of it now.
+    if (!mCurResGroupPagesReleased)
+    {
+        mCurResGroupPagesReleased = true;
+        PakReleasePages();
     }
     return false;
 }
@@ -677,7 +685,12 @@ DDImage* ResourceManager::LoadImage(const std::string& id)
         return nullptr;
     }
     auto* res = static_cast<ImageRes*>(it->second.get());
-    if (!res->IsLoaded() && !DoLoadImage(res)) return nullptr;
+    if (!res->IsLoaded())
+    {
+        if (!DoLoadImage(res)) return nullptr;
+        // A picture loaded on its own (a screen's big picture) is a group of one.
+        PakReleasePages();
+    }
     return res->mImage.Get();
 }
 

@@ -242,6 +242,7 @@ protected:
     std::set<std::pair<std::string, std::string>> mUnmergedImages;
     ResList* mCurResGroupList = nullptr;
     size_t mCurResGroupPos = 0;
+    bool mCurResGroupPagesReleased = false;
 
     void ClearError();
 

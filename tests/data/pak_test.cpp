@@ -556,15 +556,15 @@ long PackResidentKb(const fs::path& path)
 }
 } // namespace
 
-// Closing a packed file costs no system call: the pages of what was read stay mapped until a span of closed files
-// adds up, and the close that completes it lets the whole pack go at once, so what stays is bounded.
-TEST_F(PakTest, ClosedFilesLetGoOfThePackOnlyOnceASpanHasBeenRead)
+// Closing a packed file costs no system call: the pages of what was read stay mapped, however much is read, until
+// the reader is told that what was read is in use no more; then nothing of the pack stays in memory, and files
+// read after that (or still open) read on from the file.
+TEST_F(PakTest, ClosedFilesKeepThePackMappedUntilItsPagesAreLetGo)
 {
-    constexpr size_t kFileSize = 40 * 1024;
-    const size_t count = (PakInterface::kReleaseSpan / kFileSize + 1) * 2; // two spans
+    constexpr size_t kFileSize = 40 * 1024, kCount = 60;
     std::mt19937 rng(99);
     std::vector<std::pair<std::string, std::string>> files;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < kCount; ++i)
     {
         std::string data(kFileSize, '\0');
         for (char& c : data) c = static_cast<char>(rng());
@@ -574,21 +574,20 @@ TEST_F(PakTest, ClosedFilesLetGoOfThePackOnlyOnceASpanHasBeenRead)
     ASSERT_TRUE(mPak->AddPakFile("main.pak"));
     if (PackResidentKb("main.pak") < 0) GTEST_SKIP() << "the system does not report the mapping's resident size";
 
-    size_t sinceRelease = 0, releases = 0;
+    size_t read = 0;
     for (const auto& [name, data] : files)
     {
         ASSERT_EQ(OpenAndRead(name), data) << name;
-        sinceRelease += data.size();
-        const long kb = PackResidentKb("main.pak");
-        if (sinceRelease >= PakInterface::kReleaseSpan)
-        {
-            // This close completed a span: nothing of the pack stays in memory.
-            EXPECT_LE(kb, 8) << name;
-            sinceRelease = 0;
-            ++releases;
-        }
-        else
-            EXPECT_GE(kb, static_cast<long>(sinceRelease / 1024)) << name;
+        read += data.size();
+        EXPECT_GE(PackResidentKb("main.pak"), static_cast<long>(read / 1024)) << name;
     }
-    EXPECT_EQ(releases, 2u);
+    PackFileHandle* open = PakOpen(files[7].first, "rb");
+    ASSERT_NE(open, nullptr);
+    PakReleasePages();
+    EXPECT_LE(PackResidentKb("main.pak"), 8);
+    std::string rest(kFileSize, '\0');
+    EXPECT_EQ(PakRead(rest.data(), 1, rest.size(), open), rest.size());
+    EXPECT_EQ(rest, files[7].second);
+    PakClose(open);
+    EXPECT_EQ(OpenAndRead(files[42].first), files[42].second);
 }

@@ -86,13 +86,24 @@ void WriteContent(const std::string& root)
     put("fonts/legacy.txt", "97\n3 5\n");
 }
 
+// The pack reader, counting the times it is told that what was read is in use no more.
+struct CountingPak : PakInterface
+{
+    int releases = 0;
+    void ReleasePages() override
+    {
+        ++releases;
+        PakInterface::ReleasePages();
+    }
+};
+
 class LoadingTest : public ScratchFolder
 {
 protected:
     void SetUp() override
     {
         ScratchFolder::SetUp();
-        mPak = std::make_unique<PakInterface>();
+        mPak = std::make_unique<CountingPak>();
     }
     void TearDown() override
     {
@@ -257,6 +268,26 @@ TEST_F(LoadingTest, PackedGroupLoadsOneResourceAtATimeInManifestOrder)
     EXPECT_TRUE(copy->HasTag("GLOW"));
     EXPECT_EQ(manager->GetFont("FONT_TITLE2"), copy);
     EXPECT_EQ(manager->GetFont("FONT_NONE"), nullptr);
+}
+
+// The pack's pages go once a whole group has been read, and after a picture loaded on its own; never at each file.
+TEST_F(LoadingTest, ThePackIsLetGoOnceAGroupIsReadNotAtEachFile)
+{
+    LoadPackedFixture();
+    auto* pak = dynamic_cast<CountingPak*>(ActivePakInterface());
+    if (!pak) GTEST_SKIP() << "another pack reader is active in this process";
+    manager->StartLoadResources("Init");
+    while (manager->LoadNextResource()) ASSERT_EQ(pak->releases, 0);
+    ASSERT_FALSE(manager->HadError()) << manager->GetErrorText();
+    EXPECT_EQ(pak->releases, 1);
+    EXPECT_FALSE(manager->LoadNextResource());
+    EXPECT_EQ(pak->releases, 1);
+
+    manager->DeleteImage("IMAGE_map");
+    ASSERT_NE(manager->LoadImage("IMAGE_map"), nullptr);
+    EXPECT_EQ(pak->releases, 2);
+    ASSERT_NE(manager->LoadImage("IMAGE_map"), nullptr); // loaded already: nothing read
+    EXPECT_EQ(pak->releases, 2);
 }
 
 TEST_F(LoadingTest, SecondLoadLoadsNothingAndDeletedGroupsLoadAgain)
