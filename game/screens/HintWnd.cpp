@@ -53,6 +53,13 @@ void HintWnd::SetHint(int px, int py, int newPlacement)
     if (placement < 0 || placement > 2) return;
     const int w = ImageWidth(IMAGE_W_HINT);
     const int h = ImageHeight(IMAGE_W_HINT);
+    // A panel above or below its point turns to the other side where the screen ends: a point high on the field
+    // (a pizza carried up, a piece in the top row) would otherwise push the panel's text off the top.
+    const int belowTop = py + ImageHeight(IMAGE_W_HINT_ARROW_LEFT_UP) - 8;
+    if (placement == 0 && py - 215 < 0 && belowTop + h <= 600)
+        placement = 1;
+    else if (placement == 1 && belowTop + h > 600 && py - 215 >= 0)
+        placement = 0;
     if (placement == 0 || placement == 1)
     {
         arrowX = 43;
@@ -61,7 +68,7 @@ void HintWnd::SetHint(int px, int py, int newPlacement)
     if (placement == 0)
         Resize(px - arrowX - 5, py - 215, w, h);
     else if (placement == 1)
-        Resize(px - arrowX - 1, py + ImageHeight(IMAGE_W_HINT_ARROW_LEFT_UP) - 8, w, h);
+        Resize(px - arrowX - 1, belowTop, w, h);
     else
         Resize(px - 268, py - 216, w, h);
     textRect = Rect(12, 15, w - 40, 120);

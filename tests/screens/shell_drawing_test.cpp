@@ -130,6 +130,11 @@ TEST_F(DrawingTest, HintPlacementFollowsThePointAndKeepsTheRightEdge)
         {780, 400, 0, {780 - 280 - 5, 185, 300, 180}, 280}, // right edge at 795
         {100, 100, 1, {100 - 43 - 1, 100 + 30 - 8, 300, 180}, 43},
         {10, 10, 2, {10 - 268, 10 - 216, 300, 180}, 43}, // not clamped
+        // Where the screen ends the panel turns to the other side of its point, its text always on the screen.
+        {100, 150, 0, {100 - 43 - 1, 150 + 30 - 8, 300, 180}, 43},
+        {100, 215, 0, {100 - 43 - 5, 0, 300, 180}, 43},
+        {100, 500, 1, {100 - 43 - 5, 500 - 215, 300, 180}, 43},
+        {100, 398, 1, {100 - 43 - 1, 398 + 30 - 8, 300, 180}, 43},
     };
     for (const auto& c : cases)
     {
