@@ -139,12 +139,17 @@ void BoardModel::UpdateHints()
             for (const auto& [c, r] : {std::pair{4, 3}, std::pair{4, 4}, std::pair{5, 3}, std::pair{5, 4}})
                 if (IsCellInPlay(c, r)) CellAlpha[c][r] = 255, CellState[c][r] = 1;
             firstPerson->wish = 0;
-            return show(6, 123, firstDish->x - 35, firstDish->y, 0, 0, 0, atDish(firstDish, -35, 0));
+            // At the snack in the customer's wish bubble, which stays with the customer wherever the pizza goes.
+            const float wishX = static_cast<float>(WishItemX() - ShelfX);
+            return show(6, 123, static_cast<float>(WishItemX()), static_cast<float>(firstPerson->slotY + 75), 0, 0, 0,
+                        atPerson(firstPerson, wishX, 75));
         }
         // The snack lesson speaks of the snack in hand: it comes up while it is carried.
         if (seen[7] == 0 && visible && HeldSlot == 0 && seen[6] == 1) return show(7, 124, px, py, 1, -1, -1, atPieces);
         if (seen[8] == 0 && visible && seen[7] == 1 && firstPerson && firstPerson->wish == -1 && firstDish && handEmpty)
-            return show(8, 125, firstDish->x - 35, firstDish->y, 0, 1, -1, atDish(firstDish, -35, 0));
+            // At the customer's mood face, as the lesson on impatient customers.
+            return show(8, 125, static_cast<float>(ShelfX - 26), static_cast<float>(firstPerson->slotY + 17), 0, 1, -1,
+                        atPerson(firstPerson, -26, 17));
     }
     // F. The coffee lesson.
     else if (level == CoffeeEnableLevel && !LevelEnding && idle)

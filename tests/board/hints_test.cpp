@@ -217,6 +217,33 @@ TEST_F(HintFlowTest, TheSnackFollowsTheHandUnderItsLesson)
     EXPECT_EQ(m.HintId, -1) << "the release ends the lesson";
 }
 
+// The snack lesson points at the snack in the wish bubble and stays there while the customer's pizza goes from the
+// shelf to the burners; the lesson after it points at the customer's mood face.
+TEST_F(HintFlowTest, TheSnackLessonsPointAtTheCustomerNotAtThePizza)
+{
+    host.player.level = 2;
+    m.SpawnPerson();
+    Person& first = *m.Persons[0];
+    first.slotY = 400;
+    Updates(1);
+    ASSERT_EQ(m.HintId, 6);
+    const HintHost::Pointer atWish{m.WishItemX(), first.slotY + 75, 0};
+    EXPECT_EQ(host.pointer, atWish);
+    EXPECT_TRUE(m.OnWishItem(first.slotY, host.pointer.x, host.pointer.y + 1));
+    ASSERT_FALSE(m.Dishes.empty());
+    Dish& pizza = *m.Dishes.front();
+    pizza.x = static_cast<float>(m.GridX + 100), pizza.y = static_cast<float>(m.GridY + 40); // carried up the field
+    Updates(1);
+    EXPECT_EQ(host.pointer, atWish);
+
+    host.player.hintsShown[6] = host.player.hintsShown[7] = 1;
+    m.HintId = -1;
+    first.wish = -1;
+    Updates(1);
+    ASSERT_EQ(m.HintId, 8);
+    EXPECT_EQ(host.pointer, (HintHost::Pointer{m.ShelfX - 26, first.slotY + 17, 0}));
+}
+
 // A dish sitting in its bubble right of the field, and a lit 2x2 patch in the top-left corner to drop it on.
 struct CarryTest : HintFlowTest
 {
