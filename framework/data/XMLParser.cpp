@@ -680,6 +680,9 @@ inline bool XMLParser::TakeQuotedAttribute()
 bool XMLParser::TakeSimpleTag(XMLElement& element)
 {
     if (!mPlainRunTable || !mPushBack.empty() || mDepth >= kMaxDepth) return false;
+    // A file's first element finds the block still unread: read it here, where the state machine would read it
+    // for its first character, so that the element can be taken whole too.
+    if (mBufferPos == mBufferEnd && !Refill()) return false;
     SkipBlankRun();
     // The zero after the block stops the first test before the second could look past it.
     while (mBuffer[mBufferPos] == '<' && mBuffer[mBufferPos + 1] == '!' && SkipComment()) SkipBlankRun();
@@ -691,6 +694,7 @@ bool XMLParser::TakeSimpleTag(XMLElement& element)
     const bool endTag = base[p] == '/';
     if (endTag) ++p;
     const bool utf8 = mReaderKind == ReaderKind::UTF8;
+    if (!endTag && base[p] == '?') return TakeInstruction(element, p + 1);
     const size_t nameBegin = p;
     p += NameRunLength(base + p, base + end, utf8, mPlainRunTable);
     if (p == nameBegin || p >= end || base[nameBegin] == '!') return false;
@@ -814,6 +818,41 @@ bool XMLParser::TakeSimpleTag(XMLElement& element)
     if (!mCurrentSection.empty()) mCurrentSection += '/';
     mCurrentSection += element.mValue;
     FinishAttributes(element);
+    return true;
+}
+
+// A whole instruction at once when all of it is in the block (`<?xml version="1.0"?>`, which opens nearly every
+// file): its name up to the first blank, the rest from that blank to the first "?>" after the "<?". In UTF-8 a byte
+// of a longer sequence is left to the decoder, which may refuse it.
+bool XMLParser::TakeInstruction(XMLElement& element, size_t begin)
+{
+    const uint8_t* base = mBuffer.get();
+    const size_t end = mBufferEnd;
+    const bool utf8 = mReaderKind == ReaderKind::UTF8;
+    size_t q = begin, blank = 0;
+    bool blankSeen = false;
+    int lines = 0;
+    for (;; ++q)
+    {
+        if (q + 1 >= end) return false;
+        const uint8_t b = base[q];
+        if (b == '?' && base[q + 1] == '>') break;
+        if (utf8 && b >= 0x80) return false;
+        lines += b == '\n';
+        if (!blankSeen && kBlankBytes.blank[b])
+        {
+            blankSeen = true;
+            blank = q;
+        }
+    }
+    const char* text = reinterpret_cast<const char*>(base);
+    const size_t nameEnd = blankSeen ? blank : q;
+    element.mType = XMLElement::TypeInstruction;
+    SetText(element.mValue, {text + begin, nameEnd - begin});
+    SetText(element.mInstruction, {text + nameEnd, q - nameEnd});
+    if (HasEntity(element.mValue)) element.mValue = XmlDecode(element.mValue);
+    mLineNumber += lines;
+    mBufferPos = q + 2;
     return true;
 }
 

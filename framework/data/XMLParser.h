@@ -106,6 +106,7 @@ private:
     void SkipBlankRun();
     bool TakeQuotedAttribute();
     bool TakeSimpleTag(XMLElement& element);
+    bool TakeInstruction(XMLElement& element, size_t begin);
     bool SkipComment();
     bool TakeText(XMLElement& element);
     bool ReadByte(uint8_t& b);
