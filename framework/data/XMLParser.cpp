@@ -242,6 +242,20 @@ inline bool SameText(const std::string& a, std::string_view b)
     s.append(text.data(), text.size());
 }
 
+// A copy into a string no shorter than the text stays inline: the element's open path is copied for every element,
+// and its length only grows at a start tag.
+[[gnu::always_inline]] inline void CopyText(std::string& s, const std::string& text)
+{
+    const size_t n = text.size();
+    if (n > s.size())
+    {
+        s = text;
+        return;
+    }
+    std::memcpy(s.data(), text.data(), n);
+    s.erase(n);
+}
+
 // Short strings: a plain loop beats a library call.
 inline bool HasEntity(const std::string& s)
 {
@@ -622,7 +636,8 @@ inline bool XMLParser::NextChar(char16_t& c, bool& error)
 // Further blanks after one that has been handled change nothing, whatever the element's state.
 [[gnu::always_inline]] inline void XMLParser::SkipBlankRun()
 {
-    if (!mPlainRunTable || !mPushBack.empty()) return;
+    // Most calls find no blank at all (a tag right after a tag or text): the zero after the block is no blank either.
+    if (!mPlainRunTable || !mPushBack.empty() || !kBlankBytes.blank[mBuffer[mBufferPos]]) return;
 #if defined(__SSE2__)
     // Indentation sixteen bytes at a time, counting its line feeds.
     while (mBufferEnd - mBufferPos >= 16)
@@ -970,7 +985,7 @@ inline void XMLParser::CloseInnermost(size_t length)
 void XMLParser::ResetElement(XMLElement& element)
 {
     element.mType = XMLElement::TypeNone;
-    element.mSection = mCurrentSection;
+    CopyText(element.mSection, mCurrentSection);
     element.mValue.clear();
     element.mInstruction.clear();
     // The entries handed out with the previous element go back to their kind's map, whatever the caller did to
