@@ -307,7 +307,7 @@ const std::string& XMLParser::AttributeText::Decoded(std::string& scratch) const
 struct XMLParser::Reusable
 {
     bool held = false;
-    KindMap kindMaps[kKindMapCount];
+    std::unique_ptr<KindMap[]> kindMaps;
     int nextKindMap = 0;
     std::unique_ptr<uint8_t[]> buffer;
     size_t bufferSize = 0;
@@ -320,6 +320,7 @@ thread_local std::unique_ptr<XMLParser::Reusable> XMLParser::sReusable;
 XMLParser::XMLParser()
 {
     TakeReusable();
+    if (!mKindMaps) mKindMaps = std::make_unique<KindMap[]>(kKindMapCount);
 }
 
 XMLParser::~XMLParser()
@@ -335,7 +336,7 @@ void XMLParser::TakeReusable()
 {
     Reusable* r = sReusable.get();
     if (!r || !r->held) return;
-    for (int i = 0; i < kKindMapCount; ++i) mKindMaps[i] = std::move(r->kindMaps[i]);
+    mKindMaps = std::move(r->kindMaps);
     mNextKindMap = r->nextKindMap;
     mBuffer = std::move(r->buffer);
     mBufferSize = r->bufferSize;
@@ -351,7 +352,7 @@ void XMLParser::GiveBackReusable()
     if (r.held) return;
     // The entries of a kind still out with the caller's element stay with it; the kind keeps what it has in their
     // place.
-    for (int i = 0; i < kKindMapCount; ++i) r.kindMaps[i] = std::move(mKindMaps[i]);
+    r.kindMaps = std::move(mKindMaps);
     r.nextKindMap = mNextKindMap;
     r.buffer = std::move(mBuffer);
     r.bufferSize = r.buffer ? mBufferSize : 0;

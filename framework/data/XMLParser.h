@@ -173,7 +173,7 @@ private:
         std::vector<uint8_t> order; // for each reading position of the last element, its entry's place by name
     };
     static constexpr int kKindMapCount = 8;
-    KindMap mKindMaps[kKindMapCount];
+    std::unique_ptr<KindMap[]> mKindMaps; // kKindMapCount of them, handed from parser to parser whole
     int mLentMap = -1;
     int mNextKindMap = 0;
     // The entries the element being read has set, in reading order: the first `mSetCount` of `mSetEntries`, whose
