@@ -446,39 +446,36 @@ void Sse2SurfaceBlendTinted(uint32_t* d, const uint32_t* s, int n, const uint32_
 }
 
 // Four pixels of SurfaceAddPixel, white: the colour added in full, saturated. Adding a colour without a top byte
-// keeps the destination's top byte, which is what a pixel without colour keeps; every other pixel's is cleared.
+// keeps the destination's top byte, which is what a pixel without colour keeps; every other pixel's is cleared. The
+// colour less one has a top byte of all ones exactly when there is no colour, and 0 otherwise, so with the colour
+// bits set it is the mask of what stays: two operations where a compare and the mask made from it took three and a
+// register copy.
 inline __m128i AddWhiteFour(__m128i sv, __m128i dv)
 {
-    sv = _mm_and_si128(sv, _mm_set1_epi32(0x00FFFFFF));
-    const __m128i keep = _mm_cmpeq_epi32(sv, _mm_setzero_si128());
-    const __m128i cleared = _mm_andnot_si128(keep, _mm_set1_epi32(int(0xFF000000u)));
-    return _mm_andnot_si128(cleared, _mm_adds_epu8(dv, sv));
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    sv = _mm_and_si128(sv, colour);
+    const __m128i kept = _mm_or_si128(_mm_sub_epi32(sv, _mm_set1_epi32(1)), colour);
+    return _mm_and_si128(_mm_adds_epu8(dv, sv), kept);
 }
 
-// White: eight pixels a step, passed over together when none of them has colour; in a group that has, a pixel
-// without colour is written back as it was.
+// White: sixteen pixels a step, none of them tested, as in Sse2AddFull: a pixel without colour adds nothing and
+// keeps its top byte, so it is written back as it was. A test whose answer follows the picture's shapes cost more
+// in missed branches than the loads and stores it saved, and four groups a step keep the loop's own work small
+// beside theirs (measured over a layer of sprites: eight pixels passed over together when none had colour took
+// about a third longer).
 template <bool Mirror>
 int Sse2SurfaceAddWhiteGroups(uint32_t* d, const uint32_t* s, int n)
 {
     auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     int i = 0;
-    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
-    for (; i + 8 <= n; i += 8)
-    {
-        const __m128i s0 = load(s + i), s1 = load(s + i + 4);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(s0, s1), colour), _mm_setzero_si128())) ==
-            0xFFFF)
-            continue;
-        const __m128i a = AddWhiteFour(s0, LoadDest<Mirror>(d, i));
-        const __m128i b = AddWhiteFour(s1, LoadDest<Mirror>(d, i + 4));
-        StoreDest<Mirror>(d, i, a);
-        StoreDest<Mirror>(d, i + 4, b);
-    }
-    if (i + 4 <= n)
+    for (; i + 16 <= n; i += 16)
     {
         StoreDest<Mirror>(d, i, AddWhiteFour(load(s + i), LoadDest<Mirror>(d, i)));
-        i += 4;
+        StoreDest<Mirror>(d, i + 4, AddWhiteFour(load(s + i + 4), LoadDest<Mirror>(d, i + 4)));
+        StoreDest<Mirror>(d, i + 8, AddWhiteFour(load(s + i + 8), LoadDest<Mirror>(d, i + 8)));
+        StoreDest<Mirror>(d, i + 12, AddWhiteFour(load(s + i + 12), LoadDest<Mirror>(d, i + 12)));
     }
+    for (; i + 4 <= n; i += 4) StoreDest<Mirror>(d, i, AddWhiteFour(load(s + i), LoadDest<Mirror>(d, i)));
     return i;
 }
 

@@ -579,14 +579,18 @@ TEST(StretchTest, SpriteBatchesDrawAsTheirSpritesOneByOne)
 
 TEST(SurfaceSpanTest, AdditiveBlocksAddEveryPixelByTheRuleInEveryForm)
 {
-    // The block form carries the additive sparks: every row width up to three groups (so every tail), several rows
-    // apart in a wider destination, every tint factor against every channel value, white, and pixels without
-    // colour that must leave the destination word whole. Nothing outside the block may change.
+    // The block form carries the additive sparks: every row width up to three groups (so every tail) and longer
+    // rows that take several steps of the widest loop with every tail after them, several rows apart in a wider
+    // destination, every tint factor against every channel value, white, and pixels without colour that must leave
+    // the destination word whole. Nothing outside the block may change.
     std::mt19937 rng(37);
     std::vector<std::array<uint32_t, 3>> tints = {{255, 255, 255}, {0, 0, 0}, {1, 128, 254}};
     for (uint32_t f = 0; f < 256; f += 17) tints.push_back({f, 255 - f, (f * 7) & 0xFF});
-    const int pitch = 40, h = 4;
-    for (int n = 1; n <= 24; ++n)
+    std::vector<int> widths;
+    for (int n = 1; n <= 24; ++n) widths.push_back(n);
+    for (int n : {31, 32, 33, 34, 35, 36, 47, 48, 64, 69}) widths.push_back(n);
+    const int pitch = 80, h = 4;
+    for (int n : widths)
         for (const auto& t : tints)
             for (bool white : {false, true})
             {
