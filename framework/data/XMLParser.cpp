@@ -885,7 +885,35 @@ bool XMLParser::SkipComment()
         return false;
     const bool utf8 = mReaderKind == ReaderKind::UTF8;
     int lines = base[p + 4] == '\n';
-    for (size_t q = p + 5; q < end; ++q)
+    size_t q = p + 5;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: each '>' in them in turn, after the line feeds and (in UTF-8) the longer sequences
+    // before it, as the byte loop below meets them.
+    for (; end - q >= 16; q += 16)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + q));
+        unsigned closes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('>'))));
+        const unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        const unsigned highs = utf8 ? static_cast<unsigned>(_mm_movemask_epi8(v)) : 0;
+        for (; closes; closes &= closes - 1)
+        {
+            const unsigned i = static_cast<unsigned>(__builtin_ctz(closes));
+            const unsigned before = (1u << i) - 1;
+            if (highs & before) return false;
+            const size_t at = q + i;
+            if (at >= p + 7 && base[at - 1] == '-' && base[at - 2] == '-')
+            {
+                for (unsigned f = feeds & before; f; f &= f - 1) ++lines;
+                mLineNumber += lines;
+                mBufferPos = at + 1;
+                return true;
+            }
+        }
+        if (highs) return false;
+        for (unsigned f = feeds; f; f &= f - 1) ++lines;
+    }
+#endif
+    for (; q < end; ++q)
     {
         const uint8_t b = base[q];
         if (b == '>' && q >= p + 7 && base[q - 1] == '-' && base[q - 2] == '-')
