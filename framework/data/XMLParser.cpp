@@ -838,29 +838,31 @@ bool XMLParser::TakeSimpleTag(XMLElement& element)
 }
 
 // A whole instruction at once when all of it is in the block (`<?xml version="1.0"?>`, which opens nearly every
-// file): its name up to the first blank, the rest from that blank to the first "?>" after the "<?". In UTF-8 a byte
-// of a longer sequence is left to the decoder, which may refuse it.
+// file): its name up to the first blank, the rest from that blank to the first "?>" after the "<?".
 bool XMLParser::TakeInstruction(XMLElement& element, size_t begin)
 {
     const uint8_t* base = mBuffer.get();
     const size_t end = mBufferEnd;
-    const bool utf8 = mReaderKind == ReaderKind::UTF8;
-    size_t q = begin, blank = 0;
-    bool blankSeen = false;
-    int lines = 0;
-    for (;; ++q)
+    // Its end first, with the library's search for '?'; then what lies before it.
+    size_t q = begin;
+    for (;;)
     {
+        const void* mark = q < end ? std::memchr(base + q, '?', end - q) : nullptr;
+        if (!mark) return false;
+        q = static_cast<size_t>(static_cast<const uint8_t*>(mark) - base);
         if (q + 1 >= end) return false;
-        const uint8_t b = base[q];
-        if (b == '?' && base[q + 1] == '>') break;
-        if (utf8 && b >= 0x80) return false;
-        lines += b == '\n';
-        if (!blankSeen && kBlankBytes.blank[b])
-        {
-            blankSeen = true;
-            blank = q;
-        }
+        if (base[q + 1] == '>') break;
+        ++q;
     }
+    // In UTF-8 a byte of a longer sequence is left to the decoder, which may refuse it.
+    if (mReaderKind == ReaderKind::UTF8)
+        for (size_t i = begin; i < q; ++i)
+            if (base[i] >= 0x80) return false;
+    int lines = 0;
+    for (size_t i = begin; i < q; ++i) lines += base[i] == '\n';
+    size_t blank = begin;
+    while (blank < q && !kBlankBytes.blank[base[blank]]) ++blank;
+    const bool blankSeen = blank < q;
     const char* text = reinterpret_cast<const char*>(base);
     const size_t nameEnd = blankSeen ? blank : q;
     element.mType = XMLElement::TypeInstruction;
