@@ -149,6 +149,22 @@ void SleepUnless(uint32_t ms, const std::atomic<bool>& cancel)
         { return cancel.load() || !gManual.load() || gShutdown.load() || Reached(gManualNow.load(), wake); });
 }
 
+void SleepUntilUnless(uint32_t wake, const std::atomic<bool>& cancel)
+{
+    if (cancel.load()) return;
+    if (!gManual.load() || IsMainThread())
+    {
+        const int32_t left = static_cast<int32_t>(wake - Now());
+        if (left > 0) SleepUnless(static_cast<uint32_t>(left), cancel);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(gWaitMutex);
+    SleeperMark mark;
+    gWaitChanged.wait(
+        lock, [wake, &cancel]
+        { return cancel.load() || !gManual.load() || gShutdown.load() || Reached(gManualNow.load(), wake); });
+}
+
 int SleepingThreads()
 {
     std::lock_guard<std::mutex> lock(gWaitMutex);

@@ -39,6 +39,9 @@ void Sleep(uint32_t ms);
 // Sleep for a worker thread that must also end promptly: returns early once `cancel` is true and WakeSleepers
 // was called after setting it (on either clock).
 void SleepUnless(uint32_t ms, const std::atomic<bool>& cancel);
+// The same until the clock (TimeGetTime) reaches `wake`: a thread that works out its wake time from one reading of
+// the clock must not sleep a whole interval more when the clock moves on before it gets to sleep.
+void SleepUntilUnless(uint32_t wake, const std::atomic<bool>& cancel);
 void WakeSleepers();
 // Threads waiting inside Sleep (any thread but the main one) or SleepUnless right now: for tests that must know a
 // worker has gone to sleep before they move the clock.

@@ -68,8 +68,9 @@ void ZestAppBase::DrawCursorThread(DDInterface* display, uint32_t start)
             next = TimeGetTime() + 10;
             continue;
         }
-        const int32_t wait = static_cast<int32_t>(next - TimeGetTime());
-        if (wait > 0) SleepUnless(static_cast<uint32_t>(wait), mCursorThreadStop);
+        // Until the beat itself: a wait worked out from an earlier look at the clock would, with the clock moved
+        // on meanwhile, miss the beat and sleep a whole interval more.
+        SleepUntilUnless(next, mCursorThreadStop);
         if (mCursorThreadStop || mShutdown) break;
         // While the main thread presents, its own frames carry the cursor; only a stalled main thread leaves it
         // to us. The display takes its lock by try-lock and skips the move when a present or an Init holds it;

@@ -108,6 +108,45 @@ TEST_F(ManualClock, WorkerSleepWaitsForTheClockToPassItsWakeTime)
     }
 }
 
+// A worker that worked out its wake time from one reading of the clock sleeps until that time, not a whole
+// interval more when the clock moved on before it got to sleep: a time already passed returns at once, and one
+// still ahead is kept to the millisecond, across the 2^32 wrap too.
+TEST_F(ManualClock, SleepUntilKeepsTheWakeTimeItWasGiven)
+{
+    for (uint32_t start : {5000u, 0xFFFFFFF8u})
+    {
+        SCOPED_TRACE(start);
+        Platform::SetManualClockTime(start);
+        const std::atomic<bool> never{false};
+        const uint32_t wake = Platform::TimeGetTime() + 10;
+        Platform::AdvanceClock(26); // the clock moves on before the worker sleeps
+        std::atomic<bool> woke{false};
+        Platform::Thread late(
+            [&]
+            {
+                Platform::SleepUntilUnless(wake, never);
+                woke = true;
+            });
+        late.Join();
+        EXPECT_TRUE(woke) << "slept past a wake time already reached";
+
+        woke = false;
+        const uint32_t ahead = Platform::TimeGetTime() + 10;
+        Platform::Thread waiting(
+            [&]
+            {
+                Platform::SleepUntilUnless(ahead, never);
+                woke = true;
+            });
+        EXPECT_TRUE(WaitForSleepers(1));
+        Platform::AdvanceClock(9);
+        EXPECT_FALSE(woke) << "woke before its time";
+        Platform::AdvanceClock(1);
+        waiting.Join();
+        EXPECT_TRUE(woke);
+    }
+}
+
 TEST_F(ManualClock, ShutdownOrSwitchingOffReleasesEverySleeper)
 {
     for (bool byShutdown : {true, false})
