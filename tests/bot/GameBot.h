@@ -122,6 +122,8 @@ private:
     bool TourTitle();
     bool TourMap();
     bool TourBoard(BoardModel& m);
+    // The lesson the play field shows now, or -1.
+    int ShownLesson();
     // A lesson of the play field: its picture once faded in; false once taken (or when none shows).
     bool TourLesson();
     // True while a lesson that came up under the bot's pending input has not been taken yet.

@@ -105,20 +105,23 @@ bool BotApp::TourThink()
         if (auto* dialog = dynamic_cast<Dialog*>(w)) top = dialog;
     if (top) return TourDialog(top);
     if (boardTransition && Shows(boardTransition.get())) return false;
-    if (const BoardModel* m = PlayModel(this); m && m->HintId >= 0 && hintWnd && Shows(hintWnd.get()))
-        return TourLesson();
+    if (ShownLesson() >= 0) return TourLesson();
     if (mapWnd && Shows(mapWnd.get())) return TourMap();
     if (playScreen && Shows(playScreen->InputWidget()) && playScreen->Model()) return TourBoard(*playScreen->Model());
     if (titleWnd && Shows(titleWnd.get())) return TourTitle();
     return false;
 }
 
-bool BotApp::TourLesson()
+int BotApp::ShownLesson()
 {
     const BoardModel* m = PlayModel(this);
-    if (!m || m->HintId < 0 || !hintWnd || !Shows(hintWnd.get())) return false;
-    const int id = m->HintId;
-    if (id == mTourHint) return false;
+    return m && m->HintId >= 0 && hintWnd && Shows(hintWnd.get()) ? m->HintId : -1;
+}
+
+bool BotApp::TourLesson()
+{
+    const int id = ShownLesson();
+    if (id < 0 || id == mTourHint) return false;
     // A lesson is taken once its panel has faded in fully, whether it has a button or waits for the player's move.
     if (hintWnd->Alpha() < 255)
     {
@@ -133,9 +136,8 @@ bool BotApp::TourLesson()
 
 bool BotApp::TourHoldsHand()
 {
-    const BoardModel* m = PlayModel(this);
-    if (!m || m->HintId < 0 || !hintWnd || !Shows(hintWnd.get())) return false;
-    return m->HintId != mTourHint || mSnapNext == "hint_" + std::to_string(m->HintId);
+    const int id = ShownLesson();
+    return id >= 0 && (id != mTourHint || mSnapNext == "hint_" + std::to_string(id));
 }
 
 bool BotApp::TourTitle()
