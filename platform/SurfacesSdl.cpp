@@ -3,6 +3,8 @@
 // one renderer and one streaming texture per window otherwise.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -153,6 +155,40 @@ void WatchNativeWindow(SDL_Window* native)
     if (!SDL_GetWindowWMInfo(native, &wm) || wm.subsystem != SDL_SYSWM_X11) return;
     WatchX11Display(wm.info.x11.display);
     WatchX11Window(wm.info.x11.window);
+}
+
+// Whether a window manager looks after the window's screen: one that follows the desktop conventions names its
+// check window on the root window. Without one nobody acts on a full-screen request, and SDL's X driver then waits
+// 100 ms for a change that never comes each time the window is shown or its state changes.
+bool WindowManagerRuns(SDL_Window* native)
+{
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (!SDL_GetWindowWMInfo(native, &wm) || wm.subsystem != SDL_SYSWM_X11) return true;
+    // The library the video driver loaded; nothing is loaded here that is not already in the process.
+    void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return true;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using GetProperty = int (*)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                                unsigned long*, unsigned char**);
+    using Free = int (*)(void*);
+    const auto intern = reinterpret_cast<InternAtom>(::dlsym(xlib, "XInternAtom"));
+    const auto get = reinterpret_cast<GetProperty>(::dlsym(xlib, "XGetWindowProperty"));
+    const auto release = reinterpret_cast<Free>(::dlsym(xlib, "XFree"));
+    ::dlclose(xlib);
+    if (!intern || !get || !release) return true;
+    Display* display = wm.info.x11.display;
+    const Atom check = intern(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool named = get(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                           &after, &data) == Success &&
+                       data && items == 1;
+    if (data) release(data);
+    return named;
 }
 
 // The window's renderer, made when missing (or when the vsync wish changed). A GPU renderer is made only while the
@@ -401,24 +437,26 @@ void SdlApplyWindow(Window& window)
     int& y = WindowAccess::Y(window);
     x = std::clamp(x, 0, std::max(0, desktop.width - WindowAccess::Width(window)));
     y = std::clamp(y, 0, std::max(0, desktop.height - WindowAccess::Height(window)));
-    const bool wasFullScreen = (SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    // Only a full-screen window is borderless, whether or not a window manager holds it full screen.
+    const Uint32 flags = SDL_GetWindowFlags(native);
+    const bool wasFullScreen = (flags & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS)) != 0;
     if (window.IsFullScreen())
     {
         // Full screen is a window manager's state; with no window manager running (a bare X server) nobody
         // would act on it and the window would keep its old size. Covering the desktop with a borderless window
-        // first gives the same picture either way.
+        // first gives the same picture either way, and is all there is to do without one.
         if (!wasFullScreen)
         {
             SDL_SetWindowBordered(native, SDL_FALSE);
             SDL_SetWindowPosition(native, 0, 0);
             SDL_SetWindowSize(native, desktop.width, desktop.height);
         }
-        SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (WindowManagerRuns(native)) SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     else
     {
         SDL_SetWindowFullscreen(native, 0);
-        SDL_SetWindowBordered(native, SDL_TRUE);
+        if (flags & SDL_WINDOW_BORDERLESS) SDL_SetWindowBordered(native, SDL_TRUE);
         const int k =
             WholeFactor(WindowAccess::Width(window), WindowAccess::Height(window),
                         desktop.usable.right - desktop.usable.left, desktop.usable.bottom - desktop.usable.top);

@@ -1,8 +1,10 @@
 // Threads, thread ids, recorded priorities.
 #include "platform/Threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <pthread.h>
+#include <sched.h>
 
 namespace Platform
 {
@@ -94,6 +96,14 @@ void Thread::Detach()
 std::unique_ptr<Thread> CreateThread(std::function<void()> body, const std::string& name)
 {
     return std::make_unique<Thread>(std::move(body), name);
+}
+
+int UsableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
 bool SetThreadPriority(int priority)

@@ -47,6 +47,9 @@ private:
 
 std::unique_ptr<Thread> CreateThread(std::function<void()> body, const std::string& name = std::string());
 
+// The processors this process may run on (its affinity, so a process held to two cores counts two); at least 1.
+int UsableCores();
+
 constexpr int THREAD_PRIORITY_IDLE = -15;
 constexpr int THREAD_PRIORITY_LOWEST = -2;
 constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;

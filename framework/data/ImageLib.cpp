@@ -3,8 +3,13 @@
 
 #include "data/ImageCodecs.h"
 
+#include "platform/Threads.h"
+
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
 
 namespace ImageLib
@@ -156,7 +161,10 @@ std::unique_ptr<Image> GetImage(const std::string& fileName, bool lookForAlpha)
     return GetImage(fileName, lookForAlpha, gAlphaComposeColor.load(std::memory_order_relaxed));
 }
 
-std::unique_ptr<Image> GetImage(const std::string& fileName, bool lookForAlpha, uint32_t alphaComposeColor)
+namespace
+{
+
+std::unique_ptr<Image> DecodeImage(const std::string& fileName, bool lookForAlpha, uint32_t alphaComposeColor)
 {
     std::unique_ptr<Image> image = FindColourImage(fileName);
     if (!lookForAlpha) return image;
@@ -182,6 +190,167 @@ std::unique_ptr<Image> GetImage(const std::string& fileName, bool lookForAlpha, 
     uint32_t* p = alpha->GetBits();
     for (size_t i = 0; i < count; ++i) p[i] = (p[i] << 24) | rgb;
     return alpha;
+}
+
+// One picture to decode ahead, from the time it is asked for until it is taken or forgotten.
+struct Ahead
+{
+    enum class State
+    {
+        Waiting,
+        Decoding,
+        Done
+    };
+    std::string name;
+    uint32_t colour = 0;
+    State state = State::Waiting;
+    std::unique_ptr<Image> image;
+};
+
+// The pictures to decode ahead, in the order they will be asked for, and the helpers decoding them. At most kLead
+// pictures are decoded or being decoded and not yet taken. The pictures of a group are taken moments after they
+// are decoded, whole (the loaded picture takes the decoded pixels over): decoding far ahead costs little memory,
+// and lets the helpers reach a big picture well before the taker asks for it.
+class AheadQueue
+{
+public:
+    ~AheadQueue() { Forget(); }
+
+    void Add(const std::vector<std::pair<std::string, uint32_t>>& images)
+    {
+        const int helpers = std::min(Platform::UsableCores() - 1, kMaxHelpers);
+        if (helpers <= 0) return;
+        std::lock_guard<std::mutex> guard(mLock);
+        for (const auto& [name, colour] : images)
+        {
+            const bool known =
+                std::any_of(mEntries.begin(), mEntries.end(),
+                            [&](const std::shared_ptr<Ahead>& e) { return e->name == name && e->colour == colour; });
+            if (known) continue;
+            auto entry = std::make_shared<Ahead>();
+            entry->name = name;
+            entry->colour = colour;
+            mEntries.push_back(std::move(entry));
+        }
+        // Helpers that found nothing more to do have ended: their threads are joined before new ones start.
+        if (mRunning == 0) mHelpers.clear();
+        while (mRunning < helpers && int(mHelpers.size()) < helpers)
+        {
+            ++mRunning;
+            mHelpers.push_back(Platform::CreateThread([this] { Help(); }, "decoding"));
+        }
+        mChanged.notify_all();
+    }
+
+    // The picture decoded ahead for name and colour: true with it (null when it could not be decoded) when it was
+    // asked for; false when it was not, or when no helper had started on it (it is the caller's to decode then).
+    bool Take(const std::string& name, uint32_t colour, std::unique_ptr<Image>& out)
+    {
+        std::unique_lock<std::mutex> guard(mLock);
+        if (mEntries.empty()) return false;
+        auto it = std::find_if(mEntries.begin(), mEntries.end(),
+                               [&](const std::shared_ptr<Ahead>& e) { return e->name == name && e->colour == colour; });
+        if (it == mEntries.end()) return false;
+        std::shared_ptr<Ahead> entry = *it;
+        mEntries.erase(it);
+        mChanged.notify_all();
+        if (entry->state == Ahead::State::Waiting) return false;
+        mChanged.wait(guard, [&] { return entry->state == Ahead::State::Done; });
+        out = std::move(entry->image);
+        return true;
+    }
+
+    void Forget()
+    {
+        std::vector<std::unique_ptr<Platform::Thread>> helpers;
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            mEntries.clear();
+            helpers.swap(mHelpers);
+            mChanged.notify_all();
+        }
+        helpers.clear(); // joins each: a decode under way is finished and then thrown away
+    }
+
+    size_t Held()
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        return size_t(std::count_if(mEntries.begin(), mEntries.end(),
+                                    [](const std::shared_ptr<Ahead>& e) { return e->state != Ahead::State::Waiting; }));
+    }
+
+private:
+    static constexpr int kMaxHelpers = 3;
+    static constexpr size_t kLead = 1000;
+
+    void Help()
+    {
+        std::unique_lock<std::mutex> guard(mLock);
+        for (;;)
+        {
+            // The first picture nobody has started on, while not too many wait to be taken.
+            std::shared_ptr<Ahead> next;
+            size_t started = 0;
+            for (const std::shared_ptr<Ahead>& e : mEntries)
+            {
+                if (e->state != Ahead::State::Waiting)
+                    ++started;
+                else if (!next)
+                    next = e;
+            }
+            if (!next) break;
+            if (started >= kLead) next = nullptr;
+            if (!next)
+            {
+                mChanged.wait(guard);
+                continue;
+            }
+            next->state = Ahead::State::Decoding;
+            guard.unlock();
+            std::unique_ptr<Image> image = DecodeImage(next->name, true, next->colour);
+            guard.lock();
+            next->image = std::move(image);
+            next->state = Ahead::State::Done;
+            mChanged.notify_all();
+        }
+        --mRunning;
+    }
+
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    std::deque<std::shared_ptr<Ahead>> mEntries;
+    std::vector<std::unique_ptr<Platform::Thread>> mHelpers;
+    int mRunning = 0;
+};
+
+AheadQueue& Queue()
+{
+    static AheadQueue queue;
+    return queue;
+}
+
+} // namespace
+
+std::unique_ptr<Image> GetImage(const std::string& fileName, bool lookForAlpha, uint32_t alphaComposeColor)
+{
+    std::unique_ptr<Image> image;
+    if (lookForAlpha && Queue().Take(fileName, alphaComposeColor, image)) return image;
+    return DecodeImage(fileName, lookForAlpha, alphaComposeColor);
+}
+
+void DecodeAhead(const std::vector<std::pair<std::string, uint32_t>>& images)
+{
+    Queue().Add(images);
+}
+
+void ForgetDecodedAhead()
+{
+    Queue().Forget();
+}
+
+size_t DecodedAheadHeld()
+{
+    return Queue().Held();
 }
 
 std::unique_ptr<Image> LoadTGAImage(const std::string& fileName)

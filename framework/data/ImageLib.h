@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ImageLib
 {
@@ -49,6 +51,16 @@ extern std::atomic<uint32_t> gAlphaComposeColor;
 // merges the separate alpha image "_name" or "name_". Null when nothing loads.
 std::unique_ptr<Image> GetImage(const std::string& fileName, bool lookForAlpha = true);
 std::unique_ptr<Image> GetImage(const std::string& fileName, bool lookForAlpha, uint32_t alphaComposeColor);
+
+// Decoding ahead. The pictures named (each with the colour GetImage would be given) are decoded, in the order
+// given, on helper threads while the caller goes on; a later GetImage of the same name and colour that looks for
+// the alpha image takes the picture decoded ahead instead of decoding it again, or decodes it itself when no helper
+// has started on it. The results are those GetImage gives. With one usable processor nothing is decoded ahead.
+void DecodeAhead(const std::vector<std::pair<std::string, uint32_t>>& images);
+// Forgets the pictures decoded ahead and not taken, and those not started; waits for the helpers to stop.
+void ForgetDecodedAhead();
+// Pictures decoded ahead and still held, for tests.
+size_t DecodedAheadHeld();
 
 std::unique_ptr<Image> LoadTGAImage(const std::string& fileName);
 std::unique_ptr<Image> LoadJPEGImage(const std::string& fileName);

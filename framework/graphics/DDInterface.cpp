@@ -196,13 +196,16 @@ void DDInterface::CreateScreenImage(bool videoMemory)
 
 void DDInterface::AddDDImage(DDImage* image)
 {
-    std::lock_guard guard(mCritSect);
+    // A new picture has no surface of the display yet: it joins the set without waiting for a present under way
+    // (the loading thread makes pictures while the main thread shows frames).
+    std::lock_guard guard(mDDImageSetLock);
     mDDImageSet.insert(image);
 }
 
 void DDInterface::RemoveDDImage(DDImage* image)
 {
     std::lock_guard guard(mCritSect);
+    std::lock_guard setGuard(mDDImageSetLock);
     mDDImageSet.erase(image);
 }
 
@@ -224,7 +227,12 @@ void DDInterface::Cleanup()
     mCursorDrawn = false;
     mScreenImage.reset();
     // Surfaces of the old device must not outlive it inside images: read them back and let them go.
-    for (DDImage* image : std::vector<DDImage*>(mDDImageSet.begin(), mDDImageSet.end())) image->DropSurfaceForDevice();
+    std::vector<DDImage*> images;
+    {
+        std::lock_guard setGuard(mDDImageSetLock);
+        images.assign(mDDImageSet.begin(), mDDImageSet.end());
+    }
+    for (DDImage* image : images) image->DropSurfaceForDevice();
     if (mDrawSurface) mDrawSurface->Release();
     if (mSecondarySurface) mSecondarySurface->Release();
     if (mPrimarySurface) mPrimarySurface->Release();

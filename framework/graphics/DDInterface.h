@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -156,6 +157,7 @@ public:
     std::unique_ptr<DDImage> mScreenImage;
     bool mScreenImageVideoMemory = false;
     std::set<DDImage*> mDDImageSet;
+    std::mutex mDDImageSetLock; // guards mDDImageSet; taken last, after mCritSect when both are held
     int mCursorWidth = 64;
     int mCursorHeight = 64;
     std::atomic<int> mCursorX{0};

@@ -132,6 +132,7 @@ ResourceManager::ResourceManager(ResourceApp* app) : mApp(app) {}
 
 ResourceManager::~ResourceManager()
 {
+    ImageLib::ForgetDecodedAhead();
     DeleteResources(std::string());
 }
 
@@ -420,9 +421,34 @@ void ResourceManager::StartLoadResources(const std::string& group)
     mCurResGroupList = &mResGroupMap[group];
     mCurResGroupPos = 0;
     mCurResGroupPagesReleased = false;
+    DecodeAhead(group);
+}
+
+void ResourceManager::DecodeAhead(const std::string& group)
+{
+    auto found = mResGroupMap.find(group);
+    if (found == mResGroupMap.end()) return;
+    std::vector<std::pair<std::string, uint32_t>> pictures;
+    for (BaseRes* res : found->second)
+        if (res->mType == ResType_Image && !res->mFromProgram && !res->IsLoaded())
+            pictures.emplace_back(res->mPath, static_cast<ImageRes*>(res)->mAlphaColor);
+    if (pictures.empty()) return;
+    mDecodeAheadGroups.insert(group);
+    ImageLib::DecodeAhead(pictures);
 }
 
 bool ResourceManager::LoadNextResource()
+{
+    if (LoadNextOfGroup()) return true;
+    // The group is over, or stopped at a failure: what was decoded ahead for it will not be taken now. Once no
+    // group decoded ahead is left to load, or at a failure, nothing decoded ahead is kept.
+    mDecodeAheadGroups.erase(mCurResGroup);
+    if (HadOwnError()) mDecodeAheadGroups.clear();
+    if (mDecodeAheadGroups.empty()) ImageLib::ForgetDecodedAhead();
+    return false;
+}
+
+bool ResourceManager::LoadNextOfGroup()
 {
     if (HadOwnError() || !mCurResGroupList) return false;
     while (mCurResGroupPos < mCurResGroupList->size())

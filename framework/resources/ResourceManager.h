@@ -194,6 +194,9 @@ public:
     virtual void ResourceLoadedHook(BaseRes* res);
     // Clears the error and makes the group current (an unknown group is empty), from its first record.
     virtual void StartLoadResources(const std::string& group);
+    // Has the group's pictures decoded on other processors, in its order, before it is loaded (StartLoadResources
+    // does this for its group). Groups asked for one after the other are decoded in that order.
+    void DecodeAhead(const std::string& group);
     // Loads every record of the group not loaded yet; true (and the group counted as loaded) without an error.
     virtual bool LoadResources(const std::string& group);
     // Loads the image record of the id when it is not loaded (after DeleteImage) and returns its image; null, with
@@ -243,10 +246,13 @@ protected:
     ResList* mCurResGroupList = nullptr;
     size_t mCurResGroupPos = 0;
     bool mCurResGroupPagesReleased = false;
+    std::set<std::string> mDecodeAheadGroups; // groups whose pictures are decoded ahead and not loaded yet
 
     void ClearError();
 
 private:
+    // LoadNextResource's walk through the current group.
+    bool LoadNextOfGroup();
     // Whether the manifest or a load met an error: what stops a load; a failed lookup does not.
     bool HadOwnError() const;
     // Records a lookup's failure when nothing failed before it.

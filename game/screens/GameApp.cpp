@@ -245,6 +245,8 @@ void GameApp::LoadWhileWindowShows()
         mStartUpLoad = StartUpLoad::NoManifest;
         return;
     }
+    // The pictures of the start-up groups are decoded on other processors meanwhile, in the order loaded.
+    for (const char* group : {"Init", "TitleScreen", "Game"}) resources->DecodeAhead(group);
     // Each group's lookups before the next group loads: a missing start-up resource stops the start there.
     if (!resources->LoadResources("Init") || !ExtractInitResources(*resources)) return;
     if (!resources->LoadResources("TitleScreen") || !ExtractLoaderBarResources(*resources)) return;

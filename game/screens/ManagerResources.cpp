@@ -22,6 +22,11 @@ void ManagerResources::StartLoadResources(const std::string& group)
     mManager.StartLoadResources(group);
 }
 
+void ManagerResources::DecodeAhead(const std::string& group)
+{
+    mManager.DecodeAhead(group);
+}
+
 bool ManagerResources::LoadNextResource()
 {
     return mManager.LoadNextResource();

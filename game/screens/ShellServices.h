@@ -69,6 +69,8 @@ public:
     virtual bool LoadManifest() = 0;
     virtual bool LoadResources(const std::string& group) = 0;
     virtual void StartLoadResources(const std::string& group) = 0;
+    // Starts decoding the group's pictures on other processors before it is loaded; here: nothing.
+    virtual void DecodeAhead(const std::string& group) { (void)group; }
     // False when nothing is left or a resource failed.
     virtual bool LoadNextResource() = 0;
     virtual int GetNumResources(const std::string& group) = 0;

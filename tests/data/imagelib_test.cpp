@@ -6,13 +6,16 @@
 #include "data/J2KCodec.h"
 #include "platform/Debug.h"
 #include "platform/Modules.h"
+#include "platform/Threads.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <thread>
 #include <tuple>
 #include <zlib.h>
 
@@ -798,6 +801,57 @@ TEST_F(ImageFiles, AlphaImagesAreMergedOnlyWhenTheSizesMatch)
     EXPECT_EQ(ImageLib::GetImage(Path("front/pic"), false)->GetBits()[0], colour);
     EXPECT_EQ(ImageLib::GetImage(Path("alone/pic"), true, 0x00ABCDEF)->GetBits()[0], 0x80ABCDEFu);
     EXPECT_FALSE(ImageLib::GetImage(Path("alone/pic"), false));
+}
+
+// Pictures decoded ahead are what GetImage gives (alpha merged, in the colour asked for); each is taken once, without
+// reading its files again, and what is not taken is forgotten.
+TEST_F(ImageFiles, PicturesDecodedAheadAreTakenOnceAndWhatIsLeftIsForgotten)
+{
+    if (Platform::UsableCores() < 2) GTEST_SKIP() << "one processor: nothing is decoded ahead";
+    WriteSolid("front/pic.png", 0xFF336699);
+    WriteSolid("front/_pic.gif", 0xFF000040);
+    WriteSolid("alone/_pic.png", 0xFF123480);
+    WriteSolid("plain/pic.png", 0xFF102030);
+    WriteSolid("left/pic.png", 0xFF405060);
+    ImageLib::DecodeAhead({{Path("front/pic"), 0xFFFFFF},
+                           {Path("alone/pic"), 0xABCDEF},
+                           {Path("plain/pic"), 0xFFFFFF},
+                           {Path("missing/pic"), 0xFFFFFF},
+                           {Path("left/pic"), 0xFFFFFF}});
+    for (int i = 0; i < 1000 && ImageLib::DecodedAheadHeld() < 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(ImageLib::DecodedAheadHeld(), 5u);
+    for (const char* folder : {"front", "alone", "plain"}) std::filesystem::remove_all(mDir / folder);
+
+    struct Case
+    {
+        const char* name;
+        uint32_t colour;
+        uint32_t expected; // 0: nothing
+    };
+    const Case cases[] = {{"front/pic", 0xFFFFFF, 0x40336699},
+                          {"alone/pic", 0xABCDEF, 0x80ABCDEF},
+                          {"plain/pic", 0xFFFFFF, 0xFF102030},
+                          {"missing/pic", 0xFFFFFF, 0}};
+    for (const Case& c : cases)
+    {
+        auto image = ImageLib::GetImage(Path(c.name), true, c.colour);
+        if (!c.expected)
+        {
+            EXPECT_FALSE(image) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_EQ(Pixels(*image), std::vector<uint32_t>(16, c.expected)) << c.name;
+    }
+    // Taken once: its files are gone, so nothing loads now.
+    EXPECT_FALSE(ImageLib::GetImage(Path("plain/pic"), true, 0xFFFFFF));
+    EXPECT_EQ(ImageLib::DecodedAheadHeld(), 1u);
+    ImageLib::ForgetDecodedAhead();
+    EXPECT_EQ(ImageLib::DecodedAheadHeld(), 0u);
+    auto left = ImageLib::GetImage(Path("left/pic"), true, 0xFFFFFF);
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->GetBits()[0], 0xFF405060u);
 }
 
 TEST_F(ImageFiles, WritersRoundTripThroughTheLoaders)

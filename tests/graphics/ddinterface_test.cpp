@@ -2,6 +2,9 @@
 // refresh rates, re-initialisation with live images, presents (windowed, beam-timed, clipped) and the cursor.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "DisplayFixture.h"
@@ -386,3 +389,23 @@ TEST(DDInterfaceTest, RatioReducesAndComparesWidth)
 }
 
 } // namespace
+
+// The loading thread makes pictures while the main thread presents: a new picture joins the display's set without
+// waiting for the present (the display's lock) to end.
+TEST(DDInterfaceTest, APictureIsMadeWhileAPresentHoldsTheDisplay)
+{
+    ZestTest::Display display(ZestTest::Format::Xrgb8888);
+    ASSERT_EQ(display.result, 0);
+    std::unique_lock presenting(display.device->mCritSect);
+    std::atomic<bool> made{false};
+    std::thread loading(
+        [&]
+        {
+            Zest::DDImage picture(display.device.get());
+            made = true;
+        });
+    for (int i = 0; i < 500 && !made; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(made) << "the picture waited for the present";
+    presenting.unlock();
+    loading.join();
+}
