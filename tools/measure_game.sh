@@ -10,7 +10,8 @@
 #   MEASURE_BEFORE="PROGRAM CONTENT" measures another build of the game in the same rounds (row "before").
 #   MEASURE_PHASES lists the game's samples (default "title played"; "level" adds the day left untouched);
 #   MEASURE_PERF=FILE records a profile of each program during each sample (perf record, call graphs), in
-#   FILE.<program>.<sample>; MEASURE_SHOTS=DIR keeps a screenshot of the window at the end of each sample there.
+#   FILE.<program>.<sample>, at MEASURE_PERF_HZ (499) samples a second; MEASURE_SHOTS=DIR keeps a screenshot
+#   of the window at the end of each sample there.
 # The figures, the same for every program:
 #   first window        from the start to the map event of the program's first top-level window (found by the
 #                       process that owns it, not by its name);
@@ -34,7 +35,7 @@ while [ $# -gt 0 ]; do
     case $1 in
     --peers) peers=${MEASURE_PEERS:-gweled jag} ;;
     -h | --help)
-        sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     *) break ;;
@@ -321,7 +322,7 @@ one_run() {
     sample() {
         local g0 x0 t0 g1 x1 t1 end perfpid=
         if [ -n "${MEASURE_PERF:-}" ]; then
-            perf record --call-graph dwarf,16384 -F 499 -o "$MEASURE_PERF.$prog.$1" -p "$gpid" -- sleep "$seconds" \
+            perf record --call-graph dwarf,16384 -F ${MEASURE_PERF_HZ:-499} -o "$MEASURE_PERF.$prog.$1" -p "$gpid" -- sleep "$seconds" \
                 >/dev/null 2>&1 &
             perfpid=$!
         fi
