@@ -276,7 +276,7 @@ public:
     {
         std::lock_guard<std::mutex> guard(mLock);
         return size_t(std::count_if(mEntries.begin(), mEntries.end(),
-                                    [](const std::shared_ptr<Ahead>& e) { return e->state != Ahead::State::Waiting; }));
+                                    [](const std::shared_ptr<Ahead>& e) { return e->state == Ahead::State::Done; }));
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 
 #include "base/Common.h"
 #include "data/ImageLib.h"
@@ -17,6 +18,7 @@
 #include "graphics/ImageFont.h"
 #include "graphics/ImageHost.h"
 #include "graphics/SysFont.h"
+#include "platform/Threads.h"
 #include "resources/ResourceApp.h"
 #include "sound/SoundServices.h"
 
@@ -132,7 +134,7 @@ ResourceManager::ResourceManager(ResourceApp* app) : mApp(app) {}
 
 ResourceManager::~ResourceManager()
 {
-    ImageLib::ForgetDecodedAhead();
+    ForgetMadeAhead();
     DeleteResources(std::string());
 }
 
@@ -432,9 +434,28 @@ void ResourceManager::DecodeAhead(const std::string& group)
     for (BaseRes* res : found->second)
         if (res->mType == ResType_Image && !res->mFromProgram && !res->IsLoaded())
             pictures.emplace_back(res->mPath, static_cast<ImageRes*>(res)->mAlphaColor);
-    if (pictures.empty()) return;
+    // A font read from its own descriptor is made whole on a thread of its own, as it stands alone.
+    if (Platform::UsableCores() > 1)
+        for (BaseRes* res : found->second)
+        {
+            auto* font = static_cast<FontRes*>(res);
+            if (res->mType != ResType_Font || res->mFromProgram || res->IsLoaded() || font->mSysFont ||
+                !font->mImagePath.empty() || StartsWith(res->mPath, "!ref:") || mFontsAhead.count(font))
+                continue;
+            ImageHost* host = GetImageHost();
+            mFontsAhead[font] = std::async(std::launch::async, [host, path = res->mPath]
+                                           { return std::make_unique<ImageFont>(host, path); });
+        }
+    if (pictures.empty() && mFontsAhead.empty()) return;
     mDecodeAheadGroups.insert(group);
-    ImageLib::DecodeAhead(pictures);
+    if (!pictures.empty()) ImageLib::DecodeAhead(pictures);
+}
+
+void ResourceManager::ForgetMadeAhead()
+{
+    ImageLib::ForgetDecodedAhead();
+    // Each waits for its font to be made before it goes.
+    mFontsAhead.clear();
 }
 
 bool ResourceManager::LoadNextResource()
@@ -444,7 +465,7 @@ bool ResourceManager::LoadNextResource()
     // group decoded ahead is left to load, or at a failure, nothing decoded ahead is kept.
     mDecodeAheadGroups.erase(mCurResGroup);
     if (HadOwnError()) mDecodeAheadGroups.clear();
-    if (mDecodeAheadGroups.empty()) ImageLib::ForgetDecodedAhead();
+    if (mDecodeAheadGroups.empty()) ForgetMadeAhead();
     return false;
 }
 
@@ -635,6 +656,11 @@ bool ResourceManager::DoLoadFont(FontRes* res)
         Font* refFont = GetFont(refId);
         if (!refFont) return Fail("Ref font not found: " + refId);
         font = refFont->Duplicate();
+    }
+    else if (auto ahead = mFontsAhead.find(res); ahead != mFontsAhead.end())
+    {
+        font = ahead->second.get();
+        mFontsAhead.erase(ahead);
     }
     else
     {

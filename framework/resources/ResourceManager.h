@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@ namespace Zest
 {
 
 class DDImage;
+class ImageFont;
 class ResourceApp;
 class XMLElement;
 class XMLParser;
@@ -247,12 +249,15 @@ protected:
     size_t mCurResGroupPos = 0;
     bool mCurResGroupPagesReleased = false;
     std::set<std::string> mDecodeAheadGroups; // groups whose pictures are decoded ahead and not loaded yet
+    std::map<FontRes*, std::future<std::unique_ptr<ImageFont>>> mFontsAhead; // fonts being made ahead
 
     void ClearError();
 
 private:
     // LoadNextResource's walk through the current group.
     bool LoadNextOfGroup();
+    // Drops what was decoded or made ahead and not taken.
+    void ForgetMadeAhead();
     // Whether the manifest or a load met an error: what stops a load; a failed lookup does not.
     bool HadOwnError() const;
     // Records a lookup's failure when nothing failed before it.

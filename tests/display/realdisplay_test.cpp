@@ -2,8 +2,6 @@
 // read back from the renderer, checked against what was drawn and saved as screenshots. Needs an X display.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -301,14 +299,13 @@ TEST(RealDisplayTest, PatternReachesTheWindowWindowedAndFullScreen)
 
 } // namespace
 
-// Full screen is a window manager's state: on a server without one, the window covers the desktop by itself and is
-// shown at once, not after a wait for a change nobody makes.
-TEST(RealDisplayTest, AFullScreenWindowIsShownAtOnceAndCoversTheDesktop)
+// Full screen is a window manager's state: on a server without one, the window covers the desktop by itself (the
+// full-screen end-to-end test checks the picture) and is shown at once, not after a wait for a change nobody makes.
+TEST(RealDisplayTest, AFullScreenWindowIsShownAtOnce)
 {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no X display";
     SetVideoBackend(VideoBackend::Sdl);
-    const int desktopW = GetSystemMetrics(SM_CXSCREEN), desktopH = GetSystemMetrics(SM_CYSCREEN);
     auto window = Window::Create("Ember Cook full screen check", 0, 0, 320, 240);
     if (!window) GTEST_SKIP() << "no SDL window could be made on " << display;
     window->SetFullScreen(true);
@@ -317,13 +314,4 @@ TEST(RealDisplayTest, AFullScreenWindowIsShownAtOnceAndCoversTheDesktop)
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(took, 90) << "ms to show the window";
-    auto* native = static_cast<SDL_Window*>(window->NativeHandle());
-    ASSERT_TRUE(native);
-    int x = -1, y = -1, w = 0, h = 0;
-    SDL_GetWindowPosition(native, &x, &y);
-    SDL_GetWindowSize(native, &w, &h);
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, 0);
-    EXPECT_EQ(w, desktopW);
-    EXPECT_EQ(h, desktopH);
 }
