@@ -166,7 +166,8 @@ void BM_GroupLoad(benchmark::State& state)
     for (auto _ : state) LoadGroup(f);
     state.counters["images"] = kImages;
 }
-BENCHMARK(BM_GroupLoad)->Unit(benchmark::kMillisecond)->Repetitions(5);
+// Processor time of the whole process: the group's pictures are decoded on other threads ahead of the load.
+BENCHMARK(BM_GroupLoad)->Unit(benchmark::kMillisecond)->Repetitions(5)->MeasureProcessCPUTime();
 
 // The floor: every colour and alpha file decoded once from the pack, nothing else.
 void BM_DecodeFloor(benchmark::State& state)
@@ -181,7 +182,7 @@ void BM_DecodeFloor(benchmark::State& state)
             benchmark::DoNotOptimize(image->GetBits());
         }
 }
-BENCHMARK(BM_DecodeFloor)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_DecodeFloor)->Unit(benchmark::kMillisecond)->Repetitions(5)->MeasureProcessCPUTime();
 
 double ThreadCpuMs()
 {
@@ -266,8 +267,8 @@ int main(int argc, char** argv)
 {
     BenchRatio::SettleAllocator();
     benchmark::Initialize(&argc, argv);
-    BenchRatio::Reporter reporter(
-        {{"group load / decode floor", "BM_GroupLoad/repeats:5", "BM_DecodeFloor/repeats:5"}});
+    BenchRatio::Reporter reporter({{"group load / decode floor", "BM_GroupLoad/repeats:5/process_time",
+                                    "BM_DecodeFloor/repeats:5/process_time"}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -438,9 +438,10 @@ void ResourceManager::DecodeAhead(const std::string& group)
     if (Platform::UsableCores() > 1)
         for (BaseRes* res : found->second)
         {
+            if (res->mType != ResType_Font || res->mFromProgram || res->IsLoaded()) continue;
             auto* font = static_cast<FontRes*>(res);
-            if (res->mType != ResType_Font || res->mFromProgram || res->IsLoaded() || font->mSysFont ||
-                !font->mImagePath.empty() || StartsWith(res->mPath, "!ref:") || mFontsAhead.count(font))
+            if (font->mSysFont || !font->mImagePath.empty() || StartsWith(res->mPath, "!ref:") ||
+                mFontsAhead.count(font))
                 continue;
             ImageHost* host = GetImageHost();
             mFontsAhead[font] = std::async(std::launch::async, [host, path = res->mPath]
