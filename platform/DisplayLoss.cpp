@@ -165,14 +165,7 @@ bool WindowDestroyedFromOutside()
     void* display = gDisplay.load();
     if (!display || gWindow == 0) return false;
     using GetAttributes = Status (*)(void*, unsigned long, XWindowAttributes*);
-    static const auto get = []() -> GetAttributes
-    {
-        void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-        if (!xlib) return nullptr;
-        auto found = reinterpret_cast<GetAttributes>(::dlsym(xlib, "XGetWindowAttributes"));
-        ::dlclose(xlib);
-        return found;
-    }();
+    static const auto get = reinterpret_cast<GetAttributes>(XlibFunction("XGetWindowAttributes"));
     XWindowAttributes attributes;
     if (get && get(display, gWindow, &attributes) == 0) gWindowGone = true;
     return gWindowGone;
@@ -199,24 +192,34 @@ bool SocketPeerGone(int socket)
     return (watch.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+void* XlibFunction(const char* name)
+{
+    // The library the video driver loaded; nothing is loaded here that is not already in the process, and it
+    // stays loaded after this handle to it is closed.
+    void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return nullptr;
+    void* found = ::dlsym(xlib, name);
+    ::dlclose(xlib);
+    return found;
+}
+
 void WatchX11Connection()
 {
-    // The library the video driver loaded; nothing is loaded here that is not already in the process.
-    void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!xlib) return;
     using IoHandler = int (*)(void*);
     using SetIoHandler = IoHandler (*)(IoHandler);
     using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
-    if (auto set = reinterpret_cast<SetIoHandler>(::dlsym(xlib, "XSetIOErrorHandler"))) set(&OnConnectionLost);
-    gConnectionNumber = reinterpret_cast<int (*)(void*)>(::dlsym(xlib, "XConnectionNumber"));
-    auto setError = reinterpret_cast<SetErrorHandler>(::dlsym(xlib, "XSetErrorHandler"));
+    const auto setIo = reinterpret_cast<SetIoHandler>(XlibFunction("XSetIOErrorHandler"));
+    // Without the library (no X driver) there is no connection to watch.
+    if (!setIo) return;
+    setIo(&OnConnectionLost);
+    gConnectionNumber = reinterpret_cast<int (*)(void*)>(XlibFunction("XConnectionNumber"));
+    auto setError = reinterpret_cast<SetErrorHandler>(XlibFunction("XSetErrorHandler"));
     if (setError && gConnectionNumber.load())
     {
         const ErrorHandler previous = setError(&OnRequestError);
         // Set once per video start-up: never chain to ourselves.
         if (previous != &OnRequestError) gPreviousErrorHandler = previous;
     }
-    ::dlclose(xlib);
 }
 
 void SetDisplayLostHandler(void (*handler)(const std::string& message))

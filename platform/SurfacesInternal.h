@@ -131,6 +131,8 @@ bool FlipBlit(SurfaceState& back, const RECT& dr, const SurfaceState& src, const
 DesktopInfo SdlQueryDesktop();
 uint32_t SdlRefreshRate();
 bool SdlEnsureVideo();
+// A function of the X library the video driver loaded, by name (DisplayLoss.cpp); null without that library.
+void* XlibFunction(const char* name);
 // Puts our handler in place of Xlib's for a broken connection (DisplayLoss.cpp); after the X11 driver started.
 void WatchX11Connection();
 // Whether the other end of a connected socket has closed it, even with bytes it sent still unread.

@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -165,17 +164,13 @@ bool WindowManagerRuns(SDL_Window* native)
     SDL_SysWMinfo wm;
     SDL_VERSION(&wm.version);
     if (!SDL_GetWindowWMInfo(native, &wm) || wm.subsystem != SDL_SYSWM_X11) return true;
-    // The library the video driver loaded; nothing is loaded here that is not already in the process.
-    void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!xlib) return true;
     using InternAtom = Atom (*)(Display*, const char*, Bool);
     using GetProperty = int (*)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
                                 unsigned long*, unsigned char**);
     using Free = int (*)(void*);
-    const auto intern = reinterpret_cast<InternAtom>(::dlsym(xlib, "XInternAtom"));
-    const auto get = reinterpret_cast<GetProperty>(::dlsym(xlib, "XGetWindowProperty"));
-    const auto release = reinterpret_cast<Free>(::dlsym(xlib, "XFree"));
-    ::dlclose(xlib);
+    const auto intern = reinterpret_cast<InternAtom>(XlibFunction("XInternAtom"));
+    const auto get = reinterpret_cast<GetProperty>(XlibFunction("XGetWindowProperty"));
+    const auto release = reinterpret_cast<Free>(XlibFunction("XFree"));
     if (!intern || !get || !release) return true;
     Display* display = wm.info.x11.display;
     const Atom check = intern(display, "_NET_SUPPORTING_WM_CHECK", True);

@@ -207,10 +207,10 @@ struct Ahead
     std::unique_ptr<Image> image;
 };
 
-// The pictures to decode ahead, in the order they will be asked for, and the helpers decoding them. At most kLead
-// pictures are decoded or being decoded and not yet taken. The pictures of a group are taken moments after they
-// are decoded, whole (the loaded picture takes the decoded pixels over): decoding far ahead costs little memory,
-// and lets the helpers reach a big picture well before the taker asks for it.
+// The pictures to decode ahead, in the order they will be asked for, and the helpers decoding them. A helper goes
+// on to the next picture whenever it is done: the pictures of a group are taken moments after they are decoded,
+// whole (the loaded picture takes the decoded pixels over), so decoding far ahead costs little memory, and the
+// helpers reach a big picture well before the taker asks for it.
 class AheadQueue
 {
 public:
@@ -239,7 +239,6 @@ public:
             ++mRunning;
             mHelpers.push_back(Platform::CreateThread([this] { Help(); }, "decoding"));
         }
-        mChanged.notify_all();
     }
 
     // The picture decoded ahead for name and colour: true with it (null when it could not be decoded) when it was
@@ -253,7 +252,6 @@ public:
         if (it == mEntries.end()) return false;
         std::shared_ptr<Ahead> entry = *it;
         mEntries.erase(it);
-        mChanged.notify_all();
         if (entry->state == Ahead::State::Waiting) return false;
         mChanged.wait(guard, [&] { return entry->state == Ahead::State::Done; });
         out = std::move(entry->image);
@@ -267,7 +265,6 @@ public:
             std::lock_guard<std::mutex> guard(mLock);
             mEntries.clear();
             helpers.swap(mHelpers);
-            mChanged.notify_all();
         }
         helpers.clear(); // joins each: a decode under way is finished and then thrown away
     }
@@ -281,30 +278,18 @@ public:
 
 private:
     static constexpr int kMaxHelpers = 3;
-    static constexpr size_t kLead = 1000;
 
     void Help()
     {
         std::unique_lock<std::mutex> guard(mLock);
         for (;;)
         {
-            // The first picture nobody has started on, while not too many wait to be taken.
-            std::shared_ptr<Ahead> next;
-            size_t started = 0;
-            for (const std::shared_ptr<Ahead>& e : mEntries)
-            {
-                if (e->state != Ahead::State::Waiting)
-                    ++started;
-                else if (!next)
-                    next = e;
-            }
-            if (!next) break;
-            if (started >= kLead) next = nullptr;
-            if (!next)
-            {
-                mChanged.wait(guard);
-                continue;
-            }
+            // The first picture nobody has started on.
+            auto waiting =
+                std::find_if(mEntries.begin(), mEntries.end(),
+                             [](const std::shared_ptr<Ahead>& e) { return e->state == Ahead::State::Waiting; });
+            if (waiting == mEntries.end()) break;
+            std::shared_ptr<Ahead> next = *waiting;
             next->state = Ahead::State::Decoding;
             guard.unlock();
             std::unique_ptr<Image> image = DecodeImage(next->name, true, next->colour);

@@ -196,8 +196,8 @@ public:
     virtual void ResourceLoadedHook(BaseRes* res);
     // Clears the error and makes the group current (an unknown group is empty), from its first record.
     virtual void StartLoadResources(const std::string& group);
-    // Has the group's pictures decoded on other processors, in its order, before it is loaded (StartLoadResources
-    // does this for its group). Groups asked for one after the other are decoded in that order.
+    // Has the group's pictures decoded, and its fonts made, on other processors before it is loaded, in its order
+    // (StartLoadResources does this for its group). Groups asked for one after the other go in that order.
     void DecodeAhead(const std::string& group);
     // Loads every record of the group not loaded yet; true (and the group counted as loaded) without an error.
     virtual bool LoadResources(const std::string& group);
