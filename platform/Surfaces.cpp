@@ -425,7 +425,7 @@ HRESULT IDirectDraw::CreateSurfaceFrom(Desc* desc, Out** out)
         const int64_t row = int64_t(width) * BytesPerPixel(format);
         state->pitch = int((row + align - 1) / align * align);
         state->bytes = size_t(state->pitch) * size_t(height);
-        state->pixels.reset(new (std::nothrow) uint8_t[state->bytes]());
+        state->pixels = NewSurfacePixels(state->bytes);
         if (!state->pixels) return nullptr;
         auto* surface = new IDirectDrawSurface7;
         surface->mState = state.release();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -67,6 +68,19 @@ struct DeviceState
     SurfaceState* primary = nullptr;
 };
 
+// A surface's pixels come from calloc: a frame-sized block is mapped fresh from the system, already zero, so a new
+// surface starts black without a pass over its bytes (three frame-sized surfaces at start-up, before the window).
+struct FreePixels
+{
+    void operator()(uint8_t* pixels) const { std::free(pixels); }
+};
+using SurfacePixels = std::unique_ptr<uint8_t[], FreePixels>;
+// A zeroed block of `bytes`, or null when there is no memory for it.
+inline SurfacePixels NewSurfacePixels(size_t bytes)
+{
+    return SurfacePixels(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+}
+
 struct SurfaceState
 {
     std::shared_ptr<DeviceState> device;
@@ -75,7 +89,7 @@ struct SurfaceState
     int height = 0;
     int pitch = 0;
     PixelFormatInfo format;
-    std::unique_ptr<uint8_t[]> pixels;
+    SurfacePixels pixels;
     size_t bytes = 0;
     bool locked = false;
     bool hasKey = false;

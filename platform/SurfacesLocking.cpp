@@ -22,7 +22,7 @@ HRESULT LockSurfaceInto(SurfaceState& state, RECT* rect, Desc* desc)
     if (GetVideoBackend() == VideoBackend::Headless && HeadlessDisplay().moveBuffersOnLock)
     {
         // Hand out a fresh buffer each time; the old one is freed so that a stale pointer is caught at once.
-        std::unique_ptr<uint8_t[]> fresh(new (std::nothrow) uint8_t[state.bytes]);
+        SurfacePixels fresh = NewSurfacePixels(state.bytes);
         if (!fresh) return DDERR_OUTOFMEMORY;
         std::memcpy(fresh.get(), state.pixels.get(), state.bytes);
         state.pixels = std::move(fresh);

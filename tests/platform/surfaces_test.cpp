@@ -1,6 +1,7 @@
 // Tests of the display surface layer on the headless backend: objects, formats, locks, blits, flips, failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -277,6 +278,28 @@ TEST_F(SurfacesTest, LockStateAndMovedBuffers)
     EXPECT_NE(d.lpSurface, first);
     EXPECT_EQ(static_cast<uint32_t*>(d.lpSurface)[5], 0xABCDEFu);
     s->Unlock(nullptr);
+}
+
+TEST_F(SurfacesTest, ANewSurfaceIsBlackWhereAnOldOneWasScribbledOver)
+{
+    // Small surfaces reuse freed heap blocks and frame-sized ones fresh mappings: both must start black.
+    for (const int side : {6, 1024})
+    {
+        SCOPED_TRACE(side);
+        for (int round = 0; round < 2; ++round)
+        {
+            IDirectDrawSurface* s = Plain(side, side);
+            DDSURFACEDESC2 d;
+            ASSERT_EQ(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+            auto* bytes = static_cast<uint8_t*>(d.lpSurface);
+            const size_t size = size_t(d.lPitch) * size_t(side);
+            EXPECT_EQ(std::count(bytes, bytes + size, uint8_t(0)), std::ptrdiff_t(size)) << "round " << round;
+            std::fill(bytes, bytes + size, uint8_t(0xA5));
+            s->Unlock(nullptr);
+            mSurfaces.erase(std::find(mSurfaces.begin(), mSurfaces.end(), s));
+            s->Release();
+        }
+    }
 }
 
 TEST_F(SurfacesTest, BltRulesRectanglesBusyKeyAndStretch)
