@@ -103,6 +103,7 @@ GameApp::GameApp()
 
 GameApp::~GameApp()
 {
+    manifestReader.reset();
     // The group goes as a whole below; screens closing from here on free nothing.
     ScreenPictures::Deactivate();
     if (mWidgetManager)
@@ -234,18 +235,46 @@ void GameApp::Init()
     titleScreen->LoadLogos();
 }
 
+void GameApp::BeforeDisplayInit()
+{
+    if (mStartUpLoad != StartUpLoad::Wanted || manifestReader) return;
+    if (!resources && mResourceManager) resources = std::make_unique<ManagerResources>(*mResourceManager);
+    if (!resources) return;
+    // Setting up the window system (its connection, the keyboard's input method, the window and its surfaces) holds
+    // this thread for tens of milliseconds. Meanwhile the manifest is read and the start-up groups' pictures are
+    // decoded on the other processors; nothing else touches the resources until LoadWhileWindowShows joins this.
+    manifestReader = Platform::CreateThread(
+        [this]
+        {
+            manifestRead = resources->LoadManifest();
+            if (manifestRead)
+                for (const char* group : {"Init", "TitleScreen", "Game"}) resources->DecodePicturesAhead(group);
+        },
+        "start-up");
+}
+
 void GameApp::LoadWhileWindowShows()
 {
     // Only the game's own start asks for them; the framework's Init alone loads nothing.
     if (mStartUpLoad != StartUpLoad::Wanted) return;
     mStartUpLoad = StartUpLoad::Failed;
-    if (!resources && mResourceManager) resources = std::make_unique<ManagerResources>(*mResourceManager);
-    if (!resources || !resources->LoadManifest())
+    if (manifestReader)
+    {
+        manifestReader->Join();
+        manifestReader.reset();
+    }
+    else
+    {
+        if (!resources && mResourceManager) resources = std::make_unique<ManagerResources>(*mResourceManager);
+        manifestRead = resources && resources->LoadManifest();
+    }
+    if (!manifestRead)
     {
         mStartUpLoad = StartUpLoad::NoManifest;
         return;
     }
-    // The pictures of the start-up groups are decoded on other processors meanwhile, in the order loaded.
+    // The pictures of the start-up groups are decoded on other processors meanwhile, in the order loaded (those
+    // asked for ahead keep their place), and their fonts made, now that the display they are made for exists.
     for (const char* group : {"Init", "TitleScreen", "Game"}) resources->DecodeAhead(group);
     // Each group's lookups before the next group loads: a missing start-up resource stops the start there.
     if (!resources->LoadResources("Init") || !ExtractInitResources(*resources)) return;

@@ -71,6 +71,8 @@ public:
 
     // ---- framework hooks ----
     void Init() override;
+    // Starts reading the manifest and decoding the start-up groups' pictures while the window is made.
+    void BeforeDisplayInit() override;
     // The manifest and the start-up groups ("Init", then "TitleScreen"), then the first of the game group for as
     // long as the window is still being shown.
     void LoadWhileWindowShows() override;
@@ -180,6 +182,10 @@ public:
     bool useRealBoard = true;
     std::unique_ptr<ShellMusic> music;
     std::unique_ptr<ShellResources> resources;
+    // Reads the manifest ahead (BeforeDisplayInit) until LoadWhileWindowShows joins it; declared after `resources`,
+    // so that it is joined before they go.
+    std::unique_ptr<Platform::Thread> manifestReader;
+    bool manifestRead = false; // what the reader found, once joined
     std::unique_ptr<PlayScreen> playScreen;
     std::unique_ptr<ShellWindows> windows;
 

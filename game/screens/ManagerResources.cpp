@@ -27,6 +27,11 @@ void ManagerResources::DecodeAhead(const std::string& group)
     mManager.DecodeAhead(group);
 }
 
+void ManagerResources::DecodePicturesAhead(const std::string& group)
+{
+    mManager.DecodeAhead(group, false);
+}
+
 bool ManagerResources::LoadNextResource()
 {
     return mManager.LoadNextResource();

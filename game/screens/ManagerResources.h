@@ -17,6 +17,7 @@ public:
     bool LoadResources(const std::string& group) override;
     void StartLoadResources(const std::string& group) override;
     void DecodeAhead(const std::string& group) override;
+    void DecodePicturesAhead(const std::string& group) override;
     bool LoadNextResource() override;
     int GetNumResources(const std::string& group) override;
     void DeleteResources(const std::string& group) override;
