@@ -235,25 +235,51 @@ inline bool SameText(const std::string& a, std::string_view b)
     return u == v;
 }
 
-// A value written over an entry's old one: the append path skips the overlap checks of a general assign.
-[[gnu::always_inline]] inline void SetText(std::string& s, std::string_view text)
+// Up to sixteen bytes copied without a library call: two loads that may overlap and two stores, touching only the
+// bytes asked for. Longer runs go to the library.
+[[gnu::always_inline]] inline void CopyBytes(char* to, const char* from, size_t n)
 {
-    s.clear();
-    s.append(text.data(), text.size());
+    if (n > 16)
+        std::memcpy(to, from, n);
+    else if (n >= 8)
+    {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + n - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    }
+    else if (n >= 4)
+    {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + n - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    }
+    else if (n > 0)
+    {
+        const char first = from[0], middle = from[n / 2], last = from[n - 1];
+        to[0] = first;
+        to[n / 2] = middle;
+        to[n - 1] = last;
+    }
 }
 
-// A copy into a string no shorter than the text stays inline: the element's open path is copied for every element,
-// and its length only grows at a start tag.
-[[gnu::always_inline]] inline void CopyText(std::string& s, const std::string& text)
+// A value written over an entry's old one. A string no shorter than the value takes it inline: names, values and
+// the open path mostly come back at the length they had for the element before. A longer one grows by append,
+// which skips the overlap checks of a general assign.
+[[gnu::always_inline]] inline void SetText(std::string& s, std::string_view text)
 {
     const size_t n = text.size();
-    if (n > s.size())
+    if (n <= s.size())
     {
-        s = text;
+        CopyBytes(s.data(), text.data(), n);
+        s.erase(n);
         return;
     }
-    std::memcpy(s.data(), text.data(), n);
-    s.erase(n);
+    s.clear();
+    s.append(text.data(), n);
 }
 
 // Short strings: a plain loop beats a library call.
@@ -1016,8 +1042,9 @@ inline void XMLParser::CloseInnermost(size_t length)
 void XMLParser::ResetElement(XMLElement& element)
 {
     element.mType = XMLElement::TypeNone;
-    CopyText(element.mSection, mCurrentSection);
-    element.mValue.clear();
+    SetText(element.mSection, mCurrentSection);
+    // The value is left as it was, to be written over in place by a tag taken whole; text and the state machine
+    // start from it empty (see ReadNextElement).
     element.mInstruction.clear();
     // The entries handed out with the previous element go back to their kind's map, whatever the caller did to
     // them: they are only ever looked up by name.
@@ -1167,7 +1194,9 @@ bool XMLParser::ReadNextElement(XMLElement& element)
             if (HasEntity(element.mValue)) element.mValue = XmlDecode(element.mValue);
             return true;
         }
-        if (TakeSimpleTag(element) || TakeText(element)) return true;
+        if (TakeSimpleTag(element)) return true;
+        element.mValue.clear();
+        if (TakeText(element)) return true;
         bool inQuote = false, hadQuote = false, pendingBlank = false, nameDone = false, afterEquals = false;
         mAttrName.Clear();
         mAttrValue.Clear();
