@@ -282,6 +282,32 @@ inline bool SameText(const std::string& a, std::string_view b)
     s.append(text.data(), n);
 }
 
+// Two runs of bytes compared as CopyBytes copies them: up to sixteen without a library call, reading only their n
+// bytes.
+[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, size_t n)
+{
+    if (n > 16) return std::memcmp(a, b, n) == 0;
+    if (n >= 8)
+    {
+        uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&a1, a + n - 8, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&b1, b + n - 8, 8);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    if (n >= 4)
+    {
+        uint32_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 4);
+        std::memcpy(&a1, a + n - 4, 4);
+        std::memcpy(&b0, b, 4);
+        std::memcpy(&b1, b + n - 4, 4);
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
 // Short strings: a plain loop beats a library call.
 inline bool HasEntity(const std::string& s)
 {
@@ -751,8 +777,7 @@ bool XMLParser::TakeSimpleTag(XMLElement& element)
         if (base[p] != '>' || size < nameLength) return false;
         const size_t begin = size - nameLength;
         if (begin > 0 && mCurrentSection[begin - 1] != '/') return false;
-        for (size_t i = 0; i < nameLength; ++i)
-            if (mCurrentSection[begin + i] != name[i]) return false;
+        if (!SameBytes(mCurrentSection.data() + begin, name, nameLength)) return false;
         element.mType = XMLElement::TypeEndTag;
         SetText(element.mValue, {name, nameLength});
         CloseInnermost(nameLength);
@@ -776,8 +801,8 @@ bool XMLParser::TakeSimpleTag(XMLElement& element)
     bool any = false;
     for (;;)
     {
-        // The zero after the block ends a run of blanks.
-        size_t q = p;
+        // The zero after the block ends a run of blanks. Most runs are one space.
+        size_t q = p + (base[p] == ' ');
         while (kBlankBytes.blank[base[q]])
         {
             lines += base[q] == '\n';
@@ -1039,7 +1064,7 @@ inline void XMLParser::CloseInnermost(size_t length)
     if (mDepth > 0) --mDepth;
 }
 
-void XMLParser::ResetElement(XMLElement& element)
+[[gnu::always_inline]] inline void XMLParser::ResetElement(XMLElement& element)
 {
     element.mType = XMLElement::TypeNone;
     SetText(element.mSection, mCurrentSection);
@@ -1053,7 +1078,7 @@ void XMLParser::ResetElement(XMLElement& element)
         element.mAttributes.swap(mKindMaps[mLentMap].entries);
         mLentMap = -1;
     }
-    element.mAttributes.clear();
+    if (!element.mAttributes.empty()) element.mAttributes.clear();
     mSetCount = 0;
     mOrderHeld = false;
     mOrderSize = 0;
@@ -1066,8 +1091,9 @@ void XMLParser::LendKindMap(XMLElement& element)
     // one, filled again in place instead of being freed and allocated for every element.
     mOrder = nullptr;
     mOrderSize = 0;
+    const size_t length = element.mValue.size();
     for (int i = 0; i < kKindMapCount; ++i)
-        if (SameText(mKindMaps[i].tag, element.mValue))
+        if (mKindMaps[i].tag.size() == length && SameText(mKindMaps[i].tag, element.mValue))
         {
             attributes.swap(mKindMaps[i].entries);
             mLentMap = i;
@@ -1121,7 +1147,15 @@ XMLParser::AttributeMap::iterator XMLParser::AddAttributeByName(XMLElement& elem
     return it;
 }
 
-void XMLParser::FinishAttributes(XMLElement& element)
+[[gnu::always_inline]] inline void XMLParser::FinishAttributes(XMLElement& element)
+{
+    // Nearly always the element set the entries of its kind's last element, in the same order: nothing to drop, and
+    // the kind's order still holds.
+    if (mOrderHeld && mLentMap >= 0 && mSetCount == element.mAttributes.size()) return;
+    FinishAttributesInFull(element);
+}
+
+void XMLParser::FinishAttributesInFull(XMLElement& element)
 {
     auto& attributes = element.mAttributes;
     // Entries of the earlier element that this one did not set are dropped.
@@ -1197,261 +1231,270 @@ bool XMLParser::ReadNextElement(XMLElement& element)
         if (TakeSimpleTag(element)) return true;
         element.mValue.clear();
         if (TakeText(element)) return true;
-        bool inQuote = false, hadQuote = false, pendingBlank = false, nameDone = false, afterEquals = false;
-        mAttrName.Clear();
-        mAttrValue.Clear();
-        std::string& value = element.mValue;
-        std::string& instruction = element.mInstruction;
+        if (!ReadByCharacters(element)) return false;
+        // A comment is never handed out: the element after it is read in its place.
+        if (element.mType != XMLElement::TypeComment) return true;
+    }
+}
 
-        bool complete = false;
-        while (!complete)
+// The state machine, character by character, for what the whole-element paths leave: a function of its own, so that
+// the elements taken whole do not pay for its frame.
+[[gnu::noinline]] bool XMLParser::ReadByCharacters(XMLElement& element)
+{
+    bool inQuote = false, hadQuote = false, pendingBlank = false, nameDone = false, afterEquals = false;
+    mAttrName.Clear();
+    mAttrValue.Clear();
+    std::string& value = element.mValue;
+    std::string& instruction = element.mInstruction;
+
+    bool complete = false;
+    while (!complete)
+    {
+        char16_t c;
+        bool readError = false;
+        // A character from the block in a one-byte form can be handed back by stepping back one byte.
+        const bool oneByte = mPushBack.empty() && mReaderKind != ReaderKind::TwoByte;
+        if (!NextChar(c, readError))
         {
-            char16_t c;
-            bool readError = false;
-            // A character from the block in a one-byte form can be handed back by stepping back one byte.
-            const bool oneByte = mPushBack.empty() && mReaderKind != ReaderKind::TwoByte;
-            if (!NextChar(c, readError))
+            if (readError) SetError("Illegal Character");
+            if (element.mType != XMLElement::TypeNone) SetError("Unexpected End of File");
+            return false;
+        }
+        const char low = static_cast<char>(c);
+        const XMLElement::Type type = element.mType;
+
+        if (type == XMLElement::TypeComment)
+        {
+            instruction += low;
+            if (c != '>') SkipRun(PlainRun(mCommentRunTable), instruction);
+            const size_t n = instruction.size();
+            if (c == '>' && n >= 3 && instruction[n - 3] == '-' && instruction[n - 2] == '-')
             {
-                if (readError) SetError("Illegal Character");
-                if (element.mType != XMLElement::TypeNone) SetError("Unexpected End of File");
+                instruction.resize(n - 3);
+                complete = true;
+            }
+            continue;
+        }
+        if (type == XMLElement::TypeInstruction)
+        {
+            std::string& target = (!instruction.empty() || IsBlank(c)) ? instruction : value;
+            target += low;
+            const size_t n = target.size();
+            if (c == '>' && n >= 2 && target[n - 2] == '?')
+            {
+                target.resize(n - 2);
+                complete = true;
+            }
+            continue;
+        }
+
+        const bool inTag = type == XMLElement::TypeStartTag || type == XMLElement::TypeEndTag;
+        bool ordinary = false;
+        if (c == '"')
+        {
+            inQuote = !inQuote;
+            if (!inTag)
+                ordinary = true;
+            else if (!inQuote)
+                hadQuote = true;
+        }
+        else if (inQuote)
+            ordinary = true;
+        else if (c == '<')
+        {
+            if (type == XMLElement::TypeText)
+            {
+                // The tag after text is read again from the block, where the next call can take it whole.
+                if (oneByte)
+                    --mBufferPos;
+                else
+                    mPushBack.push_back(c);
+                complete = true;
+            }
+            else if (type == XMLElement::TypeNone)
+                element.mType = XMLElement::TypeStartTag;
+            else
+            {
+                SetError("Unexpected '<'");
                 return false;
             }
-            const char low = static_cast<char>(c);
-            const XMLElement::Type type = element.mType;
-
-            if (type == XMLElement::TypeComment)
+        }
+        else if (c == '>')
+        {
+            if (type == XMLElement::TypeStartTag)
             {
-                instruction += low;
-                if (c != '>') SkipRun(PlainRun(mCommentRunTable), instruction);
-                const size_t n = instruction.size();
-                if (c == '>' && n >= 3 && instruction[n - 3] == '-' && instruction[n - 2] == '-')
+                bool selfClosing = false;
+                if (mAttrName.IsSlash())
                 {
-                    instruction.resize(n - 3);
-                    complete = true;
+                    selfClosing = true;
+                    mAttrName.Clear();
+                    mAttrValue.Clear();
                 }
-                continue;
-            }
-            if (type == XMLElement::TypeInstruction)
-            {
-                std::string& target = (!instruction.empty() || IsBlank(c)) ? instruction : value;
-                target += low;
-                const size_t n = target.size();
-                if (c == '>' && n >= 2 && target[n - 2] == '?')
-                {
-                    target.resize(n - 2);
-                    complete = true;
-                }
-                continue;
-            }
-
-            const bool inTag = type == XMLElement::TypeStartTag || type == XMLElement::TypeEndTag;
-            bool ordinary = false;
-            if (c == '"')
-            {
-                inQuote = !inQuote;
-                if (!inTag)
-                    ordinary = true;
-                else if (!inQuote)
-                    hadQuote = true;
-            }
-            else if (inQuote)
-                ordinary = true;
-            else if (c == '<')
-            {
-                if (type == XMLElement::TypeText)
-                {
-                    // The tag after text is read again from the block, where the next call can take it whole.
-                    if (oneByte)
-                        --mBufferPos;
-                    else
-                        mPushBack.push_back(c);
-                    complete = true;
-                }
-                else if (type == XMLElement::TypeNone)
-                    element.mType = XMLElement::TypeStartTag;
                 else
                 {
-                    SetError("Unexpected '<'");
-                    return false;
-                }
-            }
-            else if (c == '>')
-            {
-                if (type == XMLElement::TypeStartTag)
-                {
-                    bool selfClosing = false;
-                    if (mAttrName.IsSlash())
+                    // A value ending in '/' right before '>' closes the tag: stored files rely on it. The entry
+                    // just set is the one the last name names.
+                    AttributeMap::iterator last;
+                    bool named = false;
+                    if (!mAttrName.Empty())
                     {
-                        selfClosing = true;
+                        const std::string& name = mAttrName.Decoded(mDecodedName);
+                        named = !name.empty();
+                        last = AddAttribute(element, name, mAttrValue.Decoded(mDecodedValue));
                         mAttrName.Clear();
                         mAttrValue.Clear();
                     }
-                    else
+                    if (named)
                     {
-                        // A value ending in '/' right before '>' closes the tag: stored files rely on it. The entry
-                        // just set is the one the last name names.
-                        AttributeMap::iterator last;
-                        bool named = false;
-                        if (!mAttrName.Empty())
+                        // The value was decoded when it was added; decoding it again would turn a written
+                        // "&amp;lt;" into '<'.
+                        if (!last->second.empty() && last->second.back() == '/')
                         {
-                            const std::string& name = mAttrName.Decoded(mDecodedName);
-                            named = !name.empty();
-                            last = AddAttribute(element, name, mAttrValue.Decoded(mDecodedValue));
-                            mAttrName.Clear();
-                            mAttrValue.Clear();
-                        }
-                        if (named)
-                        {
-                            // The value was decoded when it was added; decoding it again would turn a written
-                            // "&amp;lt;" into '<'.
-                            if (!last->second.empty() && last->second.back() == '/')
-                            {
-                                last->second.pop_back();
-                                selfClosing = true;
-                            }
-                        }
-                        else if (!value.empty() && value.back() == '/')
-                        {
-                            value.pop_back();
+                            last->second.pop_back();
                             selfClosing = true;
                         }
                     }
-                    // The open path is copied into every element, so depth is bounded to keep reading linear.
-                    if (mDepth >= kMaxDepth)
+                    else if (!value.empty() && value.back() == '/')
                     {
-                        SetError("Nesting Too Deep");
-                        return false;
+                        value.pop_back();
+                        selfClosing = true;
                     }
-                    ++mDepth;
-                    if (selfClosing && mPlainRunTable && IsSimpleName(value))
-                    {
-                        // The matching end tag is produced directly instead of being read back character by
-                        // character: the same element, since such a name reads back unchanged.
-                        mPendingEndTag = true;
-                        mPendingEndTagLength = value.size();
-                        mPendingPlain = false;
-                    }
-                    else if (selfClosing)
-                    {
-                        mPushBack.push_back('>');
-                        for (auto it = value.rbegin(); it != value.rend(); ++it)
-                            mPushBack.push_back(static_cast<unsigned char>(*it));
-                        mPushBack.push_back('/');
-                        mPushBack.push_back('<');
-                    }
-                    if (!mCurrentSection.empty()) mCurrentSection += '/';
-                    mCurrentSection += value;
-                    complete = true;
                 }
-                else if (type == XMLElement::TypeEndTag)
+                // The open path is copied into every element, so depth is bounded to keep reading linear.
+                if (mDepth >= kMaxDepth)
                 {
-                    if (!CloseElement(value)) return false;
-                    complete = true;
-                }
-                else
-                {
-                    SetError("Unexpected '>'");
+                    SetError("Nesting Too Deep");
                     return false;
                 }
-            }
-            else if (c == '/' && type == XMLElement::TypeStartTag && value.empty())
-                element.mType = XMLElement::TypeEndTag;
-            else if (c == '?' && type == XMLElement::TypeStartTag && value.empty())
-                element.mType = XMLElement::TypeInstruction;
-            else if (IsBlank(c))
-            {
-                if (!value.empty())
+                ++mDepth;
+                if (selfClosing && mPlainRunTable && IsSimpleName(value))
                 {
-                    pendingBlank = true;
-                    if (type == XMLElement::TypeStartTag && value.size() == 3 && value[0] == '!' && value[1] == '-' &&
-                        value[2] == '-')
-                        element.mType = XMLElement::TypeComment;
+                    // The matching end tag is produced directly instead of being read back character by
+                    // character: the same element, since such a name reads back unchanged.
+                    mPendingEndTag = true;
+                    mPendingEndTagLength = value.size();
+                    mPendingPlain = false;
                 }
-                if (element.mType != XMLElement::TypeComment) SkipBlankRun();
+                else if (selfClosing)
+                {
+                    mPushBack.push_back('>');
+                    for (auto it = value.rbegin(); it != value.rend(); ++it)
+                        mPushBack.push_back(static_cast<unsigned char>(*it));
+                    mPushBack.push_back('/');
+                    mPushBack.push_back('<');
+                }
+                if (!mCurrentSection.empty()) mCurrentSection += '/';
+                mCurrentSection += value;
+                complete = true;
             }
-            else if (c <= 0x20)
+            else if (type == XMLElement::TypeEndTag)
             {
-                SetError("Illegal Character");
+                if (!CloseElement(value)) return false;
+                complete = true;
+            }
+            else
+            {
+                SetError("Unexpected '>'");
                 return false;
             }
-            else
-                ordinary = true;
-
-            if (!ordinary) continue;
-
-            if (type == XMLElement::TypeNone) element.mType = XMLElement::TypeText;
-            if (element.mType != XMLElement::TypeStartTag)
+        }
+        else if (c == '/' && type == XMLElement::TypeStartTag && value.empty())
+            element.mType = XMLElement::TypeEndTag;
+        else if (c == '?' && type == XMLElement::TypeStartTag && value.empty())
+            element.mType = XMLElement::TypeInstruction;
+        else if (IsBlank(c))
+        {
+            if (!value.empty())
             {
-                if (pendingBlank)
-                {
-                    value += ' ';
-                    pendingBlank = false;
-                }
-                value += low;
-                SkipRun(PlainRun(inQuote ? mQuotedRunTable : mPlainRunTable), value);
-                continue;
+                pendingBlank = true;
+                if (type == XMLElement::TypeStartTag && value.size() == 3 && value[0] == '!' && value[1] == '-' &&
+                    value[2] == '-')
+                    element.mType = XMLElement::TypeComment;
             }
+            if (element.mType != XMLElement::TypeComment) SkipBlankRun();
+        }
+        else if (c <= 0x20)
+        {
+            SetError("Illegal Character");
+            return false;
+        }
+        else
+            ordinary = true;
+
+        if (!ordinary) continue;
+
+        if (type == XMLElement::TypeNone) element.mType = XMLElement::TypeText;
+        if (element.mType != XMLElement::TypeStartTag)
+        {
             if (pendingBlank)
             {
-                if (!nameDone)
-                {
-                    nameDone = true;
-                    afterEquals = false;
-                }
-                else if (!afterEquals)
-                {
-                    if (c != '=') CommitAttribute(element);
-                }
-                else if (!mAttrValue.Empty() || hadQuote)
-                {
-                    CommitAttribute(element);
-                    afterEquals = false;
-                }
+                value += ' ';
                 pendingBlank = false;
             }
+            value += low;
+            SkipRun(PlainRun(inQuote ? mQuotedRunTable : mPlainRunTable), value);
+            continue;
+        }
+        if (pendingBlank)
+        {
             if (!nameDone)
-                value += low;
-            else if (c == '=' && !inQuote)
             {
-                // Only an unquoted '=' separates a name from its value; inside quotes it is part of the value
-                // (a link such as href="page?a=1" must survive the reader).
+                nameDone = true;
+                afterEquals = false;
+            }
+            else if (!afterEquals)
+            {
+                if (c != '=') CommitAttribute(element);
+            }
+            else if (!mAttrValue.Empty() || hadQuote)
+            {
+                CommitAttribute(element);
+                afterEquals = false;
+            }
+            pendingBlank = false;
+        }
+        if (!nameDone)
+            value += low;
+        else if (c == '=' && !inQuote)
+        {
+            // Only an unquoted '=' separates a name from its value; inside quotes it is part of the value
+            // (a link such as href="page?a=1" must survive the reader).
+            afterEquals = true;
+            hadQuote = false;
+            continue;
+        }
+        else if (afterEquals)
+            mAttrValue.Append(c);
+        else
+        {
+            mAttrName.Append(c);
+            if (!inQuote && !mAttrName.isWide && mAttrValue.Empty() && TakeQuotedAttribute())
+            {
                 afterEquals = true;
-                hadQuote = false;
+                hadQuote = true;
                 continue;
             }
-            else if (afterEquals)
-                mAttrValue.Append(c);
+        }
+        // The characters that follow up to the next decision point go to the same place.
+        if (const size_t run = PlainRun(inQuote ? mQuotedRunTable : mPlainRunTable))
+        {
+            if (!nameDone)
+                SkipRun(run, value);
             else
             {
-                mAttrName.Append(c);
-                if (!inQuote && !mAttrName.isWide && mAttrValue.Empty() && TakeQuotedAttribute())
-                {
-                    afterEquals = true;
-                    hadQuote = true;
-                    continue;
-                }
-            }
-            // The characters that follow up to the next decision point go to the same place.
-            if (const size_t run = PlainRun(inQuote ? mQuotedRunTable : mPlainRunTable))
-            {
-                if (!nameDone)
-                    SkipRun(run, value);
+                AttributeText& to = afterEquals ? mAttrValue : mAttrName;
+                if (!to.isWide)
+                    SkipRun(run, to.narrow);
                 else
-                {
-                    AttributeText& to = afterEquals ? mAttrValue : mAttrName;
-                    if (!to.isWide)
-                        SkipRun(run, to.narrow);
-                    else
-                        for (size_t i = 0; i < run; ++i) to.Append(mBuffer[mBufferPos++]);
-                }
+                    for (size_t i = 0; i < run; ++i) to.Append(mBuffer[mBufferPos++]);
             }
         }
-
-        if (!mAttrName.Empty() || !mAttrValue.Empty()) CommitAttribute(element);
-        FinishAttributes(element);
-        if (HasEntity(value)) value = XmlDecode(value);
-        if (element.mType != XMLElement::TypeComment) return true;
     }
+
+    if (!mAttrName.Empty() || !mAttrValue.Empty()) CommitAttribute(element);
+    FinishAttributes(element);
+    if (HasEntity(value)) value = XmlDecode(value);
+    return true;
 }
 
 } // namespace Zest

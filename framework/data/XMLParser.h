@@ -109,6 +109,7 @@ private:
     bool TakeInstruction(XMLElement& element, size_t begin);
     bool SkipComment();
     bool TakeText(XMLElement& element);
+    bool ReadByCharacters(XMLElement& element);
     bool ReadByte(uint8_t& b);
     bool Refill();
     bool NextChar(char16_t& c, bool& error);
@@ -126,6 +127,7 @@ private:
     // Before the first attribute of an element: takes the entries of the last element of its kind.
     void LendKindMap(XMLElement& element);
     void FinishAttributes(XMLElement& element);
+    void FinishAttributesInFull(XMLElement& element);
     void SelectReader(ReaderKind kind);
 
     std::string mFileName;
