@@ -211,7 +211,7 @@ constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL
 // buffer holds at least that much (short strings live in the object itself), and the read block is padded (see
 // kBlockPadding). Bytes past the length are masked out, which takes the first byte as the lowest.
 static_assert(std::endian::native == std::endian::little);
-inline bool SameText(const std::string& a, std::string_view b)
+[[gnu::always_inline]] inline bool SameText(const std::string& a, std::string_view b)
 {
     const size_t n = a.size();
     if (n != b.size()) return false;
@@ -1091,12 +1091,14 @@ void XMLParser::LendKindMap(XMLElement& element)
     // one, filled again in place instead of being freed and allocated for every element.
     mOrder = nullptr;
     mOrderSize = 0;
+    // Elements of one kind mostly come in runs: the search starts at the kind lent last.
     const size_t length = element.mValue.size();
-    for (int i = 0; i < kKindMapCount; ++i)
+    for (int k = 0, i = mLastKindMap; k < kKindMapCount; ++k, i = i + 1 < kKindMapCount ? i + 1 : 0)
         if (mKindMaps[i].tag.size() == length && SameText(mKindMaps[i].tag, element.mValue))
         {
             attributes.swap(mKindMaps[i].entries);
             mLentMap = i;
+            mLastKindMap = i;
             mOrder = mKindMaps[i].order.data();
             mOrderSize = mKindMaps[i].order.size();
             break;

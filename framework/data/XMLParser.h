@@ -178,6 +178,7 @@ private:
     std::unique_ptr<KindMap[]> mKindMaps; // kKindMapCount of them, handed from parser to parser whole
     int mLentMap = -1;
     int mNextKindMap = 0;
+    int mLastKindMap = 0; // where the search for a kind starts
     // The entries the element being read has set, in reading order: the first `mSetCount` of `mSetEntries`, whose
     // places are kept from element to element.
     std::vector<AttributeMap::iterator> mSetEntries;
