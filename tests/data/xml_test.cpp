@@ -219,6 +219,54 @@ TEST_F(XmlTest, AttributeRecordsAreExactFromElementToElement)
     EXPECT_EQ(seen, expected);
 }
 
+TEST_F(XmlTest, NamesValuesAndPathsOfEveryLengthReadBack)
+{
+    // A name, value or open path is written over the last element's in place when that one was no shorter, and
+    // short ones are copied and compared in pieces that may overlap: every length up to past sixteen, each after a
+    // longer and after a shorter one, must read back whole.
+    const size_t lengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 3, 16, 1, 17, 0, 8, 7, 33, 2, 12, 6};
+    std::string xml = "<r>";
+    V expected = {"S[]r"};
+    for (size_t i = 0; i < std::size(lengths); ++i)
+    {
+        std::string value;
+        for (size_t k = 0; k < lengths[i]; ++k) value += static_cast<char>('a' + (i + k) % 26);
+        const std::string name = "t" + value, path = "r/" + name;
+        xml += "<" + name + " v=\"" + value + "\"><s>" + value + "</s></" + name + ">";
+        expected.push_back("S[r]" + name + " v=" + value);
+        expected.push_back("S[" + path + "]s");
+        if (!value.empty()) expected.push_back("T[" + path + "/s]" + value);
+        expected.push_back("E[" + path + "/s]s");
+        expected.push_back("E[" + path + "]" + name);
+    }
+    // More kinds than are kept, in turns and with their names in both orders, so that the search for a kind wraps.
+    for (int round = 0; round < 3; ++round)
+        for (int kind = 0; kind < 11; ++kind)
+        {
+            const std::string name = "k" + std::to_string(kind), a = std::to_string(round), b = std::to_string(kind);
+            xml += round == 1 ? "<" + name + " b=\"" + b + "\" a=\"" + a + "\"/>"
+                              : "<" + name + " a=\"" + a + "\" b=\"" + b + "\"/>";
+            expected.push_back("S[r]" + name + " a=" + a + " b=" + b);
+            expected.push_back("E[r/" + name + "]" + name);
+        }
+    expected.push_back("E[r]r");
+    const ParseResult r = Parse(xml + "</r>");
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.elements, expected);
+
+    // An end tag that differs from its start in one byte, first, middle or last, at each length.
+    for (size_t n : {1, 2, 3, 4, 5, 7, 8, 9, 12, 16, 17, 20})
+        for (size_t at : {size_t{0}, n / 2, n - 1})
+        {
+            const std::string start(n, 'x');
+            std::string end = start;
+            end[at] = 'y';
+            const ParseResult bad = Parse("<r>\n<" + start + "></" + end + "></r>");
+            EXPECT_EQ(bad.error, "End '" + end + "' Doesn't Match Start '" + start + "'") << n << " " << at;
+            EXPECT_EQ(bad.line, 2) << n << " " << at;
+        }
+}
+
 TEST_F(XmlTest, ParsersMadeOneAfterAnotherReadAsTheFirstDoes)
 {
     // A parser takes over what the last one on its thread built up (its block, the entries of recent kinds): the
@@ -447,6 +495,8 @@ TEST_F(XmlTest, WholeTagsReadAsCharacterByCharacter)
           "<r a=\"x/\" />",
           "<r a=\"1\"b=\"2\"/>",
           "<r\n a=\"1\"\n\tb=\"\"\n/>",
+          "<r a=\"1\" \n b=\"2\"/>\n</x>",
+          "<r  a=\"1\"/>\n</x>",
           "<r a=\"1\" a=\"2\"/>",
           "<r/>",
           "<r />",
