@@ -927,8 +927,9 @@ bool XMLParser::TakeInstruction(XMLElement& element, size_t begin)
 
 // A whole comment at once when all of it is in the block: "<!--", a blank, and everything up to the first "-->"
 // after that blank. The state machine reads the same bytes to a comment, which is never handed out. In UTF-8 a byte
-// of a longer sequence is left to the decoder, which may refuse it.
-bool XMLParser::SkipComment()
+// of a longer sequence is left to the decoder, which may refuse it. Inlined into the tag path, its only caller: files
+// that note something after every element pay no call for it.
+[[gnu::always_inline]] inline bool XMLParser::SkipComment()
 {
     const uint8_t* base = mBuffer.get();
     const size_t end = mBufferEnd;
