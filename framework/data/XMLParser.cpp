@@ -848,15 +848,19 @@ bool XMLParser::TakeSimpleTag(XMLElement& element)
             valueEnd = r + 2 + QuotedRunLength(base + r + 2, base + end, utf8, mQuotedRunTable);
         }
         const size_t valueBegin = r + 2;
-        // An entity in a value is decoded as the character path decodes it.
+        // An entity in a value is decoded as the character path decodes it. Most values end at their quote at once;
+        // the byte at the end of the block is the zero after it, no quote.
         bool entity = false;
-        while (valueEnd < end && base[valueEnd] == '&')
+        if (base[valueEnd] != '"')
         {
-            entity = true;
-            ++valueEnd;
-            valueEnd += QuotedRunLength(base + valueEnd, base + end, utf8, mQuotedRunTable);
+            while (valueEnd < end && base[valueEnd] == '&')
+            {
+                entity = true;
+                ++valueEnd;
+                valueEnd += QuotedRunLength(base + valueEnd, base + end, utf8, mQuotedRunTable);
+            }
+            if (valueEnd >= end || base[valueEnd] != '"') return giveUp();
         }
-        if (valueEnd >= end || base[valueEnd] != '"') return giveUp();
         std::string_view value(reinterpret_cast<const char*>(base + valueBegin), valueEnd - valueBegin);
         if (entity)
         {
