@@ -567,6 +567,11 @@ TEST_F(XmlTest, WholeTagsReadAsCharacterByCharacter)
         for (int i = 0, n = static_cast<int>(rng() % 40); i < n; ++i) text += words[rng() % std::size(words)];
         same(text + std::string(rng() % 3, ' ') + "<s/>" + text.substr(3) + "</r>");
     }
+    // A tag with values and an entity, text and a comment cut by the end of the reader's block (32 KiB) at each of
+    // their bytes.
+    const std::string piece = "<a v=\"x&amp;y\" w=\"z\"/>text &lt; more<!-- c --><b/>";
+    for (size_t cut = 0; cut <= piece.size(); ++cut)
+        same("<r>" + std::string(32 * 1024 - 3 - cut, ' ') + piece + piece + "</r>");
     std::string big = "<r>";
     while (big.size() < 100000)
     {
