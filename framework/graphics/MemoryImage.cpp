@@ -314,7 +314,8 @@ uint32_t* MemoryImage::MakeDisplayData(const NativeDisplay* display, bool maySha
         // One copy of the picture: no converted copy is made when it would equal the bits.
         if (mayShareBits && bits == mBits.get() && DisplayFormIsBits()) return bits;
         const size_t pixels = size_t(int64_t(mWidth) * mHeight);
-        mDisplayData = std::make_unique<uint32_t[]>(std::max<size_t>(pixels, 1));
+        // Every pixel is written by the conversion: clearing the block first would only go over it twice.
+        mDisplayData = std::make_unique_for_overwrite<uint32_t[]>(std::max<size_t>(pixels, 1));
         ToDisplayPixels(mDisplayFormat, bits, mDisplayData.get(), pixels);
     }
     return mDisplayData.get();
@@ -492,7 +493,9 @@ bool MemoryImage::ConvertToPalette()
     if (mPaletteTable) return true;
     GetBits();
     const size_t pixels = size_t(int64_t(mWidth) * mHeight);
-    mPaletteIndices = std::make_unique<uint8_t[]>(std::max<size_t>(pixels, 1));
+    // Not cleared first: Quantize writes every index, and a picture of too many colours gives up after a few rows,
+    // leaving the rest of a large block never touched.
+    mPaletteIndices = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(pixels, 1));
     mPaletteTable = std::make_unique<uint32_t[]>(256);
     if (Quantize())
     {
@@ -517,20 +520,33 @@ bool MemoryImage::Quantize()
     std::vector<std::pair<uint32_t, uint8_t>> seen;
     seen.reserve(256);
     int used = 0;
+    // Pictures of few colours come in runs of one colour: the last pixel's index is tried before the search.
+    uint32_t lastColour = 0;
+    uint8_t lastIndex = 0;
+    bool haveLast = false;
     for (size_t i = 0; i < pixels; ++i)
     {
         const uint32_t colour = bits[i];
+        if (haveLast && colour == lastColour)
+        {
+            mPaletteIndices[i] = lastIndex;
+            continue;
+        }
+        lastColour = colour;
+        haveLast = true;
         auto it = std::lower_bound(seen.begin(), seen.end(), colour,
                                    [](const std::pair<uint32_t, uint8_t>& e, uint32_t c) { return e.first < c; });
         if (it != seen.end() && it->first == colour)
         {
-            mPaletteIndices[i] = it->second;
+            lastIndex = it->second;
+            mPaletteIndices[i] = lastIndex;
             continue;
         }
         if (used == 256) return false;
         seen.insert(it, {colour, uint8_t(used)});
         mPaletteTable[used] = colour;
-        mPaletteIndices[i] = uint8_t(used);
+        lastIndex = uint8_t(used);
+        mPaletteIndices[i] = lastIndex;
         ++used;
     }
     return true;

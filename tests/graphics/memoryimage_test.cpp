@@ -99,38 +99,41 @@ TEST(MemoryImageTest, AdditiveRunTables)
 
 TEST(MemoryImageTest, PaletteConversionAt256And257Colours)
 {
-    for (int colours : {1, 255, 256, 257})
-    {
-        // Unsigned order matters for the sorted list: use colours above and below 0x80000000.
-        auto colourOf = [](int k)
-        { return k == 0 ? 0xFFFFFFFFu : (k == 1 ? 0x00000001u : 0x80000000u + uint32_t(k) * 0x010203u); };
-        std::vector<uint32_t> px;
-        for (int i = 0; i < 300; ++i) px.push_back(colourOf(i % colours));
-        std::vector<uint32_t> distinct(px);
-        std::sort(distinct.begin(), distinct.end());
-        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-        ASSERT_EQ(distinct.size(), size_t(colours));
+    // Each colour alone, then in runs of seven (a run reuses the index of its first pixel).
+    for (const int run : {1, 7})
+        for (int colours : {1, 255, 256, 257})
+        {
+            SCOPED_TRACE(run);
+            // Unsigned order matters for the sorted list: use colours above and below 0x80000000.
+            auto colourOf = [](int k)
+            { return k == 0 ? 0xFFFFFFFFu : (k == 1 ? 0x00000001u : 0x80000000u + uint32_t(k) * 0x010203u); };
+            std::vector<uint32_t> px;
+            for (int i = 0; i < 300 * run; ++i) px.push_back(colourOf(i / run % colours));
+            std::vector<uint32_t> distinct(px);
+            std::sort(distinct.begin(), distinct.end());
+            distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+            ASSERT_EQ(distinct.size(), size_t(colours));
 
-        MemoryImage img(nullptr);
-        SetPixels(img, 30, 10, px);
-        const bool fits = distinct.size() <= 256;
-        EXPECT_EQ(img.ConvertToPalette(), fits) << distinct.size() << " colours";
-        EXPECT_EQ(img.mWantsPalette, fits);
-        if (fits)
-        {
-            EXPECT_EQ(img.mBits, nullptr);
-            EXPECT_EQ(img.mPaletteTable[0], px[0]); // the first pixel is entry 0
-            EXPECT_TRUE(img.ConvertToPalette());    // already a palette image
+            MemoryImage img(nullptr);
+            SetPixels(img, 30 * run, 10, px);
+            const bool fits = distinct.size() <= 256;
+            EXPECT_EQ(img.ConvertToPalette(), fits) << distinct.size() << " colours";
+            EXPECT_EQ(img.mWantsPalette, fits);
+            if (fits)
+            {
+                EXPECT_EQ(img.mBits, nullptr);
+                EXPECT_EQ(img.mPaletteTable[0], px[0]); // the first pixel is entry 0
+                EXPECT_TRUE(img.ConvertToPalette());    // already a palette image
+            }
+            else
+            {
+                EXPECT_NE(img.mBits, nullptr);
+                EXPECT_EQ(img.mPaletteTable, nullptr);
+            }
+            const uint32_t* bits = img.GetBits();
+            EXPECT_EQ(std::vector<uint32_t>(bits, bits + px.size()), px);
+            EXPECT_EQ(img.mPaletteIndices, nullptr);
         }
-        else
-        {
-            EXPECT_NE(img.mBits, nullptr);
-            EXPECT_EQ(img.mPaletteTable, nullptr);
-        }
-        const uint32_t* bits = img.GetBits();
-        EXPECT_EQ(std::vector<uint32_t>(bits, bits + px.size()), px);
-        EXPECT_EQ(img.mPaletteIndices, nullptr);
-    }
 }
 
 TEST(MemoryImageTest, DisplayDataConversion)
