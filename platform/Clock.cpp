@@ -165,6 +165,14 @@ void SleepUntilUnless(uint32_t wake, const std::atomic<bool>& cancel)
         { return cancel.load() || !gManual.load() || gShutdown.load() || Reached(gManualNow.load(), wake); });
 }
 
+void WaitForFlag(const std::atomic<bool>& done)
+{
+    if (done.load(std::memory_order_acquire)) return;
+    std::unique_lock<std::mutex> lock(gWaitMutex);
+    SleeperMark mark;
+    gWaitChanged.wait(lock, [&done] { return done.load(std::memory_order_acquire) || gShutdown.load(); });
+}
+
 int SleepingThreads()
 {
     std::lock_guard<std::mutex> lock(gWaitMutex);

@@ -43,6 +43,9 @@ void SleepUnless(uint32_t ms, const std::atomic<bool>& cancel);
 // the clock must not sleep a whole interval more when the clock moves on before it gets to sleep.
 void SleepUntilUnless(uint32_t wake, const std::atomic<bool>& cancel);
 void WakeSleepers();
+// Waits, on either clock and without moving the manual one, until `done` is true and WakeSleepers was called after
+// setting it, or until shutdown is requested. The waiting thread counts in SleepingThreads meanwhile.
+void WaitForFlag(const std::atomic<bool>& done);
 // Threads waiting inside Sleep (any thread but the main one) or SleepUnless right now: for tests that must know a
 // worker has gone to sleep before they move the clock.
 int SleepingThreads();

@@ -132,6 +132,9 @@ void ZestAppBase::RunUpdateFraction(double fraction)
 bool ZestAppBase::TryRunUpdate()
 {
     if (mIdlePause) return false;
+    // Held before the hand-over is looked at: an update that went ahead of a loader finishing a moment later would
+    // hand over one update later than a run whose loader was done in time, and everything after would differ.
+    if (mUpdatesWaitForLoading && !mPlayingDemo && LoadingHandOverPending()) WaitForFlag(mLoadingCompleted);
     if (mLoadingCompleted.load(std::memory_order_acquire) && !mLoadingHandedOver)
     {
         bool demoAgrees = true;

@@ -721,6 +721,8 @@ void ZestAppBase::StartLoadingThread()
             LoadingProcedure();
             // Everything the procedure made is visible to the main thread once it sees this flag.
             mLoadingCompleted.store(true, std::memory_order_release);
+            // A main thread held for the loader (mUpdatesWaitForLoading) goes on now.
+            WakeSleepers();
         },
         "loading");
 }

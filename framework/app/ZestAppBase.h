@@ -521,6 +521,11 @@ public:
     bool mWindowedVSyncOff = true;
     int mHoldOffTime = 0;
     bool mLoadingHandedOver = false;
+    // Every update waits for the loading thread until it hands over, without moving the manual clock: the hand-over
+    // then comes at the first update whatever the loader's pace, so a run on the manual clock replays update for
+    // update (the game bot's unpaced runs). Off in play, where the loading screen moves on meanwhile; a replay
+    // waits for the hand-over where its demo says.
+    bool mUpdatesWaitForLoading = false;
     std::atomic<bool> mLoadingYield{false};
     bool mDemoAutoMuted = false;
     bool mDemoDrawRequest = false;

@@ -1,7 +1,10 @@
 // Main-loop timing on the manual clock: catch-up cap, forced draws, multiplier 0, refresh-pacing check,
-// presenting idle screens, draws held to the display rate, the loading throttle and hand-over, frames that changed
-// nothing left unpresented.
+// presenting idle screens, draws held to the display rate, the loading throttle and hand-over, updates held for the
+// loader, frames that changed nothing left unpresented.
 #include "AppTestSupport.h"
+
+#include <chrono>
+#include <thread>
 
 #include "../graphics/DisplayFixture.h"
 
@@ -306,6 +309,68 @@ TEST_F(MainLoopTest, LoadingThrottlesDrawsAndHandsOverOnce)
     ASSERT_TRUE(app.DrawDirtyWidgets());
     EXPECT_EQ(app.mNextDrawTime, app.mLastPresentTime) << "no throttle once loaded";
     app.mRecording = false;
+}
+
+namespace
+{
+// An application whose loading thread is done at once, or goes on only once `gate` opens (with a bound, so a
+// wrong loop ends the test instead of hanging it).
+class LoaderApp : public TestApp
+{
+public:
+    std::function<bool()> gate;
+    using ZestAppBase::StartLoadingThread;
+    void LoadingProcedure() override
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (gate && !gate() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    }
+    ~LoaderApp() override
+    {
+        if (mLoadingThread) mLoadingThread->Join();
+    }
+};
+} // namespace
+
+TEST_F(MainLoopTest, UpdatesHeldForTheLoaderHandOverAtTheFirstUpdateWhateverItsPace)
+{
+    // A loader done before the first update, and one slower than it (it finishes only once the main thread waits
+    // for it): both hand over at the first update, and the wait takes no time on the manual clock.
+    for (const bool slow : {false, true})
+    {
+        SCOPED_TRACE(slow ? "a loader slower than the first update" : "a loader done before the first update");
+        LoaderApp app;
+        Prime(app);
+        app.mLoadingHandedOver = false;
+        app.mUpdatesWaitForLoading = true;
+        if (slow) app.gate = [] { return SleepingThreads() > 0; };
+        app.StartLoadingThread();
+        if (!slow) WaitForFlag(app.mLoadingCompleted);
+        const uint32_t before = TimeGetTime();
+        ASSERT_TRUE(app.TryRunUpdate());
+        EXPECT_EQ(app.mUpdateCount, 1);
+        EXPECT_TRUE(app.mLoadingHandedOver);
+        EXPECT_EQ(app.loadingDone, 1);
+        EXPECT_EQ(TimeGetTime(), before);
+    }
+}
+
+TEST_F(MainLoopTest, UpdatesNotHeldForTheLoaderRunWhileItLoads)
+{
+    // In play the loading screen moves on while the loader works; the hand-over comes at the first update after it.
+    std::atomic<bool> release{false};
+    LoaderApp app;
+    Prime(app);
+    app.mLoadingHandedOver = false;
+    app.gate = [&release] { return release.load(); };
+    app.StartLoadingThread();
+    ASSERT_TRUE(app.TryRunUpdate());
+    EXPECT_FALSE(app.mLoadingHandedOver);
+    release = true;
+    WaitForFlag(app.mLoadingCompleted);
+    ASSERT_TRUE(app.TryRunUpdate());
+    EXPECT_TRUE(app.mLoadingHandedOver);
+    EXPECT_EQ(app.mUpdateCount, 2);
 }
 
 TEST_F(MainLoopTest, ZeroFrameTimeAndRefreshRateAreHarmless)

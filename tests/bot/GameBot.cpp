@@ -159,6 +159,9 @@ bool GridStill(const BoardModel& m)
 
 BotApp::BotApp(BotOptions options) : mOptions(std::move(options))
 {
+    // The loading thread runs in real time: left alone it finishes after a number of updates that differs from run
+    // to run, and so does everything after it. Held for, it always hands over at the first update.
+    mUpdatesWaitForLoading = mOptions.holdForLoading;
     // BOT_TRACE traces every 20 s of game; BOT_TRACE=N every second of day N as well.
     if (const auto trace = GetEnv("BOT_TRACE"))
     {
@@ -243,11 +246,6 @@ void BotApp::Stop(const std::string& why, bool gaveUp)
 
 void BotApp::RunUpdate()
 {
-    // The loading thread runs in real time: left alone it finishes after a number of updates that differs from
-    // run to run, and so does everything after it. Held here, the hand-over always comes at the same update.
-    if (mOptions.holdForLoading && mLoadingStarted && !mPlayingDemo)
-        while (!mLoadingCompleted.load(std::memory_order_acquire))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     GameApp::RunUpdate();
     if (mHashOut)
     {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Plays the same headless, unpaced bot session twice with one seed: the state hash after every update and the line
-# of every day must be the same in both runs. A short third run without --hashes must not claim a state hash.
+# of every day must be the same in both runs, and both hand over from the loading thread at their first update. A
+# short third run without --hashes must not claim a state hash.
 # usage: seed_check.sh GAME_BOT MAIN_PAK MUSIC_DIR SEED [game_bot options for both runs...]
 set -u
 bot=$1 pak=$2 music=$3 seed=$4
@@ -18,6 +19,11 @@ for run in 1 2; do
     days "$tmp/run$run.out"
 done
 [ -s "$tmp/hashes1.txt" ] || fail "no state hashes were written"
+# The first update waits for the loading thread: it hands over there in every run, however fast the loader was.
+for run in 1 2; do
+    read -r update hash <"$tmp/hashes$run.txt"
+    [ "$update" = 1 ] && [ "$hash" != 0000000000000000 ] || fail "run $run did not hand over at its first update"
+done
 if ! cmp -s "$tmp/hashes1.txt" "$tmp/hashes2.txt"; then
     first=$(diff "$tmp/hashes1.txt" "$tmp/hashes2.txt" | grep -m 1 '^[<>]')
     fail "the two runs of seed $seed differ; first difference: $first"

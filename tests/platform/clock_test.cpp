@@ -1,4 +1,4 @@
-// Tests of the real and manual clocks, Sleep on the main and other threads, and the thread helpers.
+// Tests of the real and manual clocks, Sleep and flag waits on the main and other threads, and the thread helpers.
 #include "platform/Clock.h"
 #include "platform/Threads.h"
 
@@ -179,6 +179,39 @@ TEST_F(ManualClock, ShutdownOrSwitchingOffReleasesEverySleeper)
         EXPECT_EQ(awake, 2);
         EXPECT_EQ(Platform::IsClockShutdownRequested(), byShutdown);
     }
+}
+
+TEST_F(ManualClock, WaitForFlagEndsOnceTheFlagIsSetOrAtShutdown)
+{
+    for (bool byShutdown : {false, true})
+    {
+        SCOPED_TRACE(byShutdown ? "shutdown" : "flag set");
+        Platform::ResetClockShutdown();
+        std::atomic<bool> flag{false}, done{false};
+        {
+            Platform::Thread waiter(
+                [&]
+                {
+                    Platform::WaitForFlag(flag);
+                    done = true;
+                });
+            // Counted as a sleeper while it waits, so a test (or the loader held for) can tell it waits.
+            EXPECT_TRUE(WaitForSleepers(1));
+            if (byShutdown)
+                Platform::RequestClockShutdown();
+            else
+            {
+                flag = true;
+                Platform::WakeSleepers();
+            }
+        } // joins
+        EXPECT_TRUE(done);
+    }
+    // A flag set already is not waited for, on the main thread either, and the clock stays where it was.
+    const std::atomic<bool> set{true};
+    const uint32_t before = Platform::TimeGetTime();
+    Platform::WaitForFlag(set);
+    EXPECT_EQ(Platform::TimeGetTime(), before);
 }
 
 TEST(RealClock, ShutdownCutsAWorkersLongSleepShort)
