@@ -2,7 +2,8 @@
 //
 // Implements: the tick count and the multimedia-timer time (both uint32 milliseconds, wrapping, starting at a
 // non-zero value so 0 can keep meaning "not measured yet"), timer-period requests (accepted and counted, they
-// change nothing on Linux), Sleep (0 yields), and a manual clock that tests step by hand.
+// change nothing on Linux), Sleep (0 yields), a wait for another thread's flag that takes no clock time, and a
+// manual clock that tests step by hand.
 // Leaves out: high-resolution counters, periodic timer callbacks.
 //
 // With the manual clock on, Sleep on the main thread advances the clock by the requested time, so a run of N
