@@ -232,12 +232,15 @@ public:
             entry->colour = colour;
             mEntries.push_back(std::move(entry));
         }
-        // Helpers that found nothing more to do have ended: their threads are joined before new ones start.
-        if (mRunning == 0) mHelpers.clear();
-        while (mRunning < helpers && int(mHelpers.size()) < helpers)
+        // Helpers that found nothing more to do have ended (or are about to, past the lock): their threads are
+        // joined and new ones start in their place, also while others are still decoding.
+        std::erase_if(mHelpers, [](const std::unique_ptr<Helper>& h) { return h->ended; });
+        while (int(mHelpers.size()) < helpers)
         {
-            ++mRunning;
-            mHelpers.push_back(Platform::CreateThread([this] { Help(); }, "decoding"));
+            auto helper = std::make_unique<Helper>();
+            Helper* self = helper.get();
+            mHelpers.push_back(std::move(helper));
+            self->thread = Platform::CreateThread([this, self] { Help(*self); }, "decoding");
         }
     }
 
@@ -260,7 +263,7 @@ public:
 
     void Forget()
     {
-        std::vector<std::unique_ptr<Platform::Thread>> helpers;
+        std::vector<std::unique_ptr<Helper>> helpers;
         {
             std::lock_guard<std::mutex> guard(mLock);
             mEntries.clear();
@@ -279,7 +282,14 @@ public:
 private:
     static constexpr int kMaxHelpers = 3;
 
-    void Help()
+    // A helper thread; `ended` is set under the lock once it has left its loop for good.
+    struct Helper
+    {
+        std::unique_ptr<Platform::Thread> thread;
+        bool ended = false;
+    };
+
+    void Help(Helper& self)
     {
         std::unique_lock<std::mutex> guard(mLock);
         for (;;)
@@ -298,14 +308,13 @@ private:
             next->state = Ahead::State::Done;
             mChanged.notify_all();
         }
-        --mRunning;
+        self.ended = true;
     }
 
     std::mutex mLock;
     std::condition_variable mChanged;
     std::deque<std::shared_ptr<Ahead>> mEntries;
-    std::vector<std::unique_ptr<Platform::Thread>> mHelpers;
-    int mRunning = 0;
+    std::vector<std::unique_ptr<Helper>> mHelpers;
 };
 
 AheadQueue& Queue()
