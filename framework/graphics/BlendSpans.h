@@ -20,6 +20,10 @@ struct SpanKernels
     // Source pixels onto an opaque destination by their own alpha: alpha 255 copies, alpha 0 leaves the
     // destination, anything else blends to an opaque result. Spans may mix all three.
     SpanFn ontoOpaque;
+    // ontoOpaque with the source's kept terms beside its pixels (OntoOpaqueTerms, rb[i] and ga[i] for s[i]), which
+    // leave only the destination to multiply; the same pixels. Null where the terms gain nothing: per pixel, and on
+    // AVX2, whose blend of the pixels themselves measured faster than the extra loads of the terms.
+    void (*ontoOpaqueKept)(uint32_t* d, const uint32_t* s, const uint32_t* rb, const uint32_t* ga, int n);
     // Additive, white, source with partial alpha: channel + (source channel x alpha >> 8), saturated; the
     // destination alpha is kept.
     SpanFn addWeighted;

@@ -297,6 +297,13 @@ void MemoryImage::Blt(Image* src, int x, int y, const Rect& srcRect, const Color
                                                         source->mChangeCount);
         kernel = ActiveSpanKernels().addFull;
     }
+    // A white blend onto an opaque destination takes the source's terms in the same way, where the kernels have a
+    // form for them.
+    const auto ontoOpaqueKept = ActiveSpanKernels().ontoOpaqueKept;
+    const uint32_t* ontoTerms = nullptr;
+    const size_t sourcePixels = size_t(source->mWidth) * size_t(source->mHeight);
+    if (kernel && !params.additive && ontoOpaqueKept && pixels.bits && source != this)
+        ontoTerms = source->GetStretchCache().OntoOpaqueTerms(pixels.bits, sourcePixels, source->mChangeCount);
     std::vector<uint32_t> scratch(kernel && !pixels.bits ? size_t(area.width) : 0);
 
     auto blitRows = [&](auto rowAt)
@@ -313,7 +320,10 @@ void MemoryImage::Blt(Image* src, int x, int y, const Rect& srcRect, const Color
                 const uint32_t* s = terms ? terms + srcOffset : pixels.bits ? pixels.bits + srcOffset : scratch.data();
                 if (!pixels.bits)
                     for (int i = 0; i < w; ++i) scratch[size_t(i)] = row[i];
-                kernel(d, s, w, params.sat);
+                if (ontoTerms)
+                    ontoOpaqueKept(d, s, ontoTerms + srcOffset, ontoTerms + sourcePixels + srcOffset, w);
+                else
+                    kernel(d, s, w, params.sat);
             }
             else if (!params.additive)
             {

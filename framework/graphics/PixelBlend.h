@@ -46,6 +46,19 @@ inline uint32_t BlendOntoOpaque(uint32_t d, uint32_t p, uint32_t a)
     return 0xFF000000u | rb | g;
 }
 
+// The parts of BlendOntoOpaque that depend on the source pixel s alone, kept for a picture so that its blits multiply
+// only the destination. The pixel's weight w is its alpha, with 255 taken as 256 (which gives s itself) and 0 as 0
+// (which gives the destination). rb: red and blue times w >> 8, as BlendOntoOpaque adds them. ga: green times w in
+// the low half; in the high half x, from which the destination's weight 256 - w comes back as (x + 256) mod 2^16,
+// and which added to the destination's alpha times that weight, saturated, leaves a top byte of 255 for a pixel
+// with alpha and the destination's own for a clear one: 0xFF00 + 256 - w for a pixel with alpha, 0 for a clear one.
+inline void OntoOpaqueTerms(uint32_t s, uint32_t& rb, uint32_t& ga)
+{
+    const uint32_t a = s >> 24, w = a == 255 ? 256 : a;
+    rb = ((s & 0x00FF00FF) * w) >> 8;
+    ga = ((s >> 8) & 0xFF) * w | (a == 0 ? 0u : 0xFF00u + 256 - w) << 16;
+}
+
 // The combined alpha of a source alpha sa (1..255) over a destination alpha da, and the colour weight w.
 // Returns false when the result would be fully transparent (nothing to write).
 inline bool BlendWeights(uint32_t sa, uint32_t da, uint32_t& newA, uint32_t& w)

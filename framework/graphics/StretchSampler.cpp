@@ -494,16 +494,28 @@ StretchCache::Entry& StretchCache::Add(const Key& key)
     return e;
 }
 
+bool StretchCache::Terms::Hold(const void* pixels, size_t size, uint32_t changes)
+{
+    if (pixels == from && changes == changeCount && words.size() == size) return true;
+    words.resize(size);
+    from = pixels;
+    changeCount = changes;
+    return false;
+}
+
 const uint32_t* StretchCache::AdditiveTerms(const uint32_t* pixels, size_t count, uint32_t changeCount)
 {
-    if (pixels != mTermsPixels || changeCount != mTermsChangeCount || mTerms.size() != count)
-    {
-        mTerms.resize(count);
-        for (size_t i = 0; i < count; ++i) mTerms[i] = AdditiveTerm(pixels[i]);
-        mTermsPixels = pixels;
-        mTermsChangeCount = changeCount;
-    }
-    return mTerms.data();
+    if (!mAdditive.Hold(pixels, count, changeCount))
+        for (size_t i = 0; i < count; ++i) mAdditive.words[i] = AdditiveTerm(pixels[i]);
+    return mAdditive.words.data();
+}
+
+const uint32_t* StretchCache::OntoOpaqueTerms(const uint32_t* pixels, size_t count, uint32_t changeCount)
+{
+    if (!mOntoOpaque.Hold(pixels, 2 * count, changeCount))
+        for (size_t i = 0; i < count; ++i)
+            Zest::OntoOpaqueTerms(pixels[i], mOntoOpaque.words[i], mOntoOpaque.words[count + i]);
+    return mOntoOpaque.words.data();
 }
 
 void StretchCache::Clear()

@@ -144,12 +144,24 @@ public:
     // the alpha byte clear. A white additive blit weighed by alpha adds exactly these, so it can add them as they
     // are instead of weighing every pixel on every blit.
     const uint32_t* AdditiveTerms(const uint32_t* pixels, size_t count, uint32_t changeCount);
+    // The terms of a white blend of the same pixels onto an opaque destination (OntoOpaqueTerms), kept in the same
+    // way: count rb words, then count ga words.
+    const uint32_t* OntoOpaqueTerms(const uint32_t* pixels, size_t count, uint32_t changeCount);
 
 private:
+    // Terms of the whole picture and the source state they were made from.
+    struct Terms
+    {
+        std::vector<uint32_t> words;
+        const void* from = nullptr;
+        uint32_t changeCount = 0;
+        // True when the terms were made from this state; otherwise takes the state on and sizes the words for the
+        // caller to make.
+        bool Hold(const void* pixels, size_t size, uint32_t changes);
+    };
+
     static size_t Slot(const Key& k);
-    std::vector<uint32_t> mTerms;
-    const void* mTermsPixels = nullptr;
-    uint32_t mTermsChangeCount = 0;
+    Terms mAdditive, mOntoOpaque;
     std::vector<Entry> mSlots;
     const void* mPixels = nullptr;
     uint32_t mChangeCount = 0;

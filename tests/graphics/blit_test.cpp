@@ -3,6 +3,7 @@
 // additive saturation, lines, stretched, mirrored, sub-pixel and rotated blits, and the shared rotated-blit geometry.
 #include "graphics/BlendSpans.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/PixelBlend.h"
 #include "graphics/RotatedBlit.h"
 
 #include <gtest/gtest.h>
@@ -657,6 +658,14 @@ uint32_t RefSpan(int kernel, uint32_t d, uint32_t s)
     return RefAdditive(d, s, Color::White, kernel == 1);
 }
 
+// The kept-terms form of ontoOpaque over n pixels of s, its terms made from s as a blit makes them.
+void OntoOpaqueKept(const SpanKernels& k, uint32_t* d, const uint32_t* s, int n)
+{
+    std::vector<uint32_t> rb(size_t(n) + 1), ga(size_t(n) + 1);
+    for (int i = 0; i < n; ++i) OntoOpaqueTerms(s[i], rb[size_t(i)], ga[size_t(i)]);
+    k.ontoOpaqueKept(d, s, rb.data(), ga.data(), n);
+}
+
 // Restores the blitters' choice of kernels when a test ends.
 struct IsaScope
 {
@@ -681,7 +690,8 @@ TEST(BlitTest, EverySpanKernelMatchesThePixelRules)
         if (!SpanIsaAvailable(isa)) continue;
         const SpanKernels& k = SpanKernelsFor(isa);
         const SpanFn fns[] = {k.ontoOpaque, k.addWeighted, k.addFull};
-        for (int kernel = 0; kernel < 3; ++kernel)
+        // The fourth is ontoOpaque from the source's kept terms, in the forms that have it.
+        for (int kernel = 0; kernel < (k.ontoOpaqueKept ? 4 : 3); ++kernel)
             for (int n = 0; n <= 41; ++n)
                 for (int offset = 0; offset < 4; ++offset)
                 {
@@ -690,8 +700,11 @@ TEST(BlitTest, EverySpanKernelMatchesThePixelRules)
                     for (int i = 0; i < n + offset; ++i) dest.push_back(rng() % 3 == 0 ? rng() : (rng() | 0xFF000000u));
                     std::vector<uint32_t> expected = dest;
                     for (int i = offset; i < n + offset; ++i)
-                        expected[size_t(i)] = RefSpan(kernel, dest[size_t(i)], src[size_t(i)]);
-                    fns[kernel](dest.data() + offset, src.data() + offset, n, sat);
+                        expected[size_t(i)] = RefSpan(kernel % 3, dest[size_t(i)], src[size_t(i)]);
+                    if (kernel == 3)
+                        OntoOpaqueKept(k, dest.data() + offset, src.data() + offset, n);
+                    else
+                        fns[kernel](dest.data() + offset, src.data() + offset, n, sat);
                     ASSERT_EQ(dest, expected)
                         << "isa " << int(isa) << " kernel " << kernel << " n " << n << " offset " << offset;
                     ++checked;
@@ -705,27 +718,33 @@ TEST(BlitTest, BlendOntoOpaqueKernelsMatchTheRuleForEveryAlphaAndChannelValue)
     // The vector forms blend a group holding clear, opaque and partial pixels in one go, weighing alpha 255 as 256:
     // every source alpha, beside a partial neighbour so that no group is copied or skipped whole, over every source
     // channel value in every channel, against destinations of spread channel values and stale alpha bytes.
+    // The same from the source's kept terms, which weigh the destination alone.
     const uint32_t destValues[] = {0, 1, 2, 63, 64, 127, 128, 129, 191, 192, 253, 254, 255};
     for (SpanIsa isa : {SpanIsa::Sse2, SpanIsa::Avx2})
-    {
-        if (!SpanIsaAvailable(isa)) continue;
-        const SpanFn kernel = SpanKernelsFor(isa).ontoOpaque;
-        for (uint32_t a = 0; a < 256; ++a)
-            for (uint32_t dv : destValues)
-            {
-                std::vector<uint32_t> src, dest;
-                for (uint32_t c = 0; c < 256; ++c)
+        for (bool kept : {false, true})
+        {
+            if (!SpanIsaAvailable(isa) || (kept && !SpanKernelsFor(isa).ontoOpaqueKept)) continue;
+            const SpanKernels& k = SpanKernelsFor(isa);
+            for (uint32_t a = 0; a < 256; ++a)
+                for (uint32_t dv : destValues)
                 {
-                    const uint32_t alpha = c % 2 ? 1 + c % 254 : a;
-                    src.push_back(alpha << 24 | c << 16 | ((c + 85) & 0xFF) << 8 | ((c + 170) & 0xFF));
-                    dest.push_back(((c * 37) & 0xFF) << 24 | dv << 16 | ((dv + c) & 0xFF) << 8 | (255 - dv));
+                    std::vector<uint32_t> src, dest;
+                    for (uint32_t c = 0; c < 256; ++c)
+                    {
+                        const uint32_t alpha = c % 2 ? 1 + c % 254 : a;
+                        src.push_back(alpha << 24 | c << 16 | ((c + 85) & 0xFF) << 8 | ((c + 170) & 0xFF));
+                        dest.push_back(((c * 37) & 0xFF) << 24 | dv << 16 | ((dv + c) & 0xFF) << 8 | (255 - dv));
+                    }
+                    std::vector<uint32_t> expected(dest.size());
+                    for (size_t i = 0; i < dest.size(); ++i) expected[i] = RefSpan(0, dest[i], src[i]);
+                    if (kept)
+                        OntoOpaqueKept(k, dest.data(), src.data(), int(src.size()));
+                    else
+                        k.ontoOpaque(dest.data(), src.data(), int(src.size()), nullptr);
+                    ASSERT_EQ(dest, expected)
+                        << "isa " << int(isa) << " kept " << kept << " alpha " << a << " destination " << dv;
                 }
-                std::vector<uint32_t> expected(dest.size());
-                for (size_t i = 0; i < dest.size(); ++i) expected[i] = RefSpan(0, dest[i], src[i]);
-                kernel(dest.data(), src.data(), int(src.size()), nullptr);
-                ASSERT_EQ(dest, expected) << "isa " << int(isa) << " alpha " << a << " destination " << dv;
-            }
-    }
+        }
 }
 
 TEST(BlitTest, EveryKernelChoiceMatchesTheFormulaOnRandomBlits)
@@ -801,10 +820,11 @@ TEST(BlitTest, EveryKernelChoiceMatchesTheFormulaOnRandomBlits)
     }
 }
 
-TEST(BlitTest, AdditiveBlitsFollowTheSourceThroughEveryChange)
+TEST(BlitTest, WhiteBlitsFollowTheSourceThroughEveryChange)
 {
-    // A white additive blit of a picture with partial alpha adds terms kept with the source: after the source's
-    // pixels change in place, or are replaced whole, the next blit must add the new pixels, at every form.
+    // A white additive blit of a picture with partial alpha adds terms kept with the source, and a white blend onto
+    // an opaque image blends from terms kept in the same way: after the source's pixels change in place, or are
+    // replaced whole, the next blit must draw the new pixels, at every form.
     std::mt19937 rng(7);
     const int w = 13, h = 3;
     const auto picture = [&]
@@ -815,32 +835,38 @@ TEST(BlitTest, AdditiveBlitsFollowTheSourceThroughEveryChange)
     };
     for (SpanIsa isa : kIsas)
     {
-        IsaScope scope(isa);
-        MemoryImage s(nullptr);
-        Load(s, w, h, picture());
-        const std::vector<uint32_t> dest = SpritePixels(rng, size_t(w) * h, false);
-        for (int change = 0; change < 3; ++change)
+        for (int mode : {DRAWMODE_ADDITIVE, DRAWMODE_NORMAL})
         {
-            if (change == 1)
+            IsaScope scope(isa);
+            MemoryImage s(nullptr);
+            Load(s, w, h, picture());
+            std::vector<uint32_t> dest = SpritePixels(rng, size_t(w) * h, false);
+            if (mode == DRAWMODE_NORMAL)
+                for (uint32_t& p : dest) p |= 0xFF000000u;
+            for (int change = 0; change < 3; ++change)
             {
-                uint32_t* bits = s.GetBits();
-                for (int i = 0; i < w * h; i += 2) bits[i] = 0x80FFFFFF ^ uint32_t(i * 0x10305);
-                s.BitsChanged();
+                if (change == 1)
+                {
+                    uint32_t* bits = s.GetBits();
+                    for (int i = 0; i < w * h; i += 2) bits[i] = 0x80FFFFFF ^ uint32_t(i * 0x10305);
+                    s.BitsChanged();
+                }
+                else if (change == 2)
+                {
+                    Load(s, w, h, picture());
+                }
+                const std::vector<uint32_t> src = Pixels(s);
+                s.UpdateAlphaFlags();
+                ASSERT_TRUE(s.mHasAlpha);
+                MemoryImage d(nullptr);
+                Load(d, w, h, dest);
+                d.Blt(&s, 0, 0, Rect(0, 0, w, h), Color::White, mode);
+                std::vector<uint32_t> expected = dest;
+                for (size_t i = 0; i < expected.size(); ++i)
+                    expected[i] = mode == DRAWMODE_ADDITIVE ? RefAdditive(expected[i], src[i], Color::White, true)
+                                                            : RefSpan(0, expected[i], src[i]);
+                EXPECT_EQ(Pixels(d), expected) << "isa " << int(isa) << " mode " << mode << " change " << change;
             }
-            else if (change == 2)
-            {
-                Load(s, w, h, picture());
-            }
-            const std::vector<uint32_t> src = Pixels(s);
-            s.UpdateAlphaFlags();
-            ASSERT_TRUE(s.mHasAlpha);
-            MemoryImage d(nullptr);
-            Load(d, w, h, dest);
-            d.Blt(&s, 0, 0, Rect(0, 0, w, h), Color::White, DRAWMODE_ADDITIVE);
-            std::vector<uint32_t> expected = dest;
-            for (size_t i = 0; i < expected.size(); ++i)
-                expected[i] = RefAdditive(expected[i], src[i], Color::White, true);
-            EXPECT_EQ(Pixels(d), expected) << "isa " << int(isa) << " change " << change;
         }
     }
 }
