@@ -298,11 +298,12 @@ void MemoryImage::Blt(Image* src, int x, int y, const Rect& srcRect, const Color
         kernel = ActiveSpanKernels().addFull;
     }
     // A white blend onto an opaque destination takes the source's terms in the same way, where the kernels have a
-    // form for them.
+    // form for them. An opaque source is copied group by group without them: its terms would cost twice its size
+    // and save nothing.
     const auto ontoOpaqueKept = ActiveSpanKernels().ontoOpaqueKept;
     const uint32_t* ontoTerms = nullptr;
     const size_t sourcePixels = size_t(source->mWidth) * size_t(source->mHeight);
-    if (kernel && !params.additive && ontoOpaqueKept && pixels.bits && source != this)
+    if (kernel && !params.additive && params.srcHasAlpha && ontoOpaqueKept && pixels.bits && source != this)
         ontoTerms = source->GetStretchCache().OntoOpaqueTerms(pixels.bits, sourcePixels, source->mChangeCount);
     std::vector<uint32_t> scratch(kernel && !pixels.bits ? size_t(area.width) : 0);
 
