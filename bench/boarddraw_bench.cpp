@@ -15,6 +15,7 @@
 #include "graphics/BlendSpans.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "graphics/DrawRecord.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Debug.h"
@@ -256,6 +257,43 @@ void BM_BoardFrame(benchmark::State& state)
     SetSpanIsa(previous);
 }
 
+// The noting pass of a board frame without the running effects, as the widget manager takes it before each
+// redraw by parts: the frame's calls noted through a draw record, compared with the last frame's notes (one dish
+// moves back and forth, so a few calls change each frame) and the changed parts grown to take whole calls.
+void BM_BoardNotes(benchmark::State& state)
+{
+    BusyBoard board;
+    board.particles->manager.KillAll();
+    DrawRecord record(kWidth, kHeight);
+    Dish& moving = *board.model.Dishes.back();
+    const float shelfY = moving.y;
+    auto note = [&](int frame)
+    {
+        moving.SetPosition(board.model, moving.x, shelfY + float(frame % 2) * 7.0f);
+        record.Clear();
+        Graphics g(&record);
+        g.SetFastStretch(true);
+        g.SetLinearBlend(false);
+        board.view->Draw(g);
+        board.view->DrawEffects(g);
+        return record.TakeNotes();
+    };
+    std::vector<DrawNote> last = note(1);
+    int frame = 0;
+    size_t changed = 0;
+    for (auto _ : state)
+    {
+        std::vector<DrawNote> notes = note(frame++);
+        std::vector<Rect> rects = DrawRecord::Changes(last, notes, 4);
+        DrawRecord::TakeWhole(rects, notes);
+        changed += rects.size();
+        last = std::move(notes);
+        benchmark::DoNotOptimize(rects.data());
+    }
+    state.counters["notes"] = double(last.size());
+    state.counters["parts"] = double(changed) / double(std::max<int64_t>(1, state.iterations()));
+}
+
 std::vector<uint32_t> Premultiplied(MemoryImage& img)
 {
     return BenchScreen::Premultiplied({img.GetBits(), img.GetBits() + size_t(img.GetWidth()) * img.GetHeight()});
@@ -329,6 +367,7 @@ BENCHMARK(BM_BoardFrame)
     ->Args({16, 1, 1})
     ->Args({32, 1, 1})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoardNotes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanOver)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParticleManagerUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParticleRenderAdditive)->Arg(10)->Arg(100)->Arg(750)->Unit(benchmark::kMicrosecond);
@@ -342,6 +381,7 @@ int main(int argc, char** argv)
         {"busiest frame 888 / pixman OVER", "BM_BoardFrame/32/1/0", "BM_PixmanOver/32"},
         {"busiest frame 888, SSE2 / OVER", "BM_BoardFrame/32/1/1", "BM_PixmanOver/32"},
         {"frame without effects / OVER", "BM_BoardFrame/32/0/0", "BM_PixmanOver/32"},
+        {"noting a frame without effects / OVER", "BM_BoardNotes", "BM_PixmanOver/32"},
         {"busiest frame 565, pixman OVER", "BM_BoardFrame/16/1/0", "BM_PixmanOver/16", not565},
         {"busiest frame 565 SSE2, pixman OVER", "BM_BoardFrame/16/1/1", "BM_PixmanOver/16", not565},
         {"particle update at cap, pixman OVER", "BM_ParticleManagerUpdate", "BM_PixmanOver/32",
