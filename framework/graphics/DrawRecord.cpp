@@ -1,11 +1,18 @@
 // Zest::DrawRecord: notes of drawing calls, and the rectangles where two frames' notes differ.
 #include "graphics/DrawRecord.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
+#include "graphics/BlendSpans.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
@@ -343,15 +350,141 @@ bool DrawRecord::NoteText(const Graphics& g, const std::string& text, int x, int
     return true;
 }
 
+namespace
+{
+// How many times each 64-bit identity has been seen, found by open addressing. The identities are digests, so
+// their low bits already spread them over the slots. The table is kept from frame to frame and emptied by a new
+// stamp, not cleared: a fresh one each frame costs the heap's page faults on every use, twice a frame.
+class IdentityCounts
+{
+public:
+    struct Slot
+    {
+        uint64_t id = 0;
+        uint32_t stamp = 0;
+        uint32_t count[2] = {};
+        uint32_t rank[2] = {};
+    };
+    // Empty, with room for `count` identities.
+    void Reset(size_t count)
+    {
+        size_t size = 16;
+        while (size < 2 * count) size *= 2;
+        if (++mStamp == 0 || mSlots.size() < size)
+        {
+            mSlots.assign(std::max(size, mSlots.size()), Slot());
+            mStamp = 1;
+        }
+        mMask = mSlots.size() - 1;
+    }
+    Slot& At(uint64_t id)
+    {
+        for (size_t at = size_t(id) & mMask;; at = (at + 1) & mMask)
+        {
+            Slot& slot = mSlots[at];
+            if (slot.stamp != mStamp)
+            {
+                slot = Slot();
+                slot.id = id;
+                slot.stamp = mStamp;
+                return slot;
+            }
+            if (slot.id == id) return slot;
+        }
+    }
+
+private:
+    std::vector<Slot> mSlots;
+    size_t mMask = 0;
+    uint32_t mStamp = 0;
+};
+
+// One table for each use on each thread: the notes are taken and compared on the thread that draws.
+IdentityCounts& Counts(int use)
+{
+    thread_local IdentityCounts counts[2];
+    return counts[use];
+}
+} // namespace
+
+namespace
+{
+constexpr int kCellShift = 6, kCell = 1 << kCellShift;
+
+// A note's edges and weight, as a cell's lanes hold them.
+struct Placed
+{
+    int32_t left, top, right, bottom;
+    uint64_t weight;
+};
+
+// The sum of the weights of the notes in `blocks` that overlap `p` with the overlap's corner at or right of and
+// below (cellLeft, cellTop): a pair of notes is counted once, in the cell that holds its overlap's corner (both lie
+// in this cell, so the corner lies no further right or down than the cell). Empty lanes hold an empty rectangle.
+template <typename Block>
+uint64_t WeightBeneath(const Block* blocks, size_t count, const Placed& p, int cellLeft, int cellTop)
+{
+    uint64_t sum = 0;
+    for (size_t b = 0; b < count; ++b)
+        for (int k = 0; k < 8; ++k)
+        {
+            const Block& block = blocks[b];
+            const int32_t left = std::max(p.left, block.left[k]), top = std::max(p.top, block.top[k]);
+            const int32_t right = std::min(p.right, block.right[k]), bottom = std::min(p.bottom, block.bottom[k]);
+            const bool counted = (left < right) & (top < bottom) & (left >= cellLeft) & (top >= cellTop);
+            sum += block.weight[k] & (uint64_t(0) - uint64_t(counted));
+        }
+    return sum;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same, eight lanes at a time; the weights add up in any order, modulo 2^64.
+template <typename Block>
+__attribute__((target("avx2"))) uint64_t WeightBeneathAvx2(const Block* blocks, size_t count, const Placed& p,
+                                                           int cellLeft, int cellTop)
+{
+    const __m256i pl = _mm256_set1_epi32(p.left), pt = _mm256_set1_epi32(p.top);
+    const __m256i pr = _mm256_set1_epi32(p.right), pb = _mm256_set1_epi32(p.bottom);
+    const __m256i cl = _mm256_set1_epi32(cellLeft - 1), ct = _mm256_set1_epi32(cellTop - 1);
+    __m256i sum = _mm256_setzero_si256();
+    for (size_t b = 0; b < count; ++b)
+    {
+        // The block is four rows of eight edges, then the eight weights: one 32-byte lane set each.
+        const auto* rows = reinterpret_cast<const __m256i*>(&blocks[b]);
+        const __m256i left = _mm256_max_epi32(pl, _mm256_loadu_si256(rows)),
+                      top = _mm256_max_epi32(pt, _mm256_loadu_si256(rows + 1));
+        const __m256i right = _mm256_min_epi32(pr, _mm256_loadu_si256(rows + 2)),
+                      bottom = _mm256_min_epi32(pb, _mm256_loadu_si256(rows + 3));
+        const __m256i counted =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(right, left), _mm256_cmpgt_epi32(bottom, top)),
+                             _mm256_and_si256(_mm256_cmpgt_epi32(left, cl), _mm256_cmpgt_epi32(top, ct)));
+        const __m256i low = _mm256_cvtepi32_epi64(_mm256_castsi256_si128(counted));
+        const __m256i high = _mm256_cvtepi32_epi64(_mm256_extracti128_si256(counted, 1));
+        sum = _mm256_add_epi64(sum, _mm256_and_si256(_mm256_loadu_si256(rows + 4), low));
+        sum = _mm256_add_epi64(sum, _mm256_and_si256(_mm256_loadu_si256(rows + 5), high));
+    }
+    uint64_t lanes[4];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), sum);
+    _mm256_zeroupper();
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+#endif
+} // namespace
+
 std::vector<DrawNote> DrawRecord::TakeNotes()
 {
     // Each note's identity takes in the notes drawn before it that overlap it, so two overlapping calls that
     // swap their order both count as changed. Overlaps are found through a coarse grid of cells.
-    constexpr int kCell = 64;
     const int columns = std::max(1, (mWidth + kCell - 1) / kCell), rows = std::max(1, (mHeight + kCell - 1) / kCell);
     mCells.resize(size_t(columns) * size_t(rows));
-    for (auto& cell : mCells) cell.clear();
-    mBases.clear();
+    for (Cell& cell : mCells) cell.count = 0;
+    static_assert(sizeof(CellBlock) == 6 * 32 && offsetof(CellBlock, weight) == 4 * 32, "rows of eight lanes");
+    auto beneathIn = WeightBeneath<CellBlock>;
+#if defined(__x86_64__) || defined(__i386__)
+    if (ActiveSpanIsa() == SpanIsa::Avx2) beneathIn = WeightBeneathAvx2<CellBlock>;
+#endif
+    IdentityCounts& counts = Counts(0);
+    counts.Reset(mNotes.size());
     for (size_t i = 0; i < mNotes.size(); ++i)
     {
         DrawNote& note = mNotes[i];
@@ -359,40 +492,51 @@ std::vector<DrawNote> DrawRecord::TakeNotes()
         uint64_t beneath = 0;
         // A first call over the whole image (a backdrop) lies beneath every other call of both frames: when it
         // changes, its own note changes the whole image, so the others need not count it.
-        if (i == 0 && r == Whole())
+        if (i > 0 || r != Whole())
         {
-            mBases.emplace_back(Digest().Add(note.key).Add(r).Add(beneath).Value(), uint32_t(i));
-            continue;
-        }
-        // Notes lie on the image: their bounds were cut to it.
-        const int cx0 = r.mX / kCell, cy0 = r.mY / kCell;
-        const int cx1 = (r.mX + r.mWidth - 1) / kCell, cy1 = (r.mY + r.mHeight - 1) / kCell;
-        for (int cy = cy0; cy <= cy1; ++cy)
-            for (int cx = cx0; cx <= cx1; ++cx)
-            {
-                auto& list = mCells[size_t(cy) * size_t(columns) + size_t(cx)];
-                for (uint32_t j : list)
+            // Notes lie on the image: their bounds were cut to it, so every edge is at least 0.
+            const Placed placed{r.mX, r.mY, r.mX + r.mWidth, r.mY + r.mHeight,
+                                note.key * 0x9e3779b97f4a7c15ULL + uint64_t(r.mX) * 31 + uint64_t(r.mY)};
+            const int cx0 = placed.left >> kCellShift, cy0 = placed.top >> kCellShift;
+            const int cx1 = (placed.right - 1) >> kCellShift, cy1 = (placed.bottom - 1) >> kCellShift;
+            for (int cy = cy0; cy <= cy1; ++cy)
+                for (int cx = cx0; cx <= cx1; ++cx)
                 {
-                    const Rect overlap = r.Intersection(mNotes[j].bounds);
-                    // A pair is counted once: in the cell that holds its overlap's corner.
-                    if (overlap.IsEmpty() || overlap.mX / kCell != cx || overlap.mY / kCell != cy) continue;
-                    beneath += mNotes[j].key * 0x9e3779b97f4a7c15ULL + uint64_t(mNotes[j].bounds.mX) * 31 +
-                               uint64_t(mNotes[j].bounds.mY);
+                    Cell& cell = mCells[size_t(cy) * size_t(columns) + size_t(cx)];
+                    const size_t used = (cell.count + 7) / 8;
+                    beneath += beneathIn(cell.blocks.data(), used, placed, cx * kCell, cy * kCell);
+                    const size_t lane = cell.count % 8;
+                    if (lane == 0)
+                    {
+                        if (cell.blocks.size() == used) cell.blocks.emplace_back();
+                        // A fresh block's lanes are empty rectangles of no weight.
+                        CellBlock& block = cell.blocks[used];
+                        for (int k = 0; k < 8; ++k)
+                        {
+                            block.left[k] = block.top[k] = INT32_MAX;
+                            block.right[k] = block.bottom[k] = INT32_MIN;
+                            block.weight[k] = 0;
+                        }
+                    }
+                    CellBlock& block = cell.blocks[cell.count / 8];
+                    block.left[lane] = placed.left;
+                    block.top[lane] = placed.top;
+                    block.right[lane] = placed.right;
+                    block.bottom[lane] = placed.bottom;
+                    block.weight[lane] = placed.weight;
+                    ++cell.count;
                 }
-                list.push_back(uint32_t(i));
-            }
-        mBases.emplace_back(Digest().Add(note.key).Add(r).Add(beneath).Value(), uint32_t(i));
-    }
-    // The same call twice at one place with the same calls beneath: the second is another identity, told apart
-    // by how many came before it.
-    std::sort(mBases.begin(), mBases.end());
-    for (size_t i = 0, seen = 0; i < mBases.size(); ++i)
-    {
-        seen = i > 0 && mBases[i].first == mBases[i - 1].first ? seen + 1 : 0;
-        mNotes[mBases[i].second].id = Digest().Add(mBases[i].first).Add(uint32_t(seen)).Value();
+        }
+        // The same call twice at one place with the same calls beneath: the second is another identity, told apart
+        // by how many came before it.
+        const uint64_t base = Digest().Add(note.key).Add(r).Add(beneath).Value();
+        const uint32_t seen = counts.At(base).count[0]++;
+        note.id = Digest().Add(base).Add(seen).Value();
     }
     std::vector<DrawNote> notes = std::move(mNotes);
+    // The next frame holds about as many notes: room for them at once, not grown call by call.
     mNotes.clear();
+    mNotes.reserve(notes.size());
     return notes;
 }
 
@@ -453,25 +597,26 @@ void DrawRecord::TakeWhole(std::vector<Rect>& rects, const std::vector<DrawNote>
 std::vector<Rect> DrawRecord::Changes(const std::vector<DrawNote>& before, const std::vector<DrawNote>& after,
                                       size_t maxRects)
 {
-    // Matched as two multisets of identities: sorted, then walked side by side.
+    // Matched as two multisets of identities: an identity held k times by one list and m times by the other
+    // changes the parts of the calls past the first m of the one (and k of the other), in drawing order.
     std::vector<Rect> changed;
-    std::vector<std::pair<uint64_t, uint32_t>> a(before.size()), b(after.size());
-    for (size_t i = 0; i < before.size(); ++i) a[i] = {before[i].id, uint32_t(i)};
-    for (size_t i = 0; i < after.size(); ++i) b[i] = {after[i].id, uint32_t(i)};
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    size_t i = 0, j = 0;
-    while (i < a.size() || j < b.size())
+    if (before.empty() || after.empty())
     {
-        if (j == b.size() || (i < a.size() && a[i].first < b[j].first))
-            changed.push_back(before[a[i++].second].bounds);
-        else if (i == a.size() || b[j].first < a[i].first)
-            changed.push_back(after[b[j++].second].bounds);
-        else
-        {
-            ++i;
-            ++j;
-        }
+        for (const DrawNote& note : before.empty() ? after : before) changed.push_back(note.bounds);
+    }
+    else
+    {
+        IdentityCounts& counts = Counts(1);
+        counts.Reset(before.size() + after.size());
+        const std::vector<DrawNote>* lists[2] = {&before, &after};
+        for (int side = 0; side < 2; ++side)
+            for (const DrawNote& note : *lists[side]) ++counts.At(note.id).count[side];
+        for (int side = 0; side < 2; ++side)
+            for (const DrawNote& note : *lists[side])
+            {
+                IdentityCounts::Slot& slot = counts.At(note.id);
+                if (slot.rank[side]++ >= slot.count[1 - side]) changed.push_back(note.bounds);
+            }
     }
     std::erase_if(changed, [](const Rect& r) { return r.IsEmpty(); });
     if (changed.empty()) return changed;

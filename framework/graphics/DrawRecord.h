@@ -84,12 +84,24 @@ public:
 
 private:
     class Digest;
+    // The notes that reach one cell of the grid, eight to a block, each by its edges and by what it adds to the
+    // identity of a note drawn over it: a block's lanes are compared with a new note side by side.
+    struct alignas(32) CellBlock
+    {
+        int32_t left[8], top[8], right[8], bottom[8];
+        uint64_t weight[8];
+    };
+    struct Cell
+    {
+        std::vector<CellBlock> blocks;
+        size_t count = 0;
+    };
     void Note(const Rect& bounds, const Digest& digest, bool drawnWhole = false, bool wholeRows = false);
     Rect Whole() const { return Rect(0, 0, mWidth, mHeight); }
 
     std::vector<DrawNote> mNotes;
-    std::vector<std::vector<uint32_t>> mCells;
-    std::vector<std::pair<uint64_t, uint32_t>> mBases;
+    // The notes taken so far that reach each cell of a coarse grid over the image.
+    std::vector<Cell> mCells;
     uint64_t mUnique = 0;
 };
 

@@ -114,6 +114,63 @@ TEST(DrawRecordTest, ChangesCoverWhatMovedSwappedOrChangedAndNothingElse)
     EXPECT_FALSE(Covers(rects, 100, 5));
 }
 
+// The tables that match identities are kept from call to call: each call must start from nothing, however large
+// the call before it was.
+TEST(DrawRecordTest, RepeatedIdentitiesAreMatchedOneForOneCallAfterCall)
+{
+    auto note = [](int x, int y, uint64_t id)
+    {
+        DrawNote n;
+        n.bounds = Rect(x, y, 10, 10);
+        n.id = id;
+        return n;
+    };
+    std::vector<DrawNote> many, manyButOne;
+    for (int i = 0; i < 300; ++i)
+    {
+        many.push_back(note(i % 20 * 10, i / 20 * 6, 1000 + uint64_t(i)));
+        if (i != 123) manyButOne.push_back(many.back());
+    }
+    const DrawNote a = note(0, 0, 7), b = note(100, 50, 7), c = note(50, 50, 7), d = note(150, 0, 8);
+    struct Case
+    {
+        const char* name;
+        std::vector<DrawNote> before, after;
+        std::vector<std::pair<int, int>> changed, kept;
+    };
+    const Case cases[] = {
+        {"one of two alike gone", {a, b}, {a}, {{105, 55}}, {{5, 5}}},
+        {"one alike more", {a}, {a, c}, {{55, 55}}, {{5, 5}}},
+        {"the same two alike", {a, b}, {a, b}, {}, {{5, 5}, {105, 55}}},
+        {"after a larger pair of lists, one of them gone", many, manyButOne, {{35, 36}}, {{5, 5}, {195, 84}}},
+        {"then the same small lists", {a, d}, {a, d}, {}, {{5, 5}, {155, 5}}},
+        {"nothing before", {}, {d}, {{155, 5}}, {}},
+        {"nothing after", {a, b}, {}, {{5, 5}, {105, 55}}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<Rect> rects = DrawRecord::Changes(c.before, c.after, 4);
+        for (const auto& [x, y] : c.changed) EXPECT_TRUE(Covers(rects, x, y)) << c.name << " " << x << "," << y;
+        for (const auto& [x, y] : c.kept) EXPECT_FALSE(Covers(rects, x, y)) << c.name << " " << x << "," << y;
+        if (c.changed.empty()) EXPECT_TRUE(rects.empty()) << c.name;
+    }
+
+    // Two backdrops in a row lie over no noted call: the same place and calls beneath, told apart by their order
+    // alone. Noted again, they take the same identities as before, not ones counted on from the last notes.
+    auto backdrop = Picture(200, 100, 0xFF102030);
+    DrawRecord record(200, 100);
+    const Scene twice = [&](Graphics& g)
+    {
+        g.DrawImage(backdrop.get(), 0, 0);
+        g.DrawImage(backdrop.get(), 0, 0);
+    };
+    const std::vector<DrawNote> first = NotesOf(record, twice);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_NE(first[0].id, first[1].id);
+    const std::vector<DrawNote> second = NotesOf(record, twice);
+    EXPECT_TRUE(DrawRecord::Changes(first, second, 4).empty());
+}
+
 TEST(DrawRecordTest, ARedrawnPartTakesBlendedCallsItTouchesWhole)
 {
     auto backdrop = Picture(200, 100, 0xFF102030);
