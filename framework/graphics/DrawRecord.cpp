@@ -353,50 +353,51 @@ bool DrawRecord::NoteText(const Graphics& g, const std::string& text, int x, int
 namespace
 {
 // How many times each 64-bit identity has been seen, found by open addressing. The identities are digests, so
-// their low bits already spread them over the slots. The table is kept from frame to frame and emptied by a new
-// stamp, not cleared: a fresh one each frame costs the heap's page faults on every use, twice a frame.
+// their low bits already spread them over the slots. Only as many slots as the notes need are used, cleared in one
+// sweep (which also brings them into the cache ahead of the lookups); the memory is kept from frame to frame, as a
+// fresh table each time costs the heap's page faults.
 class IdentityCounts
 {
 public:
     struct Slot
     {
-        uint64_t id = 0;
-        uint32_t stamp = 0;
-        uint32_t count[2] = {};
-        uint32_t rank[2] = {};
+        uint64_t id;
+        uint32_t count;   // 0: an empty slot
+        uint32_t matched; // of those, how many another list matched
     };
     // Empty, with room for `count` identities.
     void Reset(size_t count)
     {
         size_t size = 16;
         while (size < 2 * count) size *= 2;
-        if (++mStamp == 0 || mSlots.size() < size)
-        {
-            mSlots.assign(std::max(size, mSlots.size()), Slot());
-            mStamp = 1;
-        }
-        mMask = mSlots.size() - 1;
+        if (mSlots.size() < size) mSlots.resize(size);
+        std::memset(static_cast<void*>(mSlots.data()), 0, size * sizeof(Slot));
+        mMask = size - 1;
     }
+    // The slot of `id`, made (with a count of 0) when there is none.
     Slot& At(uint64_t id)
     {
         for (size_t at = size_t(id) & mMask;; at = (at + 1) & mMask)
         {
             Slot& slot = mSlots[at];
-            if (slot.stamp != mStamp)
-            {
-                slot = Slot();
-                slot.id = id;
-                slot.stamp = mStamp;
-                return slot;
-            }
+            if (slot.count == 0) slot.id = id;
             if (slot.id == id) return slot;
+        }
+    }
+    // The slot of `id`, or null.
+    Slot* Find(uint64_t id)
+    {
+        for (size_t at = size_t(id) & mMask;; at = (at + 1) & mMask)
+        {
+            Slot& slot = mSlots[at];
+            if (slot.count == 0) return nullptr;
+            if (slot.id == id) return &slot;
         }
     }
 
 private:
     std::vector<Slot> mSlots;
     size_t mMask = 0;
-    uint32_t mStamp = 0;
 };
 
 // One table for each use on each thread: the notes are taken and compared on the thread that draws.
@@ -530,7 +531,7 @@ std::vector<DrawNote> DrawRecord::TakeNotes()
         // The same call twice at one place with the same calls beneath: the second is another identity, told apart
         // by how many came before it.
         const uint64_t base = Digest().Add(note.key).Add(r).Add(beneath).Value();
-        const uint32_t seen = counts.At(base).count[0]++;
+        const uint32_t seen = counts.At(base).count++;
         note.id = Digest().Add(base).Add(seen).Value();
     }
     std::vector<DrawNote> notes = std::move(mNotes);
@@ -598,7 +599,8 @@ std::vector<Rect> DrawRecord::Changes(const std::vector<DrawNote>& before, const
                                       size_t maxRects)
 {
     // Matched as two multisets of identities: an identity held k times by one list and m times by the other
-    // changes the parts of the calls past the first m of the one (and k of the other), in drawing order.
+    // changes the parts of the calls past the first m of the one (and past the first k of the other), in drawing
+    // order.
     std::vector<Rect> changed;
     if (before.empty() || after.empty())
     {
@@ -607,16 +609,28 @@ std::vector<Rect> DrawRecord::Changes(const std::vector<DrawNote>& before, const
     else
     {
         IdentityCounts& counts = Counts(1);
-        counts.Reset(before.size() + after.size());
-        const std::vector<DrawNote>* lists[2] = {&before, &after};
-        for (int side = 0; side < 2; ++side)
-            for (const DrawNote& note : *lists[side]) ++counts.At(note.id).count[side];
-        for (int side = 0; side < 2; ++side)
-            for (const DrawNote& note : *lists[side])
+        counts.Reset(before.size());
+        for (const DrawNote& note : before) ++counts.At(note.id).count;
+        // The first calls of the later list that the earlier one holds are matched...
+        for (const DrawNote& note : after)
+        {
+            IdentityCounts::Slot* slot = counts.Find(note.id);
+            if (slot != nullptr && slot->matched < slot->count)
+                ++slot->matched;
+            else
+                changed.push_back(note.bounds);
+        }
+        // ...and so are the first of the earlier list: its last ones, those left over, are changed (each counted
+        // as matched once it is taken).
+        for (auto note = before.rbegin(); note != before.rend(); ++note)
+        {
+            IdentityCounts::Slot& slot = *counts.Find(note->id);
+            if (slot.matched < slot.count)
             {
-                IdentityCounts::Slot& slot = counts.At(note.id);
-                if (slot.rank[side]++ >= slot.count[1 - side]) changed.push_back(note.bounds);
+                ++slot.matched;
+                changed.push_back(note->bounds);
             }
+        }
     }
     std::erase_if(changed, [](const Rect& r) { return r.IsEmpty(); });
     if (changed.empty()) return changed;
