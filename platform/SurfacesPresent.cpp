@@ -341,13 +341,23 @@ PresentedFrame LastPresentedFrame()
 
 namespace
 {
+constexpr size_t kCompareBlock = 256;
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a word's first byte is its lowest");
+uint64_t Word(const uint8_t* p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, sizeof(w));
+    return w;
+}
 // Offset of the first byte where a and b differ, or n when they do not. Whole blocks go through memcmp, which
 // the C library runs with the widest vector instructions the processor has.
-constexpr size_t kCompareBlock = 256;
 size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t n)
 {
     size_t i = 0;
     while (i + kCompareBlock <= n && std::memcmp(a + i, b + i, kCompareBlock) == 0) i += kCompareBlock;
+    // Within the block, eight bytes at a time: the lowest differing byte of a word (little-endian) is its first.
+    for (; i + 8 <= n; i += 8)
+        if (const uint64_t x = Word(a + i) ^ Word(b + i); x != 0) return i + size_t(__builtin_ctzll(x)) / 8;
     for (; i < n; ++i)
         if (a[i] != b[i]) return i;
     return n;
@@ -358,6 +368,8 @@ size_t LastDifference(const uint8_t* a, const uint8_t* b, size_t n)
     size_t i = n;
     while (i >= kCompareBlock && std::memcmp(a + i - kCompareBlock, b + i - kCompareBlock, kCompareBlock) == 0)
         i -= kCompareBlock;
+    for (; i >= 8; i -= 8)
+        if (const uint64_t x = Word(a + i - 8) ^ Word(b + i - 8); x != 0) return i - size_t(__builtin_clzll(x)) / 8;
     for (; i > 0; --i)
         if (a[i - 1] != b[i - 1]) return i;
     return 0;
