@@ -294,6 +294,30 @@ void BM_BoardNotes(benchmark::State& state)
     state.counters["parts"] = double(changed) / double(std::max<int64_t>(1, state.iterations()));
 }
 
+// Turned sprites as the running effects draw them in play: tinted and translucent, from a palette picture, each at
+// its own angle, onto the 32-bit screen surface (the second argument 1: from a 32-bit picture instead).
+void BM_TurnedSprites(benchmark::State& state)
+{
+    Screen screen(32);
+    auto sprite = Round(24, 24, 0xFFE0A0);
+    if (state.range(0) == 0 && !sprite->ConvertToPalette()) state.SkipWithError("no palette");
+    for (auto _ : state)
+    {
+        const bool locked = screen.dest->LockSurface();
+        Graphics g(screen.dest.get());
+        g.SetColorizeImages(true);
+        for (int i = 0; i < 400; ++i)
+        {
+            g.SetColor(Color(255, 220, 150, 60 + i % 180));
+            g.DrawImageRotatedF(sprite.get(), float(i * 37 % 760), float(i * 53 % 570), 0.37 * i, 12.0f, 12.0f,
+                                nullptr);
+        }
+        g.SetColorizeImages(false);
+        if (locked) screen.dest->UnlockSurface();
+        benchmark::ClobberMemory();
+    }
+}
+
 std::vector<uint32_t> Premultiplied(MemoryImage& img)
 {
     return BenchScreen::Premultiplied({img.GetBits(), img.GetBits() + size_t(img.GetWidth()) * img.GetHeight()});
@@ -368,6 +392,7 @@ BENCHMARK(BM_BoardFrame)
     ->Args({32, 1, 1})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BoardNotes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TurnedSprites)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanOver)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParticleManagerUpdate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParticleRenderAdditive)->Arg(10)->Arg(100)->Arg(750)->Unit(benchmark::kMicrosecond);
@@ -382,6 +407,8 @@ int main(int argc, char** argv)
         {"busiest frame 888, SSE2 / OVER", "BM_BoardFrame/32/1/1", "BM_PixmanOver/32"},
         {"frame without effects / OVER", "BM_BoardFrame/32/0/0", "BM_PixmanOver/32"},
         {"noting a frame without effects / OVER", "BM_BoardNotes", "BM_PixmanOver/32"},
+        {"400 turned tinted palette sprites / OVER", "BM_TurnedSprites/0", "BM_PixmanOver/32"},
+        {"400 turned tinted sprites / OVER", "BM_TurnedSprites/1", "BM_PixmanOver/32"},
         {"busiest frame 565, pixman OVER", "BM_BoardFrame/16/1/0", "BM_PixmanOver/16", not565},
         {"busiest frame 565 SSE2, pixman OVER", "BM_BoardFrame/16/1/1", "BM_PixmanOver/16", not565},
         {"particle update at cap, pixman OVER", "BM_ParticleManagerUpdate", "BM_PixmanOver/32",
