@@ -303,11 +303,17 @@ auto UnturnedForm() -> int (*)(Pixel*, const uint32_t*, const uint32_t*, int, co
     }
 }
 
-template <Form F, typename Pixel, bool Palette>
+// Std32: the destination is X8R8G8B8 in the usual order, so each channel's width, place and mask are known here
+// and need not be read from the target: the same arithmetic on the same values.
+template <Form F, typename Pixel, bool Palette, bool Std32 = false>
 void RotatedRows(const RotatedBlitWalker& walker, const RotatedTarget& t, const RotatedSource<Palette>& src,
                  const Rect& srcRect, int srcStride)
 {
-    constexpr int place[3] = {16, 8, 0};
+    static constexpr int place[3] = {16, 8, 0};
+    auto width = [&t](int c) -> int { return Std32 ? 8 : t.width[c]; };
+    auto shift = [&t](int c) -> int { return Std32 ? place[c] : t.shift[c]; };
+    auto mask = [&t](int c) -> uint32_t { return Std32 ? 0xFFu << place[c] : t.mask[c]; };
+    const uint32_t colourMask = mask(0) | mask(1) | mask(2);
     const int32_t du = walker.GetStepU(), dv = walker.GetStepV();
     int (*unturned)(Pixel*, const uint32_t*, const uint32_t*, int, const BilinearWeights&) = nullptr;
     if constexpr (!Palette && (F == Form::Fast32 || F == Form::Fast565 || F == Form::Fast555))
@@ -337,15 +343,21 @@ void RotatedRows(const RotatedBlitWalker& walker, const RotatedTarget& t, const 
             const uint32_t s[4] = {src.At(at), src.At(at + 1), src.At(at + size_t(srcStride)),
                                    src.At(at + size_t(srcStride) + 1)};
             const BilinearWeights a = RotatedBlitWeights(u, v);
-            const uint32_t area[4] = {a.a00, a.a10, a.a01, a.a11};
-            uint32_t w[4];
-            uint32_t total = 0;
-            for (int k = 0; k < 4; ++k)
-            {
-                w[k] = (area[k] * (s[k] >> 24)) >> 16;
-                if constexpr (F == Form::Colourised) w[k] = (w[k] * t.colourAlpha) >> 8;
-                total += w[k];
-            }
+            // Four vector lanes from the start: built in registers, not packed into memory by halves and read
+            // back whole (a read the processor cannot forward from the two writes, which stalls every pixel).
+            typedef uint32_t Four __attribute__((vector_size(16)));
+            Four w = (Four{a.a00, a.a10, a.a01, a.a11} * Four{s[0] >> 24, s[1] >> 24, s[2] >> 24, s[3] >> 24}) >> 16;
+            if constexpr (F == Form::Colourised) w = (w * t.colourAlpha) >> 8;
+            const uint32_t total = w[0] + w[1] + w[2] + w[3];
+            const uint32_t d = row[i];
+            if constexpr (F == Form::Colourised || F == Form::GeneralWhite)
+                if (total == 0)
+                {
+                    // No sample covers the pixel: no source part, and the destination weighed by 256/256, which
+                    // keeps each channel and clears the bits outside them.
+                    row[i] = Pixel(d & colourMask);
+                    continue;
+                }
             const uint32_t inv = 256 - total;
             uint32_t sum[3];
             for (int c = 0; c < 3; ++c)
@@ -353,7 +365,6 @@ void RotatedRows(const RotatedBlitWalker& walker, const RotatedTarget& t, const 
                 const uint32_t m = 0xFFu << place[c];
                 sum[c] = (s[0] & m) * w[0] + (s[1] & m) * w[1] + (s[2] & m) * w[2] + (s[3] & m) * w[3];
             }
-            const uint32_t d = row[i];
             uint32_t out = 0;
             if constexpr (F == Form::Fast565 || F == Form::Fast555)
             {
@@ -379,23 +390,23 @@ void RotatedRows(const RotatedBlitWalker& walker, const RotatedTarget& t, const 
             else if constexpr (F == Form::Additive)
             {
                 uint32_t index[3];
-                index[0] = ((sum[0] >> (32 - t.width[0])) * t.add[0]) >> 8;
-                index[1] = (sum[1] * t.add[1]) >> (32 - t.width[1]);
-                index[2] = (sum[2] * t.add[2]) >> (24 - t.width[2]);
+                index[0] = ((sum[0] >> (32 - width(0))) * t.add[0]) >> 8;
+                index[1] = (sum[1] * t.add[1]) >> (32 - width(1));
+                index[2] = (sum[2] * t.add[2]) >> (24 - width(2));
                 for (int c = 0; c < 3; ++c)
-                    out |= uint32_t(t.sat[c][index[c] + ((d & t.mask[c]) >> t.shift[c])]) << t.shift[c];
+                    out |= uint32_t(t.sat[c][index[c] + ((d & mask(c)) >> shift(c))]) << shift(c);
             }
             else
             {
                 for (int c = 0; c < 3; ++c)
                 {
-                    const int down = place[c] + 16 - t.width[c];
+                    const int down = place[c] + 16 - width(c);
                     uint32_t part;
                     if constexpr (F == Form::Colourised)
-                        part = (((sum[c] >> 8) * (t.colour[c] + 1)) >> down) << t.shift[c];
+                        part = (((sum[c] >> 8) * (t.colour[c] + 1)) >> down) << shift(c);
                     else
-                        part = (sum[c] >> down) << t.shift[c];
-                    const uint32_t dst = uint32_t((uint64_t(d & t.mask[c]) * inv) >> 8) & t.mask[c];
+                        part = (sum[c] >> down) << shift(c);
+                    const uint32_t dst = uint32_t((uint64_t(d & mask(c)) * inv) >> 8) & mask(c);
                     out |= part + dst;
                 }
             }
@@ -405,9 +416,15 @@ void RotatedRows(const RotatedBlitWalker& walker, const RotatedTarget& t, const 
 }
 
 template <typename Pixel, bool Palette>
-void RunRotated(Form form, const RotatedBlitWalker& walker, const RotatedTarget& t, const RotatedSource<Palette>& s,
-                const Rect& srcRect, int stride)
+void RunRotated(Form form, bool std32, const RotatedBlitWalker& walker, const RotatedTarget& t,
+                const RotatedSource<Palette>& s, const Rect& srcRect, int stride)
 {
+    if constexpr (sizeof(Pixel) == 4)
+        if (std32 && form == Form::Colourised)
+            return RotatedRows<Form::Colourised, Pixel, Palette, true>(walker, t, s, srcRect, stride);
+    if constexpr (sizeof(Pixel) == 4)
+        if (std32 && form == Form::Additive)
+            return RotatedRows<Form::Additive, Pixel, Palette, true>(walker, t, s, srcRect, stride);
     switch (form)
     {
     case Form::Fast565:
@@ -499,21 +516,24 @@ void DDImage::BltRotated(Image* src, float x, float y, const Rect& srcRect, cons
         else
             form = Form::GeneralWhite;
         const int stride = source->GetWidth();
+        const bool std32 = standard && count == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF &&
+                           shifts[0] == 16 && shifts[1] == 8 && shifts[2] == 0 && widths[0] == 8 && widths[1] == 8 &&
+                           widths[2] == 8;
         if (palette)
         {
             const RotatedSource<true> s{nullptr, source->mPaletteTable.get(), source->mPaletteIndices.get()};
             if (count == 16)
-                RunRotated<uint16_t>(form, walker, t, s, srcRect, stride);
+                RunRotated<uint16_t>(form, false, walker, t, s, srcRect, stride);
             else
-                RunRotated<uint32_t>(form, walker, t, s, srcRect, stride);
+                RunRotated<uint32_t>(form, std32, walker, t, s, srcRect, stride);
         }
         else
         {
             const RotatedSource<false> s{bits, nullptr, nullptr};
             if (count == 16)
-                RunRotated<uint16_t>(form, walker, t, s, srcRect, stride);
+                RunRotated<uint16_t>(form, false, walker, t, s, srcRect, stride);
             else
-                RunRotated<uint32_t>(form, walker, t, s, srcRect, stride);
+                RunRotated<uint32_t>(form, std32, walker, t, s, srcRect, stride);
         }
     }
     UnlockSurface();

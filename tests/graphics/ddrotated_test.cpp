@@ -183,6 +183,42 @@ TEST(DDRotatedTest, FastFormsAgreeWithTheGeneralForm)
     }
 }
 
+TEST(DDRotatedTest, TintedAndAdditiveFormsOnTheUsualSurfaceMatchTheGeneralReadingOfChannels)
+{
+    // On X8R8G8B8 in the usual order the tinted and additive forms take each channel's place as known; they must
+    // draw what reading the places from the surface draws, from pictures and palettes alike, with pixels no sample
+    // covers among them.
+    Display d(Format::Xrgb8888);
+    ASSERT_EQ(d.result, 0);
+    std::mt19937 rng(57);
+    for (int round = 0; round < 12; ++round)
+    {
+        const int w = 4 + int(rng() % 14), h = 4 + int(rng() % 10);
+        std::vector<uint32_t> px = Random(size_t(w) * size_t(h), 70 + uint32_t(round), false);
+        for (size_t i = 0; i < px.size(); i += 3) px[i] &= 0x00FFFFFF; // transparent pixels
+        MemoryImage source(nullptr);
+        source.SetBits(px.data(), w, h);
+        if (round % 2 == 1) ASSERT_TRUE(source.ConvertToPalette());
+        const Color tint(int(rng() % 256), int(rng() % 256), int(rng() % 256), 1 + int(rng() % 255));
+        const double angle = round % 4 == 3 ? 1.5707963267948966 : double(rng() % 628) / 100.0;
+        const float x = float(rng() % 1000) / 100.0f, y = float(rng() % 800) / 100.0f;
+        const std::vector<uint32_t> background = Random(32 * 28, 80 + uint32_t(round), true);
+        const std::vector<uint32_t> untouched = SurfacePixels(*SurfaceImage(d, 32, 28, background));
+        for (int mode : {0, 1})
+        {
+            SCOPED_TRACE(testing::Message() << "round " << round << " mode " << mode << " angle " << angle);
+            auto known = SurfaceImage(d, 32, 28, background);
+            known->BltRotated(&source, x, y, Rect(0, 0, w, h), kAll, tint, mode, angle, w / 2.0f, h / 2.0f);
+            standardChannelOrder = false;
+            auto read = SurfaceImage(d, 32, 28, background);
+            read->BltRotated(&source, x, y, Rect(0, 0, w, h), kAll, tint, mode, angle, w / 2.0f, h / 2.0f);
+            standardChannelOrder = true;
+            ASSERT_EQ(SurfacePixels(*known), SurfacePixels(*read));
+            ASSERT_NE(SurfacePixels(*known), untouched);
+        }
+    }
+}
+
 TEST(DDRotatedTest, UnturnedGroupsMatchThePixelLoopInEveryForm)
 {
     // Sub-pixel placement draws whole groups of pixels at once; every instruction set must give the per-pixel
