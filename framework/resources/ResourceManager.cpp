@@ -426,7 +426,7 @@ void ResourceManager::StartLoadResources(const std::string& group)
     DecodeAhead(group);
 }
 
-void ResourceManager::DecodeAhead(const std::string& group, bool withFonts)
+void ResourceManager::DecodeAhead(const std::string& group)
 {
     auto found = mResGroupMap.find(group);
     if (found == mResGroupMap.end()) return;
@@ -435,7 +435,7 @@ void ResourceManager::DecodeAhead(const std::string& group, bool withFonts)
         if (res->mType == ResType_Image && !res->mFromProgram && !res->IsLoaded())
             pictures.emplace_back(res->mPath, static_cast<ImageRes*>(res)->mAlphaColor);
     // A font read from its own descriptor is made whole on a thread of its own, as it stands alone.
-    if (withFonts && Platform::UsableCores() > 1)
+    if (Platform::UsableCores() > 1)
         for (BaseRes* res : found->second)
         {
             if (res->mType != ResType_Font || res->mFromProgram || res->IsLoaded()) continue;

@@ -241,16 +241,22 @@ void GameApp::BeforeDisplayInit()
     if (!resources && mResourceManager) resources = std::make_unique<ManagerResources>(*mResourceManager);
     if (!resources) return;
     // Setting up the window system (its connection, the keyboard's input method, the window and its surfaces) holds
-    // this thread for tens of milliseconds. Meanwhile the manifest is read and the start-up groups' pictures are
-    // decoded on the other processors; nothing else touches the resources until LoadWhileWindowShows joins this.
+    // this thread for tens of milliseconds. Meanwhile the manifest is read and the start-up groups' pictures decoded
+    // and fonts made on the other processors (both are memory pictures: they need nothing of the display); nothing
+    // else touches the resources until LoadWhileWindowShows joins this.
     manifestReader = Platform::CreateThread(
         [this]
         {
             manifestRead = resources->LoadManifest();
-            if (manifestRead)
-                for (const char* group : {"Init", "TitleScreen", "Game"}) resources->DecodePicturesAhead(group);
+            if (manifestRead) DecodeStartUpGroupsAhead();
         },
         "start-up");
+}
+
+void GameApp::DecodeStartUpGroupsAhead()
+{
+    // In the order they load.
+    for (const char* group : {"Init", "TitleScreen", "Game"}) resources->DecodeAhead(group);
 }
 
 void GameApp::LoadWhileWindowShows()
@@ -267,15 +273,13 @@ void GameApp::LoadWhileWindowShows()
     {
         if (!resources && mResourceManager) resources = std::make_unique<ManagerResources>(*mResourceManager);
         manifestRead = resources && resources->LoadManifest();
+        if (manifestRead) DecodeStartUpGroupsAhead();
     }
     if (!manifestRead)
     {
         mStartUpLoad = StartUpLoad::NoManifest;
         return;
     }
-    // The pictures of the start-up groups are decoded on other processors meanwhile, in the order loaded (those
-    // asked for ahead keep their place), and their fonts made, now that the display they are made for exists.
-    for (const char* group : {"Init", "TitleScreen", "Game"}) resources->DecodeAhead(group);
     // Each group's lookups before the next group loads: a missing start-up resource stops the start there.
     if (!resources->LoadResources("Init") || !ExtractInitResources(*resources)) return;
     if (!resources->LoadResources("TitleScreen") || !ExtractLoaderBarResources(*resources)) return;

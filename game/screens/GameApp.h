@@ -71,11 +71,14 @@ public:
 
     // ---- framework hooks ----
     void Init() override;
-    // Starts reading the manifest and decoding the start-up groups' pictures while the window is made.
+    // Starts reading the manifest, decoding the start-up groups' pictures and making their fonts while the window is
+    // made.
     void BeforeDisplayInit() override;
     // The manifest and the start-up groups ("Init", then "TitleScreen"), then the first of the game group for as
     // long as the window is still being shown.
     void LoadWhileWindowShows() override;
+    // Has the pictures of the start-up groups decoded, and their fonts made, on other processors.
+    void DecodeStartUpGroupsAhead();
     void LoadingProcedure() override;
     void OnLoadingDone() override;
     void OnShutdown() override;

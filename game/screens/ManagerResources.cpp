@@ -27,11 +27,6 @@ void ManagerResources::DecodeAhead(const std::string& group)
     mManager.DecodeAhead(group);
 }
 
-void ManagerResources::DecodePicturesAhead(const std::string& group)
-{
-    mManager.DecodeAhead(group, false);
-}
-
 bool ManagerResources::LoadNextResource()
 {
     return mManager.LoadNextResource();

@@ -17,7 +17,6 @@ public:
     bool LoadResources(const std::string& group) override;
     void StartLoadResources(const std::string& group) override;
     void DecodeAhead(const std::string& group) override;
-    void DecodePicturesAhead(const std::string& group) override;
     bool LoadNextResource() override;
     int GetNumResources(const std::string& group) override;
     void DeleteResources(const std::string& group) override;

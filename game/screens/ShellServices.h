@@ -71,8 +71,6 @@ public:
     virtual void StartLoadResources(const std::string& group) = 0;
     // Starts decoding the group's pictures on other processors before it is loaded; here: nothing.
     virtual void DecodeAhead(const std::string& group) { (void)group; }
-    // The same for its pictures alone: they need nothing of the display, so they may start before it exists.
-    virtual void DecodePicturesAhead(const std::string& group) { (void)group; }
     // False when nothing is left or a resource failed.
     virtual bool LoadNextResource() = 0;
     virtual int GetNumResources(const std::string& group) = 0;
