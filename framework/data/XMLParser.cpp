@@ -235,6 +235,32 @@ static_assert(std::endian::native == std::endian::little);
     return u == v;
 }
 
+// The first and the last word of a run of n bytes (n at least a word), which overlap when n is under two words.
+template <typename Word>
+[[gnu::always_inline]] inline void LoadEnds(const char* p, size_t n, Word& head, Word& tail)
+{
+    std::memcpy(&head, p, sizeof(Word));
+    std::memcpy(&tail, p + n - sizeof(Word), sizeof(Word));
+}
+
+template <typename Word>
+[[gnu::always_inline]] inline void CopyEnds(char* to, const char* from, size_t n)
+{
+    Word head, tail;
+    LoadEnds(from, n, head, tail);
+    std::memcpy(to, &head, sizeof(Word));
+    std::memcpy(to + n - sizeof(Word), &tail, sizeof(Word));
+}
+
+template <typename Word>
+[[gnu::always_inline]] inline bool SameEnds(const char* a, const char* b, size_t n)
+{
+    Word a0, a1, b0, b1;
+    LoadEnds(a, n, a0, a1);
+    LoadEnds(b, n, b0, b1);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
 // Up to sixteen bytes copied without a library call: two loads that may overlap and two stores, touching only the
 // bytes asked for. Longer runs go to the library.
 [[gnu::always_inline]] inline void CopyBytes(char* to, const char* from, size_t n)
@@ -242,21 +268,9 @@ static_assert(std::endian::native == std::endian::little);
     if (n > 16)
         std::memcpy(to, from, n);
     else if (n >= 8)
-    {
-        uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + n - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + n - 8, &tail, 8);
-    }
+        CopyEnds<uint64_t>(to, from, n);
     else if (n >= 4)
-    {
-        uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + n - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + n - 4, &tail, 4);
-    }
+        CopyEnds<uint32_t>(to, from, n);
     else if (n > 0)
     {
         const char first = from[0], middle = from[n / 2], last = from[n - 1];
@@ -287,24 +301,8 @@ static_assert(std::endian::native == std::endian::little);
 [[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, size_t n)
 {
     if (n > 16) return std::memcmp(a, b, n) == 0;
-    if (n >= 8)
-    {
-        uint64_t a0, a1, b0, b1;
-        std::memcpy(&a0, a, 8);
-        std::memcpy(&a1, a + n - 8, 8);
-        std::memcpy(&b0, b, 8);
-        std::memcpy(&b1, b + n - 8, 8);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
-    if (n >= 4)
-    {
-        uint32_t a0, a1, b0, b1;
-        std::memcpy(&a0, a, 4);
-        std::memcpy(&a1, a + n - 4, 4);
-        std::memcpy(&b0, b, 4);
-        std::memcpy(&b1, b + n - 4, 4);
-        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-    }
+    if (n >= 8) return SameEnds<uint64_t>(a, b, n);
+    if (n >= 4) return SameEnds<uint32_t>(a, b, n);
     return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
 
