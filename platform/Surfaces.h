@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/System.h"
 #include "platform/Window.h"
 
 namespace Platform
@@ -362,7 +363,8 @@ struct PresentedFrame
     uint32_t redMask = 0;
     uint32_t greenMask = 0;
     uint32_t blueMask = 0;
-    std::vector<uint8_t> pixels;
+    // A frame-sized block of its own (large pages where there are any: the first present touches it whole).
+    std::vector<uint8_t, ZeroedBlockAllocator<uint8_t>> pixels;
     // Pixel (x, y) as opaque 0xFFRRGGBB (channels widened by repeating their top bits).
     uint32_t ArgbAt(int x, int y) const;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Surfaces.h"
+#include "platform/System.h"
 #include "platform/Window.h"
 
 namespace Platform
@@ -68,17 +69,18 @@ struct DeviceState
     SurfaceState* primary = nullptr;
 };
 
-// A surface's pixels come from calloc: a frame-sized block is mapped fresh from the system, already zero, so a new
-// surface starts black without a pass over its bytes (three frame-sized surfaces at start-up, before the window).
+// A surface's pixels are a zeroed block (AllocateZeroedBlock): a new surface starts black without a pass over its
+// bytes, and a frame-sized one lies in large pages where the system has them, so its first touch is cheap too.
 struct FreePixels
 {
-    void operator()(uint8_t* pixels) const { std::free(pixels); }
+    size_t bytes = 0;
+    void operator()(uint8_t* pixels) const { FreeZeroedBlock(pixels, bytes); }
 };
 using SurfacePixels = std::unique_ptr<uint8_t[], FreePixels>;
 // A zeroed block of `bytes`, or null when there is no memory for it.
 inline SurfacePixels NewSurfacePixels(size_t bytes)
 {
-    return SurfacePixels(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+    return SurfacePixels(static_cast<uint8_t*>(AllocateZeroedBlock(bytes)), FreePixels{bytes});
 }
 
 struct SurfaceState

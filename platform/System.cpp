@@ -5,6 +5,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #if defined(__GLIBC__)
@@ -120,6 +121,64 @@ void ReleaseFreeMemory()
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+namespace
+{
+
+constexpr size_t kMappedBlock = size_t(1) << 20;
+constexpr size_t kLargePage = size_t(2) << 20;
+constexpr size_t kPage = 4096;
+
+size_t RoundUp(size_t bytes, size_t unit)
+{
+    return (bytes + unit - 1) / unit * unit;
+}
+
+// The length of the mapping for a block of `bytes` (kMappedBlock or more).
+size_t MappedLength(size_t bytes)
+{
+    const size_t whole = RoundUp(bytes, kLargePage);
+    return whole - bytes <= bytes / 8 ? whole : RoundUp(bytes, kPage);
+}
+
+} // namespace
+
+size_t ZeroedBlockFootprint(size_t bytes)
+{
+    return bytes < kMappedBlock ? bytes : MappedLength(bytes);
+}
+
+void* AllocateZeroedBlock(size_t bytes)
+{
+    if (bytes < kMappedBlock) return std::calloc(bytes ? bytes : 1, 1);
+    if (bytes > SIZE_MAX - 2 * kLargePage) return nullptr;
+    const size_t length = MappedLength(bytes);
+    // Mapped with a large page's worth to spare, so that the block can start on a large page's boundary; the spare
+    // ends go back at once.
+    const size_t spare = length + kLargePage;
+    void* raw = mmap(nullptr, spare, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const uintptr_t rawStart = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t start = RoundUp(rawStart, kLargePage);
+    if (start > rawStart) munmap(raw, start - rawStart);
+    const uintptr_t end = start + length, rawEnd = rawStart + spare;
+    if (rawEnd > end) munmap(reinterpret_cast<void*>(end), rawEnd - end);
+    void* block = reinterpret_cast<void*>(start);
+#if defined(MADV_HUGEPAGE)
+    // Only a wish: without large pages the block is an ordinary mapping.
+    madvise(block, length, MADV_HUGEPAGE);
+#endif
+    return block;
+}
+
+void FreeZeroedBlock(void* block, size_t bytes)
+{
+    if (!block) return;
+    if (bytes < kMappedBlock)
+        std::free(block);
+    else
+        munmap(block, MappedLength(bytes));
 }
 
 } // namespace Platform

@@ -23,13 +23,14 @@ bool IsAcceptableSize(int64_t width, int64_t height)
            static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kMaxImagePixels;
 }
 
-std::unique_ptr<Image> Image::Create(int width, int height, bool zeroFill) noexcept
+std::unique_ptr<Image> Image::Create(int width, int height) noexcept
 {
     if (!IsAcceptableSize(width, height)) return nullptr;
     // One word more than the pixels: the room a picture taking the array over needs for its guard word.
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) + 1;
-    std::unique_ptr<uint32_t[]> bits(zeroFill ? new (std::nothrow) uint32_t[count]()
-                                              : new (std::nothrow) uint32_t[count]);
+    // A big picture's block lies in large pages: the decoder's first pass over the pixels then faults a few times
+    // instead of once per page.
+    Platform::ZeroedArray<uint32_t> bits = Platform::NewZeroedArray<uint32_t>(count);
     if (!bits) return nullptr;
     std::unique_ptr<Image> image(new (std::nothrow) Image);
     if (!image) return nullptr;
@@ -40,9 +41,9 @@ std::unique_ptr<Image> Image::Create(int width, int height, bool zeroFill) noexc
     return image;
 }
 
-Image* AllocateImage(int width, int height, bool zeroFill)
+Image* AllocateImage(int width, int height)
 {
-    return Image::Create(width, height, zeroFill).release();
+    return Image::Create(width, height).release();
 }
 
 size_t MemorySource::Read(void* buffer, size_t size)

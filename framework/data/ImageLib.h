@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/System.h"
+
 namespace ImageLib
 {
 
@@ -20,8 +22,9 @@ public:
     Image& operator=(const Image&) = delete;
     virtual ~Image() = default;
 
-    // Allocates the pixel array (zero-filled when asked); null when the size is refused or memory runs out.
-    static std::unique_ptr<Image> Create(int width, int height, bool zeroFill = true) noexcept;
+    // Allocates the pixel array, zero-filled (a fresh block is zero already); null when the size is refused or
+    // memory runs out.
+    static std::unique_ptr<Image> Create(int width, int height) noexcept;
 
     int GetWidth() const { return mWidth; }
     int GetHeight() const { return mHeight; }
@@ -30,7 +33,7 @@ public:
 
     int mWidth = 0;
     int mHeight = 0;
-    std::unique_ptr<uint32_t[]> mBits;
+    Platform::ZeroedArray<uint32_t> mBits;
     // Create leaves one word of room after the pixels, so that a picture can take the array over whole (writing
     // its guard word there) instead of copying it.
     bool mGuardRoom = false;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,15 @@ uint32_t FromDisplayFormat(uint32_t p, const NativeDisplay& d)
            FromDisplayChannel(p, a, uint32_t(d.mGreenMask), d.mGreenShift, d.mGreenWidth, 8) |
            FromDisplayChannel(p, a, uint32_t(d.mBlueMask), d.mBlueShift, d.mBlueWidth, 0);
 }
+
+// Room for `count` display-format words (at least one); a big picture's display form lies in large pages, like its
+// pixels. Throws when there is no memory, as a new array would.
+Platform::ZeroedArray<uint32_t> NewDisplayData(size_t count)
+{
+    Platform::ZeroedArray<uint32_t> data = Platform::NewZeroedArray<uint32_t>(std::max<size_t>(count, 1));
+    if (!data) throw std::bad_alloc();
+    return data;
+}
 } // namespace
 
 MemoryImage::MemoryImage() : mHost(GetImageHost())
@@ -83,7 +93,7 @@ MemoryImage::MemoryImage(const MemoryImage& other)
     if (!mBits && !mPaletteIndices && other.mDisplayData)
     {
         // A purged original keeps its pixels only in display data: take those along so GetBits can rebuild.
-        mDisplayData = std::make_unique<uint32_t[]>(std::max<size_t>(pixels, 1));
+        mDisplayData = NewDisplayData(pixels);
         std::memcpy(mDisplayData.get(), other.mDisplayData.get(), pixels * sizeof(uint32_t));
         mDisplayFormat = other.mDisplayFormat;
     }
@@ -122,10 +132,11 @@ bool MemoryImage::IsValidSize(int width, int height)
     return width >= 0 && height >= 0 && int64_t(width) * int64_t(height) <= kMaxPixels;
 }
 
-std::unique_ptr<uint32_t[]> MemoryImage::AllocateBits(int width, int height)
+Platform::ZeroedArray<uint32_t> MemoryImage::AllocateBits(int width, int height)
 {
     const size_t pixels = size_t(int64_t(width) * height);
-    std::unique_ptr<uint32_t[]> bits(new uint32_t[pixels + 1]);
+    Platform::ZeroedArray<uint32_t> bits = Platform::NewZeroedArray<uint32_t>(pixels + 1);
+    if (!bits) throw std::bad_alloc();
     bits[pixels] = kBitsGuard;
     return bits;
 }
@@ -305,7 +316,7 @@ uint32_t* MemoryImage::MakeDisplayData(const NativeDisplay* display, bool maySha
                                       uint32_t(format.mBlueMask));
     if (mPaletteTable && mPaletteIndices)
     {
-        mDisplayData = std::make_unique<uint32_t[]>(256);
+        mDisplayData = NewDisplayData(256);
         for (int i = 0; i < 256; ++i) mDisplayData[i] = ToDisplayFormat(mPaletteTable[i], mDisplayFormat);
     }
     else
@@ -315,7 +326,7 @@ uint32_t* MemoryImage::MakeDisplayData(const NativeDisplay* display, bool maySha
         if (mayShareBits && bits == mBits.get() && DisplayFormIsBits()) return bits;
         const size_t pixels = size_t(int64_t(mWidth) * mHeight);
         // Every pixel is written by the conversion: clearing the block first would only go over it twice.
-        mDisplayData = std::make_unique_for_overwrite<uint32_t[]>(std::max<size_t>(pixels, 1));
+        mDisplayData = NewDisplayData(pixels);
         ToDisplayPixels(mDisplayFormat, bits, mDisplayData.get(), pixels);
     }
     return mDisplayData.get();

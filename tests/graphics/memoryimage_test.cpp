@@ -234,7 +234,8 @@ TEST(MemoryImageTest, ADecodedPictureIsTakenOverNotCopied)
     ImageLib::Image bare;
     bare.mWidth = 1;
     bare.mHeight = 1;
-    bare.mBits.reset(new uint32_t[1]{0x80FFFFFFu});
+    bare.mBits = Platform::NewZeroedArray<uint32_t>(1);
+    bare.mBits[0] = 0x80FFFFFFu;
     MemoryImage copy(nullptr);
     copy.TakeBits(bare);
     EXPECT_NE(copy.mBits.get(), bare.GetBits());

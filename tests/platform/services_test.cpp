@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 using namespace Platform;
 
 namespace
@@ -234,4 +237,41 @@ TEST(SystemIdentity, UnattendedWhenHeadlessOrUnderCi)
     EXPECT_FALSE(HasDisplay());
     OverrideHeadlessVideo(std::nullopt);
     if (savedCi) SetEnv("CI", *savedCi);
+}
+
+TEST(ZeroedBlocks, AreZeroWritableToTheirEndAndTakeNoMoreThanAnEighthExtra)
+{
+    // Heap blocks, mapped ones a little short of whole large pages (rounded up to them) and mapped ones that are
+    // not (left at whole small pages).
+    struct Case
+    {
+        size_t bytes;
+        size_t footprint;
+    };
+    constexpr size_t kMiB = size_t(1) << 20;
+    const Case cases[] = {
+        {0, 0},
+        {100, 100},
+        {kMiB - 4, kMiB - 4},
+        {kMiB + 1, kMiB + 4096},
+        {800 * 600 * 4, 2 * kMiB},
+        {1600 * 600 * 4 + 4, 4 * kMiB},
+        {5 * kMiB / 2, 5 * kMiB / 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(Platform::ZeroedBlockFootprint(c.bytes), c.footprint);
+        EXPECT_LE(Platform::ZeroedBlockFootprint(c.bytes), c.bytes + std::max(c.bytes / 8, size_t(4095)));
+        Platform::ZeroedArray<uint8_t> block = Platform::NewZeroedArray<uint8_t>(c.bytes);
+        ASSERT_NE(block, nullptr);
+        for (size_t i = 0; i < c.bytes; i += 4093) ASSERT_EQ(block[i], 0) << i;
+        if (c.bytes == 0) continue;
+        EXPECT_EQ(block[c.bytes - 1], 0);
+        block[0] = 1;
+        block[c.bytes - 1] = 2;
+        EXPECT_EQ(block[0] + block[c.bytes - 1], 3);
+    }
+    // A size no block can have is refused, not wrapped round.
+    EXPECT_EQ(Platform::NewZeroedArray<uint32_t>(SIZE_MAX / 2), nullptr);
 }
