@@ -430,7 +430,9 @@ bool ZestAppBase::Process(bool allowSleep)
         }
     }
 
-    if (mLoadingYield)
+    // Room for the loading thread while it works; once it is done, the hand-over at the next update is all it
+    // waits for.
+    if (mLoadingYield && !mLoadingCompleted.load(std::memory_order_acquire))
     {
         const int64_t busy = int64_t(TimeGetTime() - now) - slept;
         const int64_t yieldMs = std::min<int64_t>(250, 2 * busy - int64_t(slept));

@@ -481,6 +481,13 @@ void ZestAppBase::ShowWindowWhileLoading()
     ShowWindow(mHWnd, SW_SHOW);
     SetFocus(mHWnd);
     mWindowShownAtInit = true;
+    // The first present, of the still black frame, goes out now, with the map's expose taken for it, while the
+    // loads go on. The first present on a window system is slow (the picture shared with the server is made and
+    // touched for the first time on both sides, tens of milliseconds); made here it overlaps the loads, where the
+    // expose's paint in the main loop would have come after them, in front of the first frame.
+    MSG paint;
+    PeekMessage(&paint, mHWnd, WM_PAINT, WM_PAINT, PM_REMOVE);
+    if (mDDInterface && mDDInterface->IsInitialized()) mDDInterface->Redraw(nullptr);
     mWindowShowing.store(false, std::memory_order_release);
     loads->Join();
 }

@@ -5,6 +5,7 @@
 #include "BoardTransition.h"
 #include "GameWindows.h"
 #include "HintWnd.h"
+#include "Logos.h"
 #include "ManagerResources.h"
 #include "MapWnd.h"
 #include "OptionsDialog.h"
@@ -15,6 +16,7 @@
 #include "TitleScreen.h"
 #include "TitleWnd.h"
 #include "base/Common.h"
+#include "data/ImageLib.h"
 #include "game/core/GameFiles.h"
 #include "game/core/GameResources.h"
 #include "game/core/TextIds.h"
@@ -232,7 +234,11 @@ void GameApp::Init()
     mWidgetManager->defaultBelowModalFlagChange.remove |= WIDGETFLAGS_UPDATE;
     dataFolder = GetAppDataFolder();
     shiftDown = false;
-    titleScreen->LoadLogos();
+    if (logosAhead)
+        titleScreen->LoadLogos(*logosAhead);
+    else
+        titleScreen->LoadLogos();
+    logosAhead.reset();
 }
 
 void GameApp::BeforeDisplayInit()
@@ -255,8 +261,24 @@ void GameApp::BeforeDisplayInit()
 
 void GameApp::DecodeStartUpGroupsAhead()
 {
-    // In the order they load.
-    for (const char* group : {"Init", "TitleScreen", "Game"}) resources->DecodeAhead(group);
+    // In the order they are needed: the logos load with the title screen, before the game group.
+    resources->DecodeAhead("Init");
+    resources->DecodeAhead("TitleScreen");
+    auto logos = std::make_unique<LogoFileData>();
+    if (ReadLogoFile(kLogoFile, *logos))
+    {
+        // By the names and with the colour the title screen's GetImage gives.
+        const uint32_t colour = ImageLib::gAlphaComposeColor.load(std::memory_order_relaxed);
+        std::vector<std::pair<std::string, uint32_t>> pictures;
+        for (const LogoScreenEntry& screen : logos->screens)
+            for (const LogoPictureEntry& picture : screen.pictures)
+                if (!picture.image.empty()) pictures.emplace_back(picture.image, colour);
+        for (const LogoPictureEntry& picture : logos->loadingImages)
+            if (!picture.image.empty()) pictures.emplace_back(picture.image, colour);
+        ImageLib::DecodeAhead(pictures);
+        logosAhead = std::move(logos);
+    }
+    resources->DecodeAhead("Game");
 }
 
 void GameApp::LoadWhileWindowShows()

@@ -27,6 +27,7 @@ class HintWnd;
 class HistoryWnd;
 class MapWnd;
 class TitleScreen;
+struct LogoFileData;
 class TitleWnd;
 
 // Text at baseline y: justification -1 starts at x, 0 is centred on x, 1 ends at x; any other draws nothing.
@@ -77,7 +78,8 @@ public:
     // The manifest and the start-up groups ("Init", then "TitleScreen"), then the first of the game group for as
     // long as the window is still being shown.
     void LoadWhileWindowShows() override;
-    // Has the pictures of the start-up groups decoded, and their fonts made, on other processors.
+    // Has the pictures of the start-up groups and of the start-up logos decoded, and the groups' fonts made, on
+    // other processors.
     void DecodeStartUpGroupsAhead();
     void LoadingProcedure() override;
     void OnLoadingDone() override;
@@ -189,6 +191,8 @@ public:
     // so that it is joined before they go.
     std::unique_ptr<Platform::Thread> manifestReader;
     bool manifestRead = false; // what the reader found, once joined
+    // The logo file as the start-up thread read it, its pictures decoded ahead; null when it could not be read.
+    std::unique_ptr<LogoFileData> logosAhead;
     std::unique_ptr<PlayScreen> playScreen;
     std::unique_ptr<ShellWindows> windows;
 

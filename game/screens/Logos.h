@@ -1,5 +1,4 @@
-// The logo file ("properties/logos.xml"): logo screens shown before loading, pictures over the loading and title
-// screens.
+// The logo file (kLogoFile): logo screens shown before loading, pictures over the loading and title screens.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +7,8 @@
 
 namespace Zest
 {
+
+constexpr const char* kLogoFile = "properties/logos.xml";
 
 struct LogoPictureEntry
 {

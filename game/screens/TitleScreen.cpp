@@ -112,7 +112,7 @@ void TitleScreen::KeyDown(int keyCode)
 void TitleScreen::LoadLogos()
 {
     LogoFileData data;
-    if (!ReadLogoFile("properties/logos.xml", data))
+    if (!ReadLogoFile(kLogoFile, data))
     {
         loadingScreenShown = true;
         MarkDirty();

@@ -99,7 +99,7 @@ TitleWnd::~TitleWnd()
 void TitleWnd::LoadLogos()
 {
     LogoFileData data;
-    if (ReadLogoFile("properties/logos.xml", data)) LoadLogos(data);
+    if (ReadLogoFile(kLogoFile, data)) LoadLogos(data);
 }
 
 void TitleWnd::LoadLogos(const LogoFileData& data)

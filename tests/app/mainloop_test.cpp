@@ -373,6 +373,38 @@ TEST_F(MainLoopTest, UpdatesNotHeldForTheLoaderRunWhileItLoads)
     EXPECT_EQ(app.mUpdateCount, 2);
 }
 
+TEST_F(MainLoopTest, TheLoopGivesWayToTheLoaderOnlyWhileItWorks)
+{
+    // A busy pass of the loop before the hand-over sleeps twice its time, to leave the loader room. A loader that
+    // finished during the pass needs none: the pass ends at once and the hand-over comes at the next update.
+    for (const bool finishes : {false, true})
+    {
+        SCOPED_TRACE(finishes ? "the loader finishes during the update" : "the loader works on");
+        std::atomic<bool> release{false};
+        LoaderApp app;
+        Prime(app);
+        app.mLoadingHandedOver = false;
+        app.gate = [&release] { return release.load(); };
+        app.StartLoadingThread();
+        app.onUpdate = [&](TestApp&)
+        {
+            if (finishes)
+            {
+                release = true;
+                WaitForFlag(app.mLoadingCompleted);
+            }
+            AdvanceClock(4);
+        };
+        AdvanceClock(uint32_t(app.mFrameTime));
+        const uint32_t before = TimeGetTime();
+        RunUntilSleep(app, 2);
+        EXPECT_EQ(app.mUpdateCount, 1);
+        EXPECT_FALSE(app.mLoadingHandedOver);
+        EXPECT_EQ(TimeGetTime() - before, finishes ? 4u : 12u);
+        release = true;
+    }
+}
+
 TEST_F(MainLoopTest, ZeroFrameTimeAndRefreshRateAreHarmless)
 {
     TestApp app;
