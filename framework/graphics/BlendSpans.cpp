@@ -678,6 +678,46 @@ void Sse2SurfaceAddBlock(uint32_t* d, size_t pitch, const uint32_t* s, size_t st
     }
 }
 
+// Four pixels from their add words (SurfaceAddWordPixel): the add, and the words' top bytes taken off again. The
+// empty asm holds the words in a register for their two uses: without it the compiler loads them once for each (an
+// SSE2 operation takes no unaligned memory operand), and over a layer of sprites that second load cost more than
+// the operations the words save.
+inline __m128i AddWordsFour(__m128i w, __m128i dv)
+{
+    __asm__("" : "+x"(w));
+    return _mm_xor_si128(_mm_adds_epu8(dv, w), _mm_and_si128(w, _mm_set1_epi32(int(0xFF000000u))));
+}
+
+// Sixteen pixels a step, none tested, as in Sse2SurfaceAddWhiteGroups; a row that is not whole groups ends with the
+// four pixels up to its end, worked out from the destination as it was before the groups are stored (a word
+// added twice would add its colour twice).
+void Sse2SurfaceAddWordsBlock(uint32_t* d, size_t pitch, const uint32_t* w, size_t stride, int n, int h)
+{
+    auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto store = [](uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    if (n < 4)
+    {
+        for (int j = 0; j < h; ++j, d += pitch, w += stride)
+            for (int k = 0; k < n; ++k) d[k] = SurfaceAddWordPixel(w[k], d[k]);
+        return;
+    }
+    const bool rest = n % 4 != 0;
+    for (int j = 0; j < h; ++j, d += pitch, w += stride)
+    {
+        const __m128i last = rest ? AddWordsFour(load(w + n - 4), load(d + n - 4)) : _mm_setzero_si128();
+        int i = 0;
+        for (; i + 16 <= n; i += 16)
+        {
+            store(d + i, AddWordsFour(load(w + i), load(d + i)));
+            store(d + i + 4, AddWordsFour(load(w + i + 4), load(d + i + 4)));
+            store(d + i + 8, AddWordsFour(load(w + i + 8), load(d + i + 8)));
+            store(d + i + 12, AddWordsFour(load(w + i + 12), load(d + i + 12)));
+        }
+        for (; i + 4 <= n; i += 4) store(d + i, AddWordsFour(load(w + i), load(d + i)));
+        if (rest) store(d + n - 4, last);
+    }
+}
+
 // Eight 16-bit destination pixels in source order: mirrored spans are written leftwards from d.
 template <bool Mirror>
 inline __m128i LoadDest16(const uint16_t* d, int i)
@@ -1338,6 +1378,50 @@ ZEST_AVX2 void Avx2SurfaceAddBlock(uint32_t* d, size_t pitch, const uint32_t* s,
     _mm256_zeroupper();
 }
 
+// Eight pixels from their add words, as AddWordsFour (three-operand instructions need no register held).
+ZEST_AVX2 inline __m256i AddWordsEight(__m256i w, __m256i dv)
+{
+    return _mm256_xor_si256(_mm256_adds_epu8(dv, w), _mm256_and_si256(w, _mm256_set1_epi32(int(0xFF000000u))));
+}
+
+// Eight pixels from their add words, stored; a group without colour (all its words 0) is passed over, which here
+// measured faster than storing it unchanged, as in the AVX2 add from the pixels.
+ZEST_AVX2 inline void AddWordsEightAt(uint32_t* d, const uint32_t* w)
+{
+    const __m256i wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+    if (_mm256_testz_si256(wv, wv)) return;
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), AddWordsEight(wv, dv));
+}
+
+// As Sse2SurfaceAddWordsBlock, eight pixels a group; rows shorter than a group go to that form.
+ZEST_AVX2 void Avx2SurfaceAddWordsBlock(uint32_t* d, size_t pitch, const uint32_t* w, size_t stride, int n, int h)
+{
+    if (n < 8)
+    {
+        Sse2SurfaceAddWordsBlock(d, pitch, w, stride, n, h);
+        return;
+    }
+    const bool rest = n % 8 != 0;
+    for (int j = 0; j < h; ++j, d += pitch, w += stride)
+    {
+        const __m256i last = rest ? AddWordsEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + n - 8)),
+                                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + n - 8)))
+                                  : _mm256_setzero_si256();
+        int i = 0;
+        for (; i + 32 <= n; i += 32)
+        {
+            AddWordsEightAt(d + i, w + i);
+            AddWordsEightAt(d + i + 8, w + i + 8);
+            AddWordsEightAt(d + i + 16, w + i + 16);
+            AddWordsEightAt(d + i + 24, w + i + 24);
+        }
+        for (; i + 8 <= n; i += 8) AddWordsEightAt(d + i, w + i);
+        if (rest) _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + n - 8), last);
+    }
+    _mm256_zeroupper();
+}
+
 #undef ZEST_AVX2
 #define ZEST_SPAN_AVX2 1
 
@@ -1358,6 +1442,7 @@ const SpanKernels kScalar = {ScalarOntoOpaque,
                              ZEST_BOTH(ScalarSurfaceBlend16),
                              ZEST_BOTH(ScalarSurfaceAdd16),
                              ScalarSurfaceAddBlock,
+                             nullptr,
                              RowsOf<ScalarSurfaceCopy<false>>,
                              RowsOf<ScalarSurfaceBlend<false>>,
                              TintedRowsOf<ScalarSurfaceBlendTinted<false>>};
@@ -1373,6 +1458,7 @@ const SpanKernels kSse2 = {Sse2OntoOpaque,
                            ZEST_BOTH(Sse2SurfaceBlend16),
                            ZEST_BOTH(Sse2SurfaceAdd16),
                            Sse2SurfaceAddBlock,
+                           Sse2SurfaceAddWordsBlock,
                            RowsOf<Sse2SurfaceCopy<false>>,
                            RowsOf<Sse2SurfaceBlend<false>>,
                            TintedRowsOf<Sse2SurfaceBlendTinted<false>>};
@@ -1389,6 +1475,7 @@ const SpanKernels kAvx2 = {Avx2OntoOpaque,
                            ZEST_BOTH(Sse2SurfaceBlend16),
                            ZEST_BOTH(Sse2SurfaceAdd16),
                            Avx2SurfaceAddBlock,
+                           Avx2SurfaceAddWordsBlock,
                            Avx2SurfaceCopyBlock,
                            Avx2SurfaceBlendBlock,
                            Avx2SurfaceBlendTintedBlock};

@@ -50,6 +50,9 @@ struct SpanKernels
     // apart. Small sprites are a few short rows; one call for all of them keeps the set-up and the tails cheap.
     void (*surfaceAddBlock)(uint32_t* d, size_t pitch, const uint32_t* s, size_t stride, int n, int h,
                             const uint32_t tint[3], bool white);
+    // surfaceAddBlock, white, from the source's add words (SurfaceAddWord, w[i] for s[i]) in place of its pixels:
+    // the same pixels (SurfaceAddWordPixel) for fewer operations. Null per pixel, where the words gain nothing.
+    void (*surfaceAddWordsBlock)(uint32_t* d, size_t pitch, const uint32_t* w, size_t stride, int n, int h);
     // surfaceCopy[0], surfaceBlend[0] and surfaceBlendTinted[0] over a block in the same way: a picture's rows go
     // to one call, which makes its set-up once.
     void (*surfaceCopyBlock)(uint32_t* d, size_t pitch, const uint32_t* s, size_t stride, int n, int h);

@@ -557,10 +557,16 @@ struct SurfaceRows
     // Whether the per-pixel walk is the one that runs (the only one that skips by runs).
     bool WalksPixels() const { return needRuns && !spans && !spans16 && !copyRows; }
 
+    // Whether Rows adds from the source's add words (SurfaceAddWord) when given them: a white add onto a 32-bit
+    // surface, where the kernels have a form for the words.
+    bool AddsWords() const { return additive && white && spans && v.pitch % 4 == 0 && kernels->surfaceAddWordsBlock; }
+
     // height rows of width pixels from (x, dy) down, the source rows stride apart (no palette, no runs). The
     // whole-run forms go straight to their kernel row after row: small sprites are mostly a few short rows, and
-    // the choice of form made once costs less than making it on every row.
-    void Rows(int dy, int x, int width, int height, const uint32_t* data, size_t stride) const
+    // the choice of form made once costs less than making it on every row. words, where AddsWords, holds the add
+    // words of the same pixels, at the same places.
+    void Rows(int dy, int x, int width, int height, const uint32_t* data, size_t stride,
+              const uint32_t* words = nullptr) const
     {
         if (copyRows && v.bits == 32 && colourMasks == 0x00FFFFFF && v.pitch % 4 == 0)
         {
@@ -588,7 +594,9 @@ struct SurfaceRows
             if (pitch % 4 == 0)
             {
                 uint32_t* start = reinterpret_cast<uint32_t*>(destRow) + x;
-                if (additive)
+                if (additive && words && AddsWords())
+                    kernels->surfaceAddWordsBlock(start, pitch / 4, words, stride, width, height);
+                else if (additive)
                     kernels->surfaceAddBlock(start, pitch / 4, data, stride, width, height, byteTint, white);
                 else if (white)
                     kernels->surfaceBlendBlock(start, pitch / 4, data, stride, width, height);
@@ -836,7 +844,17 @@ void DDImage::SoftwareBlt(Image* src, int x, int y, const Rect& srcRect, const C
     // Rows read straight from the picture go to their form once for the whole block.
     if (!Mirror && !palette && !runs)
     {
-        rows.Rows(y, x, sr.mWidth, sr.mHeight, data + size_t(sr.mY) * size_t(srcW) + size_t(sr.mX), size_t(srcW));
+        const size_t at = size_t(sr.mY) * size_t(srcW) + size_t(sr.mX);
+        // A white add takes the source's add words, made once and kept with it.
+        const uint32_t* words = nullptr;
+        if (rows.AddsWords())
+        {
+            const NativeDisplay& f = source->mDisplayFormat;
+            words = source->GetStretchCache().SurfaceAddWords(
+                data, size_t(srcW) * size_t(source->GetHeight()), source->mChangeCount,
+                uint64_t(uint32_t(f.mRedMask)) << 32 | uint32_t(f.mBlueMask));
+        }
+        rows.Rows(y, x, sr.mWidth, sr.mHeight, data + at, size_t(srcW), words ? words + at : nullptr);
         UnlockSurface();
         return;
     }

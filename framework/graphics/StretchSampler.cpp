@@ -494,12 +494,13 @@ StretchCache::Entry& StretchCache::Add(const Key& key)
     return e;
 }
 
-bool StretchCache::Terms::Hold(const void* pixels, size_t size, uint32_t changes)
+bool StretchCache::Terms::Hold(const void* pixels, size_t size, uint32_t changes, uint64_t inForm)
 {
-    if (pixels == from && changes == changeCount && words.size() == size) return true;
+    if (pixels == from && changes == changeCount && inForm == form && words.size() == size) return true;
     words.resize(size);
     from = pixels;
     changeCount = changes;
+    form = inForm;
     return false;
 }
 
@@ -516,6 +517,13 @@ const uint32_t* StretchCache::OntoOpaqueTerms(const uint32_t* pixels, size_t cou
         for (size_t i = 0; i < count; ++i)
             Zest::OntoOpaqueTerms(pixels[i], mOntoOpaque.words[i], mOntoOpaque.words[count + i]);
     return mOntoOpaque.words.data();
+}
+
+const uint32_t* StretchCache::SurfaceAddWords(const uint32_t* pixels, size_t count, uint32_t changeCount, uint64_t form)
+{
+    if (!mSurfaceAdd.Hold(pixels, count, changeCount, form))
+        for (size_t i = 0; i < count; ++i) mSurfaceAdd.words[i] = SurfaceAddWord(pixels[i]);
+    return mSurfaceAdd.words.data();
 }
 
 void StretchCache::Clear()

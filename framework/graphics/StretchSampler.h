@@ -147,6 +147,11 @@ public:
     // The terms of a white blend of the same pixels onto an opaque destination (OntoOpaqueTerms), kept in the same
     // way: count rb words, then count ga words.
     const uint32_t* OntoOpaqueTerms(const uint32_t* pixels, size_t count, uint32_t changeCount);
+    // The add words (SurfaceAddWord) of count display-format pixels of a 32-bit surface, kept in the same way and
+    // for the same display form (form: the display's channel masks, which a display made again may change while
+    // the pixels keep their change count and even their address): a white add onto such a surface from these takes
+    // fewer operations than from the pixels (surfaceAddWordsBlock).
+    const uint32_t* SurfaceAddWords(const uint32_t* pixels, size_t count, uint32_t changeCount, uint64_t form);
 
 private:
     // Terms of the whole picture and the source state they were made from.
@@ -155,13 +160,14 @@ private:
         std::vector<uint32_t> words;
         const void* from = nullptr;
         uint32_t changeCount = 0;
-        // True when the terms were made from this state; otherwise takes the state on and sizes the words for the
-        // caller to make.
-        bool Hold(const void* pixels, size_t size, uint32_t changes);
+        uint64_t form = 0;
+        // True when the terms were made from this state (and in this form); otherwise takes the state on and sizes
+        // the words for the caller to make.
+        bool Hold(const void* pixels, size_t size, uint32_t changes, uint64_t inForm = 0);
     };
 
     static size_t Slot(const Key& k);
-    Terms mAdditive, mOntoOpaque;
+    Terms mAdditive, mOntoOpaque, mSurfaceAdd;
     std::vector<Entry> mSlots;
     const void* mPixels = nullptr;
     uint32_t mChangeCount = 0;

@@ -69,6 +69,28 @@ inline uint32_t SurfaceAddPixel(uint32_t s, uint32_t d, const uint32_t tint[3], 
     return v;
 }
 
+// A source pixel of the white add in the form a source keeps for it (its add word): the colour, with the top byte
+// all ones where there is colour and 0 where there is none.
+inline uint32_t SurfaceAddWord(uint32_t s)
+{
+    const uint32_t colour = s & 0x00FFFFFF;
+    return colour ? colour | 0xFF000000u : 0;
+}
+
+// SurfaceAddPixel(s, d, tint, true) from the add word of s: all four bytes added, saturated, and the word's top byte
+// taken off again. A pixel with colour saturates the top byte and so comes out with it cleared; one without adds 0
+// everywhere and leaves the destination whole. Three vector operations, where the pixel itself needs five.
+inline uint32_t SurfaceAddWordPixel(uint32_t w, uint32_t d)
+{
+    uint32_t v = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const uint32_t sum = ((w >> shift) & 0xFF) + ((d >> shift) & 0xFF);
+        v |= (sum > 255 ? 255 : sum) << shift;
+    }
+    return v ^ (w & 0xFF000000u);
+}
+
 // A 5-6-5 or 5-5-5 surface: red and blue in the 0x001F / 0xF800 (0x7C00) slots in either order, green between.
 struct Spread16
 {

@@ -482,6 +482,72 @@ TEST(DDImageTest, SourcesConvertAgainAfterTheDisplayChangesFormat)
     }
 }
 
+TEST(DDImageTest, WhiteAddsFollowTheSourceThroughEveryChange)
+{
+    // A white add onto a 32-bit surface adds words kept with the source: after its pixels change in place, after
+    // they are replaced whole, and after the display is made again in the other channel order (the pixels keep
+    // their change count then), every vector form must draw what the per-pixel routine draws from a picture that
+    // was never drawn before.
+    const int w = 19, h = 3;
+    std::mt19937 rng(29);
+    const auto picture = [&]
+    {
+        std::vector<uint32_t> px(size_t(w) * h);
+        for (uint32_t& p : px) p = rng() % 4 == 0 ? rng() & 0xFF000000u : rng();
+        return px;
+    };
+    std::vector<uint32_t> background(size_t(w) * h);
+    for (uint32_t& p : background) p = 0xFF000000u | (rng() & 0xFFFFFF);
+    const auto draw = [&](Display& d, MemoryImage& source)
+    {
+        DDImage dest(d.device.get());
+        dest.SetBits(background.data(), w, h);
+        EXPECT_TRUE(dest.CreateSurfaceFromBits());
+        dest.Blt(&source, 0, 0, Rect(0, 0, w, h), Color::White, DRAWMODE_ADDITIVE);
+        std::vector<uint32_t> words;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) words.push_back(Raw(dest, x, y));
+        return words;
+    };
+    for (SpanIsa isa : {SpanIsa::Sse2, SpanIsa::Avx2})
+    {
+        if (!SpanIsaAvailable(isa)) continue;
+        const SpanIsa previous = SetSpanIsa(isa);
+        Display d(Format::Xrgb8888);
+        ASSERT_EQ(d.result, 0);
+        std::vector<uint32_t> px = picture();
+        MemoryImage source(nullptr);
+        source.SetBits(px.data(), w, h);
+        for (int change = 0; change < 4; ++change)
+        {
+            if (change == 1)
+            {
+                for (int i = 0; i < w * h; i += 2)
+                    source.GetBits()[i] = px[size_t(i)] = 0x80FFFFFF ^ uint32_t(i * 0x10305);
+                source.BitsChanged();
+            }
+            else if (change == 2)
+            {
+                px = picture();
+                source.SetBits(px.data(), w, h);
+            }
+            else if (change == 3)
+            {
+                ZestTest::SetDesktop(Format::Xbgr8888);
+                ASSERT_EQ(d.device->Init(d.window.get(), true), 0);
+            }
+            const std::vector<uint32_t> got = draw(d, source);
+            MemoryImage fresh(nullptr);
+            fresh.SetBits(px.data(), w, h);
+            DDImage::sVectorSpans = false;
+            const std::vector<uint32_t> want = draw(d, fresh);
+            DDImage::sVectorSpans = true;
+            EXPECT_EQ(got, want) << "isa " << int(isa) << " change " << change;
+        }
+        SetSpanIsa(previous);
+    }
+}
+
 TEST(DDImageTest, PlainCopiesSkipTransparentPixelsOnEveryPath)
 {
     for (Format f : kFormats)

@@ -582,7 +582,8 @@ TEST(SurfaceSpanTest, AdditiveBlocksAddEveryPixelByTheRuleInEveryForm)
     // The block form carries the additive sparks: every row width up to three groups (so every tail) and longer
     // rows that take several steps of the widest loop with every tail after them, several rows apart in a wider
     // destination, every tint factor against every channel value, white, and pixels without colour that must leave
-    // the destination word whole. Nothing outside the block may change.
+    // the destination word whole, even one whose top byte is all ones. White also goes through the form from the
+    // source's add words. Nothing outside the block may change.
     std::mt19937 rng(37);
     std::vector<std::array<uint32_t, 3>> tints = {{255, 255, 255}, {0, 0, 0}, {1, 128, 254}};
     for (uint32_t f = 0; f < 256; f += 17) tints.push_back({f, 255 - f, (f * 7) & 0xFF});
@@ -597,7 +598,7 @@ TEST(SurfaceSpanTest, AdditiveBlocksAddEveryPixelByTheRuleInEveryForm)
                 if (white && t != std::array<uint32_t, 3>{255, 255, 255}) continue;
                 std::vector<uint32_t> src(size_t(n) * h), dst(size_t(pitch) * (h + 1));
                 for (uint32_t& p : src) p = rng() % 4 == 0 ? (rng() & 0xFF000000u) : rng();
-                for (uint32_t& p : dst) p = rng();
+                for (uint32_t& p : dst) p = rng() % 4 == 0 ? rng() | 0xFF000000u : rng();
                 std::vector<uint32_t> want = dst;
                 for (int j = 0; j < h; ++j)
                     for (int i = 0; i < n; ++i)
@@ -613,6 +614,13 @@ TEST(SurfaceSpanTest, AdditiveBlocksAddEveryPixelByTheRuleInEveryForm)
                                                             t.data(), white);
                     ASSERT_EQ(got, want) << isa.name << " width " << n << " tint " << t[0] << "," << t[1] << "," << t[2]
                                          << " white " << white;
+                    const auto fromWords = SpanKernelsFor(isa.isa).surfaceAddWordsBlock;
+                    if (!white || !fromWords) continue;
+                    std::vector<uint32_t> words(src.size());
+                    for (size_t i = 0; i < src.size(); ++i) words[i] = SurfaceAddWord(src[i]);
+                    got = dst;
+                    fromWords(got.data() + 3, pitch, words.data(), size_t(n), n, h);
+                    ASSERT_EQ(got, want) << isa.name << " from add words, width " << n;
                 }
             }
 }
