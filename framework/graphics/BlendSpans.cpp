@@ -705,15 +705,17 @@ void Sse2SurfaceAddWordsBlock(uint32_t* d, size_t pitch, const uint32_t* w, size
     for (int j = 0; j < h; ++j, d += pitch, w += stride)
     {
         const __m128i last = rest ? AddWordsFour(load(w + n - 4), load(d + n - 4)) : _mm_setzero_si128();
-        int i = 0;
-        for (; i + 16 <= n; i += 16)
+        uint32_t* to = d;
+        const uint32_t* from = w;
+        for (uint32_t* const end = d + (n & ~15); to != end; to += 16, from += 16)
         {
-            store(d + i, AddWordsFour(load(w + i), load(d + i)));
-            store(d + i + 4, AddWordsFour(load(w + i + 4), load(d + i + 4)));
-            store(d + i + 8, AddWordsFour(load(w + i + 8), load(d + i + 8)));
-            store(d + i + 12, AddWordsFour(load(w + i + 12), load(d + i + 12)));
+            store(to, AddWordsFour(load(from), load(to)));
+            store(to + 4, AddWordsFour(load(from + 4), load(to + 4)));
+            store(to + 8, AddWordsFour(load(from + 8), load(to + 8)));
+            store(to + 12, AddWordsFour(load(from + 12), load(to + 12)));
         }
-        for (; i + 4 <= n; i += 4) store(d + i, AddWordsFour(load(w + i), load(d + i)));
+        for (uint32_t* const end = d + (n & ~3); to != end; to += 4, from += 4)
+            store(to, AddWordsFour(load(from), load(to)));
         if (rest) store(d + n - 4, last);
     }
 }
