@@ -4,7 +4,9 @@
 // printed beside its bound. A ratio is printed only where both sides do the same work with the same result: the
 // 32-bit blended and additive blits (the game draws on a 32-bit surface), each with our SSE2 form beside the AVX2
 // one. The rest is printed without a ratio and says why: 5-6-5 is not the game's surface and its blends differ by
-// several steps, the converting forms do a conversion pixman does not, and the rotated pictures differ.
+// several steps, the converting forms do a conversion pixman does not, and the rotated pictures differ. Ours draws
+// from what it keeps with a source, made on the first draw and kept until the pixels change: its display-format
+// copy and, for the white add onto 32 bits, its add words (the converting rows make the copy again on every call).
 #include "graphics/BlendSpans.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
