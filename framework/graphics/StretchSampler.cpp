@@ -494,13 +494,12 @@ StretchCache::Entry& StretchCache::Add(const Key& key)
     return e;
 }
 
-bool StretchCache::Terms::Hold(const void* pixels, size_t size, uint32_t changes, uint64_t inForm)
+bool StretchCache::Terms::Hold(const void* pixels, size_t size, uint32_t changes)
 {
-    if (pixels == from && changes == changeCount && inForm == form && words.size() == size) return true;
+    if (pixels == from && changes == changeCount && words.size() == size) return true;
     words.resize(size);
     from = pixels;
     changeCount = changes;
-    form = inForm;
     return false;
 }
 
@@ -521,9 +520,21 @@ const uint32_t* StretchCache::OntoOpaqueTerms(const uint32_t* pixels, size_t cou
 
 const uint32_t* StretchCache::SurfaceAddWords(const uint32_t* pixels, size_t count, uint32_t changeCount, uint64_t form)
 {
-    if (!mSurfaceAdd.Hold(pixels, count, changeCount, form))
-        for (size_t i = 0; i < count; ++i) mSurfaceAdd.words[i] = SurfaceAddWord(pixels[i]);
-    return mSurfaceAdd.words.data();
+    Terms& t = mSurfaceAdd;
+    const bool same = pixels == t.from && changeCount == t.changeCount && form == t.form;
+    if (same && t.words.size() == count) return t.words.data();
+    if (!same)
+    {
+        // The first add of these pixels: noted, and drawn from the pixels.
+        t.from = pixels;
+        t.changeCount = changeCount;
+        t.form = form;
+        t.words.clear();
+        return nullptr;
+    }
+    t.words.resize(count);
+    for (size_t i = 0; i < count; ++i) t.words[i] = SurfaceAddWord(pixels[i]);
+    return t.words.data();
 }
 
 void StretchCache::Clear()

@@ -150,7 +150,9 @@ public:
     // The add words (SurfaceAddWord) of count display-format pixels of a 32-bit surface, kept in the same way and
     // for the same display form (form: the display's channel masks, which a display made again may change while
     // the pixels keep their change count and even their address): a white add onto such a surface from these takes
-    // fewer operations than from the pixels (surfaceAddWordsBlock).
+    // fewer operations than from the pixels (surfaceAddWordsBlock). Null on the first add of the pixels, which
+    // draws from them: the words are made when the same pixels are added again, so that a picture remade for every
+    // draw does not pay a pass over its pixels for nothing.
     const uint32_t* SurfaceAddWords(const uint32_t* pixels, size_t count, uint32_t changeCount, uint64_t form);
 
 private:
@@ -160,10 +162,10 @@ private:
         std::vector<uint32_t> words;
         const void* from = nullptr;
         uint32_t changeCount = 0;
-        uint64_t form = 0;
-        // True when the terms were made from this state (and in this form); otherwise takes the state on and sizes
-        // the words for the caller to make.
-        bool Hold(const void* pixels, size_t size, uint32_t changes, uint64_t inForm = 0);
+        uint64_t form = 0; // the display form of the add words
+        // True when the terms were made from this state; otherwise takes the state on and sizes the words for the
+        // caller to make.
+        bool Hold(const void* pixels, size_t size, uint32_t changes);
     };
 
     static size_t Slot(const Key& k);

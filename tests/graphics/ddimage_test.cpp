@@ -484,10 +484,10 @@ TEST(DDImageTest, SourcesConvertAgainAfterTheDisplayChangesFormat)
 
 TEST(DDImageTest, WhiteAddsFollowTheSourceThroughEveryChange)
 {
-    // A white add onto a 32-bit surface adds words kept with the source: after its pixels change in place, after
-    // they are replaced whole, and after the display is made again in the other channel order (the pixels keep
-    // their change count then), every vector form must draw what the per-pixel routine draws from a picture that
-    // was never drawn before.
+    // A white add onto a 32-bit surface adds words kept with the source, made on its second add of the same
+    // pixels: after its pixels change in place, after they are replaced whole, and after the display is made again
+    // in the other channel order (the pixels keep their change count then), every vector form must draw, on the
+    // first add and on the next, what the per-pixel routine draws from a picture that was never drawn before.
     const int w = 19, h = 3;
     std::mt19937 rng(29);
     const auto picture = [&]
@@ -536,13 +536,14 @@ TEST(DDImageTest, WhiteAddsFollowTheSourceThroughEveryChange)
                 ZestTest::SetDesktop(Format::Xbgr8888);
                 ASSERT_EQ(d.device->Init(d.window.get(), true), 0);
             }
-            const std::vector<uint32_t> got = draw(d, source);
+            const std::vector<uint32_t> first = draw(d, source), again = draw(d, source);
             MemoryImage fresh(nullptr);
             fresh.SetBits(px.data(), w, h);
             DDImage::sVectorSpans = false;
             const std::vector<uint32_t> want = draw(d, fresh);
             DDImage::sVectorSpans = true;
-            EXPECT_EQ(got, want) << "isa " << int(isa) << " change " << change;
+            EXPECT_EQ(first, want) << "isa " << int(isa) << " change " << change;
+            EXPECT_EQ(again, want) << "isa " << int(isa) << " change " << change << ", drawn again";
         }
         SetSpanIsa(previous);
     }
