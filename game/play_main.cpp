@@ -265,7 +265,7 @@ public:
         ImageLib::Image out;
         out.mWidth = 800;
         out.mHeight = 600;
-        out.mBits = Platform::NewZeroedArray<uint32_t>(800 * 600);
+        out.mBits = Platform::NewPixelArray<uint32_t>(800 * 600, false);
         std::copy(screen.GetBits(), screen.GetBits() + 800 * 600, out.mBits.get());
         return ImageLib::WritePNGImage(png, out) ? 0 : 1;
     }

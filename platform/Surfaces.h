@@ -364,7 +364,7 @@ struct PresentedFrame
     uint32_t greenMask = 0;
     uint32_t blueMask = 0;
     // A frame-sized block of its own (large pages where there are any: the first present touches it whole).
-    std::vector<uint8_t, ZeroedBlockAllocator<uint8_t>> pixels;
+    std::vector<uint8_t, PixelBlockAllocator<uint8_t>> pixels;
     // Pixel (x, y) as opaque 0xFFRRGGBB (channels widened by repeating their top bits).
     uint32_t ArgbAt(int x, int y) const;
 };

@@ -69,18 +69,18 @@ struct DeviceState
     SurfaceState* primary = nullptr;
 };
 
-// A surface's pixels are a zeroed block (AllocateZeroedBlock): a new surface starts black without a pass over its
+// A surface's pixels are a zeroed block (AllocatePixelBlock): a new surface starts black without a pass over its
 // bytes, and a frame-sized one lies in large pages where the system has them, so its first touch is cheap too.
 struct FreePixels
 {
     size_t bytes = 0;
-    void operator()(uint8_t* pixels) const { FreeZeroedBlock(pixels, bytes); }
+    void operator()(uint8_t* pixels) const { FreePixelBlock(pixels, bytes); }
 };
 using SurfacePixels = std::unique_ptr<uint8_t[], FreePixels>;
 // A zeroed block of `bytes`, or null when there is no memory for it.
 inline SurfacePixels NewSurfacePixels(size_t bytes)
 {
-    return SurfacePixels(static_cast<uint8_t*>(AllocateZeroedBlock(bytes)), FreePixels{bytes});
+    return SurfacePixels(static_cast<uint8_t*>(AllocatePixelBlock(bytes, true)), FreePixels{bytes});
 }
 
 struct SurfaceState

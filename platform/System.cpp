@@ -144,14 +144,14 @@ size_t MappedLength(size_t bytes)
 
 } // namespace
 
-size_t ZeroedBlockFootprint(size_t bytes)
+size_t PixelBlockFootprint(size_t bytes)
 {
     return bytes < kMappedBlock ? bytes : MappedLength(bytes);
 }
 
-void* AllocateZeroedBlock(size_t bytes)
+void* AllocatePixelBlock(size_t bytes, bool zeroed)
 {
-    if (bytes < kMappedBlock) return std::calloc(bytes ? bytes : 1, 1);
+    if (bytes < kMappedBlock) return zeroed ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
     if (bytes > SIZE_MAX - 2 * kLargePage) return nullptr;
     const size_t length = MappedLength(bytes);
     // Mapped with a large page's worth to spare, so that the block can start on a large page's boundary; the spare
@@ -172,7 +172,7 @@ void* AllocateZeroedBlock(size_t bytes)
     return block;
 }
 
-void FreeZeroedBlock(void* block, size_t bytes)
+void FreePixelBlock(void* block, size_t bytes)
 {
     if (!block) return;
     if (bytes < kMappedBlock)

@@ -58,54 +58,54 @@ void MapBigBlocksAlone();
 // Gives the free pages of every thread's heap back to the system (after a burst of frees, such as loading).
 void ReleaseFreeMemory();
 
-// A zeroed block of `bytes` for pixels, or null when there is no memory. From a megabyte up (frames, surfaces, big
-// pictures) the block is mapped alone and, where the system offers them, backed by large pages: the first touch of
-// a fresh block then faults once per 2 MiB instead of once per 4 KiB page, which under a hypervisor costs more than
-// filling the page. A block a little short of a whole number of large pages is rounded up to it (at most an eighth
-// more). Smaller blocks come from the heap. Freed with the same size.
-void* AllocateZeroedBlock(size_t bytes);
-void FreeZeroedBlock(void* block, size_t bytes);
+// A block of `bytes` for pixels, or null when there is no memory. From a megabyte up (frames, surfaces, big
+// pictures) the block is mapped alone, zeroed, and, where the system offers them, backed by large pages: the first
+// touch of a fresh block then faults once per 2 MiB instead of once per 4 KiB page, which under a hypervisor costs
+// more than filling the page. A block a little short of a whole number of large pages is rounded up to it (at most
+// an eighth more). Smaller blocks come from the heap, zeroed only when asked. Freed with the same size.
+void* AllocatePixelBlock(size_t bytes, bool zeroed);
+void FreePixelBlock(void* block, size_t bytes);
 // The bytes of memory a block of `bytes` takes (its mapping, or `bytes` for a heap block).
-size_t ZeroedBlockFootprint(size_t bytes);
+size_t PixelBlockFootprint(size_t bytes);
 
 // An array in such a block, freed with it.
-struct ZeroedBlockDeleter
+struct PixelBlockDeleter
 {
     size_t bytes = 0;
-    void operator()(void* block) const noexcept { FreeZeroedBlock(block, bytes); }
+    void operator()(void* block) const noexcept { FreePixelBlock(block, bytes); }
 };
 template <class T>
-using ZeroedArray = std::unique_ptr<T[], ZeroedBlockDeleter>;
-// `count` zeroed elements (of a type that needs no constructor), or null when there is no memory.
+using PixelArray = std::unique_ptr<T[], PixelBlockDeleter>;
+// `count` elements (of a type that needs no constructor), zeroed when asked; null when there is no memory.
 template <class T>
-ZeroedArray<T> NewZeroedArray(size_t count) noexcept
+PixelArray<T> NewPixelArray(size_t count, bool zeroed) noexcept
 {
     static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
-    if (count > SIZE_MAX / sizeof(T)) return ZeroedArray<T>();
+    if (count > SIZE_MAX / sizeof(T)) return PixelArray<T>();
     const size_t bytes = count * sizeof(T);
-    return ZeroedArray<T>(static_cast<T*>(AllocateZeroedBlock(bytes)), ZeroedBlockDeleter{bytes});
+    return PixelArray<T>(static_cast<T*>(AllocatePixelBlock(bytes, zeroed)), PixelBlockDeleter{bytes});
 }
 
 // Containers of pixels held in such blocks (their elements start zeroed, whatever the container does next).
 template <class T>
-struct ZeroedBlockAllocator
+struct PixelBlockAllocator
 {
     using value_type = T;
-    ZeroedBlockAllocator() = default;
+    PixelBlockAllocator() = default;
     template <class U>
-    ZeroedBlockAllocator(const ZeroedBlockAllocator<U>&) noexcept
+    PixelBlockAllocator(const PixelBlockAllocator<U>&) noexcept
     {
     }
     T* allocate(size_t n)
     {
         if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-        void* block = AllocateZeroedBlock(n * sizeof(T));
+        void* block = AllocatePixelBlock(n * sizeof(T), true);
         if (!block) throw std::bad_alloc();
         return static_cast<T*>(block);
     }
-    void deallocate(T* block, size_t n) noexcept { FreeZeroedBlock(block, n * sizeof(T)); }
+    void deallocate(T* block, size_t n) noexcept { FreePixelBlock(block, n * sizeof(T)); }
     template <class U>
-    bool operator==(const ZeroedBlockAllocator<U>&) const noexcept
+    bool operator==(const PixelBlockAllocator<U>&) const noexcept
     {
         return true;
     }

@@ -83,7 +83,7 @@ private:
 };
 
 // A new image for code that cannot hold owning objects across library calls that long-jump; null on failure.
-Image* AllocateImage(int width, int height);
+Image* AllocateImage(int width, int height, bool zeroFill);
 
 // Reports a decoding problem to the debug output (the file name is not known at this level).
 void ReportImageProblem(const char* format, const char* detail);

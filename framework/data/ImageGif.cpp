@@ -303,7 +303,7 @@ std::unique_ptr<Image> DecodeGIF(ImageSource& source)
         MostPixels(data.size(), CodeWidthAfterClear(minCodeSize)) + kUnfilledPixelsAllowed)
         return nullptr;
 
-    auto image = Image::Create(width, height);
+    auto image = Image::Create(width, height, true);
     if (!image) return nullptr;
     auto tables = std::make_unique<LzwTables>();
     PixelWriter writer(*image, (flags & 0x40) != 0, *lookup);

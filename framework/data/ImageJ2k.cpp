@@ -109,7 +109,8 @@ std::unique_ptr<Image> DecodeJ2K(ImageSource& source)
 
     std::unique_ptr<Image> image;
     int width = 0, height = 0;
-    if (codec.getResolutionDimensions(handle, 0, &width, &height) == J2K_OK) image = Image::Create(width, height);
+    if (codec.getResolutionDimensions(handle, 0, &width, &height) == J2K_OK)
+        image = Image::Create(width, height, false);
     if (image)
     {
         auto* buffer = reinterpret_cast<unsigned char*>(image->GetBits());

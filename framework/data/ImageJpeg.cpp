@@ -178,7 +178,7 @@ bool RunJpegDecode(JpegReadJob* job)
 
     const JDIMENSION width = cinfo.output_width;
     const JDIMENSION height = cinfo.output_height;
-    job->image = AllocateImage(static_cast<int>(width), static_cast<int>(height));
+    job->image = AllocateImage(static_cast<int>(width), static_cast<int>(height), false);
     if (!job->image) ERREXIT1(&cinfo, JERR_OUT_OF_MEMORY, 0);
     auto* rows = static_cast<JSAMPARRAY>(
         (*cinfo.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, sizeof(JSAMPROW) * height));

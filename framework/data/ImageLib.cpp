@@ -23,14 +23,14 @@ bool IsAcceptableSize(int64_t width, int64_t height)
            static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kMaxImagePixels;
 }
 
-std::unique_ptr<Image> Image::Create(int width, int height) noexcept
+std::unique_ptr<Image> Image::Create(int width, int height, bool zeroFill) noexcept
 {
     if (!IsAcceptableSize(width, height)) return nullptr;
     // One word more than the pixels: the room a picture taking the array over needs for its guard word.
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) + 1;
     // A big picture's block lies in large pages: the decoder's first pass over the pixels then faults a few times
     // instead of once per page.
-    Platform::ZeroedArray<uint32_t> bits = Platform::NewZeroedArray<uint32_t>(count);
+    Platform::PixelArray<uint32_t> bits = Platform::NewPixelArray<uint32_t>(count, zeroFill);
     if (!bits) return nullptr;
     std::unique_ptr<Image> image(new (std::nothrow) Image);
     if (!image) return nullptr;
@@ -41,9 +41,9 @@ std::unique_ptr<Image> Image::Create(int width, int height) noexcept
     return image;
 }
 
-Image* AllocateImage(int width, int height)
+Image* AllocateImage(int width, int height, bool zeroFill)
 {
-    return Image::Create(width, height).release();
+    return Image::Create(width, height, zeroFill).release();
 }
 
 size_t MemorySource::Read(void* buffer, size_t size)

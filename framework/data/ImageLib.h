@@ -22,9 +22,8 @@ public:
     Image& operator=(const Image&) = delete;
     virtual ~Image() = default;
 
-    // Allocates the pixel array, zero-filled (a fresh block is zero already); null when the size is refused or
-    // memory runs out.
-    static std::unique_ptr<Image> Create(int width, int height) noexcept;
+    // Allocates the pixel array (zero-filled when asked); null when the size is refused or memory runs out.
+    static std::unique_ptr<Image> Create(int width, int height, bool zeroFill = true) noexcept;
 
     int GetWidth() const { return mWidth; }
     int GetHeight() const { return mHeight; }
@@ -33,7 +32,7 @@ public:
 
     int mWidth = 0;
     int mHeight = 0;
-    Platform::ZeroedArray<uint32_t> mBits;
+    Platform::PixelArray<uint32_t> mBits;
     // Create leaves one word of room after the pixels, so that a picture can take the array over whole (writing
     // its guard word there) instead of copying it.
     bool mGuardRoom = false;

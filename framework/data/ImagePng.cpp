@@ -91,7 +91,7 @@ bool RunPngDecode(PngReadJob* job)
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) png_error(png, "Unexpected row size");
 
-    job->image = AllocateImage(static_cast<int>(width), static_cast<int>(height));
+    job->image = AllocateImage(static_cast<int>(width), static_cast<int>(height), passes > 1);
     if (!job->image) png_error(png, "Out of memory");
     uint32_t* bits = job->image->GetBits();
     for (int pass = 0; pass < passes; ++pass)

@@ -86,7 +86,7 @@ std::unique_ptr<Image> DecodeTGA(ImageSource& source)
     if (colourMapType == 1) skip += static_cast<uint64_t>(colourMapLength) * ((colourMapDepth + 7) / 8);
     if (!in.Skip(skip)) return nullptr;
 
-    auto image = Image::Create(width, height);
+    auto image = Image::Create(width, height, false);
     if (!image) return nullptr;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     const bool ok = imageType == kTypeTrueColour ? ReadRaw(in, image->GetBits(), count)

@@ -53,9 +53,9 @@ uint32_t FromDisplayFormat(uint32_t p, const NativeDisplay& d)
 
 // Room for `count` display-format words (at least one); a big picture's display form lies in large pages, like its
 // pixels. Throws when there is no memory, as a new array would.
-Platform::ZeroedArray<uint32_t> NewDisplayData(size_t count)
+Platform::PixelArray<uint32_t> NewDisplayData(size_t count)
 {
-    Platform::ZeroedArray<uint32_t> data = Platform::NewZeroedArray<uint32_t>(std::max<size_t>(count, 1));
+    Platform::PixelArray<uint32_t> data = Platform::NewPixelArray<uint32_t>(std::max<size_t>(count, 1), false);
     if (!data) throw std::bad_alloc();
     return data;
 }
@@ -132,10 +132,10 @@ bool MemoryImage::IsValidSize(int width, int height)
     return width >= 0 && height >= 0 && int64_t(width) * int64_t(height) <= kMaxPixels;
 }
 
-Platform::ZeroedArray<uint32_t> MemoryImage::AllocateBits(int width, int height)
+Platform::PixelArray<uint32_t> MemoryImage::AllocateBits(int width, int height)
 {
     const size_t pixels = size_t(int64_t(width) * height);
-    Platform::ZeroedArray<uint32_t> bits = Platform::NewZeroedArray<uint32_t>(pixels + 1);
+    Platform::PixelArray<uint32_t> bits = Platform::NewPixelArray<uint32_t>(pixels + 1, false);
     if (!bits) throw std::bad_alloc();
     bits[pixels] = kBitsGuard;
     return bits;

@@ -127,7 +127,7 @@ public:
     // True when the picture's pixels live on a display surface, where drawing changes them without a change count.
     virtual bool PixelsOnSurface() const { return false; }
 
-    Platform::ZeroedArray<uint32_t> mBits; // width x height + guard; null when purged or in palette form
+    Platform::PixelArray<uint32_t> mBits; // width x height + guard; null when purged or in palette form
     uint32_t mChangeCount = 0;
     void* mTextureData = nullptr; // owned by the 3D side; never made in software
     int mReserved = 0;
@@ -139,8 +139,8 @@ public:
     bool mOpaqueCopy = false;
     bool mPurgeable = false;
     bool mWantsPalette = false;
-    Platform::ZeroedArray<uint32_t> mDisplayData; // display format, premultiplied; 256 entries for a palette image
-    NativeDisplay mDisplayFormat;                 // the format mDisplayData was made in
+    Platform::PixelArray<uint32_t> mDisplayData; // display format, premultiplied; 256 entries for a palette image
+    NativeDisplay mDisplayFormat;                // the format mDisplayData was made in
     std::unique_ptr<uint8_t[]> mAlphaRuns;
     std::unique_ptr<uint8_t[]> mAdditiveRuns;
     bool mBitsChanged = false;
@@ -156,7 +156,7 @@ protected:
     // Exact palette builder: fills the table and indices from the bits; false at the 257th distinct colour.
     bool Quantize();
     // Allocates width x height + 1 words with the guard written; null for an empty image.
-    static Platform::ZeroedArray<uint32_t> AllocateBits(int width, int height);
+    static Platform::PixelArray<uint32_t> AllocateBits(int width, int height);
     // True when width and height are a size this image may hold.
     static bool IsValidSize(int width, int height);
     // The class bytes of one row turned into run lengths.

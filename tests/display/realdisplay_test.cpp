@@ -108,7 +108,7 @@ void DrawPattern(Graphics& g, int w, int h, Pattern& p)
 
 void SaveScreenshot(const PresentedFrame& frame, const std::string& name)
 {
-    std::unique_ptr<ImageLib::Image> image = ImageLib::Image::Create(frame.width, frame.height);
+    std::unique_ptr<ImageLib::Image> image = ImageLib::Image::Create(frame.width, frame.height, false);
     ASSERT_TRUE(image);
     for (int y = 0; y < frame.height; ++y)
         for (int x = 0; x < frame.width; ++x)

@@ -234,7 +234,7 @@ TEST(MemoryImageTest, ADecodedPictureIsTakenOverNotCopied)
     ImageLib::Image bare;
     bare.mWidth = 1;
     bare.mHeight = 1;
-    bare.mBits = Platform::NewZeroedArray<uint32_t>(1);
+    bare.mBits = Platform::NewPixelArray<uint32_t>(1, false);
     bare.mBits[0] = 0x80FFFFFFu;
     MemoryImage copy(nullptr);
     copy.TakeBits(bare);

@@ -261,9 +261,9 @@ TEST(ZeroedBlocks, AreZeroWritableToTheirEndAndTakeNoMoreThanAnEighthExtra)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.bytes);
-        EXPECT_EQ(Platform::ZeroedBlockFootprint(c.bytes), c.footprint);
-        EXPECT_LE(Platform::ZeroedBlockFootprint(c.bytes), c.bytes + std::max(c.bytes / 8, size_t(4095)));
-        Platform::ZeroedArray<uint8_t> block = Platform::NewZeroedArray<uint8_t>(c.bytes);
+        EXPECT_EQ(Platform::PixelBlockFootprint(c.bytes), c.footprint);
+        EXPECT_LE(Platform::PixelBlockFootprint(c.bytes), c.bytes + std::max(c.bytes / 8, size_t(4095)));
+        Platform::PixelArray<uint8_t> block = Platform::NewPixelArray<uint8_t>(c.bytes, true);
         ASSERT_NE(block, nullptr);
         for (size_t i = 0; i < c.bytes; i += 4093) ASSERT_EQ(block[i], 0) << i;
         if (c.bytes == 0) continue;
@@ -273,5 +273,5 @@ TEST(ZeroedBlocks, AreZeroWritableToTheirEndAndTakeNoMoreThanAnEighthExtra)
         EXPECT_EQ(block[0] + block[c.bytes - 1], 3);
     }
     // A size no block can have is refused, not wrapped round.
-    EXPECT_EQ(Platform::NewZeroedArray<uint32_t>(SIZE_MAX / 2), nullptr);
+    EXPECT_EQ(Platform::NewPixelArray<uint32_t>(SIZE_MAX / 2, true), nullptr);
 }
