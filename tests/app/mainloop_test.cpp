@@ -329,6 +329,13 @@ public:
     {
         if (mLoadingThread) mLoadingThread->Join();
     }
+    // Starts a loader that goes on only once `release` is set; the hand-over is still to come.
+    void StartHeldLoader(std::atomic<bool>& release)
+    {
+        mLoadingHandedOver = false;
+        gate = [&release] { return release.load(); };
+        StartLoadingThread();
+    }
 };
 } // namespace
 
@@ -361,9 +368,7 @@ TEST_F(MainLoopTest, UpdatesNotHeldForTheLoaderRunWhileItLoads)
     std::atomic<bool> release{false};
     LoaderApp app;
     Prime(app);
-    app.mLoadingHandedOver = false;
-    app.gate = [&release] { return release.load(); };
-    app.StartLoadingThread();
+    app.StartHeldLoader(release);
     ASSERT_TRUE(app.TryRunUpdate());
     EXPECT_FALSE(app.mLoadingHandedOver);
     release = true;
@@ -383,9 +388,7 @@ TEST_F(MainLoopTest, TheLoopGivesWayToTheLoaderOnlyWhileItWorks)
         std::atomic<bool> release{false};
         LoaderApp app;
         Prime(app);
-        app.mLoadingHandedOver = false;
-        app.gate = [&release] { return release.load(); };
-        app.StartLoadingThread();
+        app.StartHeldLoader(release);
         app.onUpdate = [&](TestApp&)
         {
             if (finishes)
