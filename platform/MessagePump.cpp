@@ -839,12 +839,13 @@ void MsgWaitForInput(uint32_t ms)
     gMainWaiting.store(false);
 }
 
-uint32_t TimeToNextTimer()
+uint32_t TimeToNextTimer(HWND exceptWindow, uintptr_t exceptId)
 {
     const uint32_t now = GetTickCount();
     uint32_t next = UINT32_MAX;
     for (const TimerRecord& timer : gTimers)
-        next = std::min(next, uint32_t(std::max<int32_t>(0, int32_t(timer.nextDue - now))));
+        if (!exceptWindow || timer.window != exceptWindow || timer.id != exceptId)
+            next = std::min(next, uint32_t(std::max<int32_t>(0, int32_t(timer.nextDue - now))));
     return next;
 }
 

@@ -321,8 +321,9 @@ size_t PendingMessageCount();
 // posted from another thread (never by a timer); at once when a message already waits. On the manual clock, or
 // without a window system, it is Sleep(ms). Main thread only.
 void MsgWaitForInput(uint32_t ms);
-// Milliseconds until the next timer falls due (0 when one is due now; UINT32_MAX without timers).
-uint32_t TimeToNextTimer();
+// Milliseconds until the next timer falls due (0 when one is due now; UINT32_MAX without timers), leaving out the
+// timer `exceptId` of `exceptWindow` when one is named.
+uint32_t TimeToNextTimer(HWND exceptWindow = nullptr, uintptr_t exceptId = 0);
 
 // Key state as of the key messages taken from the queue so far: bit 15 set while down.
 int16_t GetKeyState(uint32_t vk);

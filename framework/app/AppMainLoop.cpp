@@ -290,7 +290,7 @@ bool ZestAppBase::Process(bool allowSleep)
         }
         const uint32_t elapsed = time - mLastTime;
         mLastTime = time;
-        mTimeAccumulator = std::min(200.0, mTimeAccumulator + elapsed);
+        mTimeAccumulator = std::min(kCatchUpMs, mTimeAccumulator + elapsed);
         mHoldOffTime = std::max<int64_t>(0, int64_t(mHoldOffTime) - elapsed);
     };
     if (!pacing) measure(now);
@@ -408,8 +408,11 @@ bool ZestAppBase::Process(bool allowSleep)
             // Nothing has changed on the screen for a while and nothing waits to be drawn: a longer wait, which
             // input or the next timer cut short.
             const bool quiet = batching && mQuietUpdates >= kQuietUpdates && !mUpdatedSinceDraw && sleepMs > 0;
+            // The window's own watch timer (the pointer entering or leaving, a pending web page) does not end it:
+            // on a still screen it is looked at when the wait ends, at the quiet wait's pace.
             if (quiet)
-                sleepMs = std::max(sleepMs, static_cast<int>(std::min<uint32_t>(kQuietWaitMs, TimeToNextTimer())));
+                sleepMs = std::max(sleepMs, static_cast<int>(std::min<uint32_t>(
+                                                kQuietWaitMs, TimeToNextTimer(mHWnd, kWatchTimerId))));
             if (sleepMs > 0 && !refused)
             {
                 if (!allowSleep) return false;
@@ -422,7 +425,7 @@ bool ZestAppBase::Process(bool allowSleep)
                 {
                     // The updates due by the wake run before the loop looks at input again: whatever input ended
                     // the wait came after them.
-                    const double due = std::min(200.0, mTimeAccumulator + static_cast<double>(woke - mLastTime));
+                    const double due = std::min(kCatchUpMs, mTimeAccumulator + static_cast<double>(woke - mLastTime));
                     mOwedUpdates = static_cast<int>(due / stepLength);
                     mOwedAfterQuiet = quiet;
                 }
@@ -524,7 +527,7 @@ bool ZestAppBase::DrawDirtyWidgets()
         if (mLastTime != 0)
         {
             const uint32_t elapsed = presentEnd - mLastTime;
-            mTimeAccumulator = std::min(200.0, mTimeAccumulator + elapsed);
+            mTimeAccumulator = std::min(kCatchUpMs, mTimeAccumulator + elapsed);
             mHoldOffTime = std::max<int64_t>(0, int64_t(mHoldOffTime) - elapsed);
         }
         mLastTime = presentEnd;

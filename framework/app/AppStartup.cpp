@@ -513,7 +513,7 @@ void ZestAppBase::CreateMainWindow(bool windowed)
     mHWnd = CreateWindowEx(0, "MainWindow", mTitle, style, x, y, outerW, outerH, nullptr, nullptr, nullptr, nullptr);
     if (!mHWnd) return;
     SetWindowLong(mHWnd, GWL_USERDATA, reinterpret_cast<intptr_t>(this));
-    SetTimer(mHWnd, 100, 100, nullptr);
+    SetTimer(mHWnd, kWatchTimerId, kWatchTimerMs, nullptr);
 }
 
 int ZestAppBase::InitDisplay(bool windowed)

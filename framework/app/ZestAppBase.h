@@ -489,9 +489,16 @@ public:
     // The loop waits until the next picture the display can take (or input), not for every update, and runs the
     // updates due by then back to back before it looks at input again (input that woke it came after them). A
     // still screen (this many updates in a row left nothing to draw, no input, no music fading) is waited on until
-    // input, the next timer or kQuietWaitMs.
+    // input, the next timer or kQuietWaitMs. That wait stays a step and some slack under the most time one wake may
+    // make up for (kCatchUpMs), so every update due by its end still runs, in its turn: a still screen wakes the
+    // loop five or six times a second, and a change it makes by itself shows at most that wait late. A wake costs
+    // far more than the updates it runs (the system's share of a thread's wake-up is most of an idle program's use).
     static constexpr int kQuietUpdates = 100;
-    static constexpr uint32_t kQuietWaitMs = 100;
+    static constexpr double kCatchUpMs = 200.0;
+    static constexpr uint32_t kQuietWaitMs = 180;
+    // The main window's timer that watches the pointer entering and leaving and a pending web page.
+    static constexpr uintptr_t kWatchTimerId = 100;
+    static constexpr uint32_t kWatchTimerMs = 100;
     int mQuietUpdates = 0;
     int mOwedUpdates = 0;             // updates due when the last wait ended and not run yet
     bool mOwedAfterQuiet = false;     // ...after a long wait on a still screen

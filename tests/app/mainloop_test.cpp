@@ -168,16 +168,18 @@ TEST_F(MainLoopTest, StaticScreenWakesSeldomYetRunsEveryUpdateInItsTurn)
         step();
         if (drawnAfter < 0 && app.mUpdateCount >= 250 && app.mDrawCount != draws) drawnAfter = app.mUpdateCount;
     }
-    // From the 100th update on the screen has been still for a second: 150 updates, a handful of wake-ups.
-    EXPECT_LT(sleepsAt[1] - sleepsAt[0], 25) << "a wake-up for every update";
+    // From the 100th update on the screen has been still for a second: 150 updates, a wake-up for each quiet wait
+    // (a wake-up's system time is most of an idle program's use) and one or two more.
+    EXPECT_LE(sleepsAt[1] - sleepsAt[0], 10) << "a still screen woken more than about six times a second";
     EXPECT_EQ(drawnAfter, 250);
     for (size_t i = 0; i < updateTimes.size(); ++i)
     {
         EXPECT_GE(updateTimes[i], 10 * (i + 1)) << "update " << i + 1 << " ran early";
-        EXPECT_LE(updateTimes[i], 10 * (i + 1) + 100) << "update " << i + 1 << " ran late";
+        EXPECT_LE(updateTimes[i], 10 * (i + 1) + TestApp::kQuietWaitMs) << "update " << i + 1 << " ran late";
     }
 
-    while (app.mUpdateCount < 450) step();
+    // Input posted when the loop is about to wait again, its owed updates all run.
+    while (app.mUpdateCount < 450 || app.mOwedUpdates > 0) step();
     const uint32_t posted = TimeGetTime();
     const size_t dueBefore = (posted - start) / 10;
     PostMessage(app.mHWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
