@@ -90,9 +90,10 @@ void AudioEngine::WakeFeeder()
 void AudioEngine::FeedLoop()
 {
     // The rings hold seconds of sound: the feeder tops them up when the first playing one is down to half, so a
-    // song costs about one wake-up a second, and none at all while nothing plays. Starting, seeking and looping a
-    // song wake it at once. The longest sleep is bounded so that a pitch change, which nothing announces, is caught
-    // with most of a ring still in hand; the shortest keeps a stream that cannot be topped up from spinning it.
+    // song costs about one wake-up a second, and none at all while nothing plays: it then waits until starting,
+    // seeking or looping a song wakes it. The longest sleep while a song plays is bounded so that a pitch change,
+    // which nothing announces, is caught with most of a ring still in hand; the shortest keeps a stream that cannot
+    // be topped up from spinning it.
     constexpr double kShortest = 0.05, kLongest = 1.0;
     std::unique_lock<std::mutex> lock(mFeedMutex);
     while (!mFeedStop)
@@ -100,9 +101,13 @@ void AudioEngine::FeedLoop()
         mFeedRequested = false;
         lock.unlock();
         const double due = mMixer.FeedStreams();
+        ++mFeedPasses;
         lock.lock();
-        const double sleep = due < 0 ? kLongest : std::clamp(due, kShortest, kLongest);
-        mFeedWake.wait_for(lock, std::chrono::duration<double>(sleep), [this] { return mFeedStop || mFeedRequested; });
+        const auto woken = [this] { return mFeedStop || mFeedRequested; };
+        if (due < 0)
+            mFeedWake.wait(lock, woken);
+        else
+            mFeedWake.wait_for(lock, std::chrono::duration<double>(std::clamp(due, kShortest, kLongest)), woken);
     }
 }
 

@@ -5,6 +5,7 @@
 // which the sound code takes as "no device".
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -33,8 +34,11 @@ public:
     bool Pump(int frames, std::vector<int16_t>* out = nullptr);
     // Frames the output has rendered so far.
     uint64_t FramesRendered() const { return mOutput->FramesRendered(); }
-    // Asks the feeder to top up the streams now (after a seek or a start).
+    // Asks the feeder to top up the streams now (after a seek or a start). Whatever makes a stream play (or gives a
+    // playing one more to decode) calls it: while nothing playing has anything to decode, the feeder waits for it.
     void WakeFeeder();
+    // Passes the feeder has made over the streams.
+    uint64_t FeedPasses() const { return mFeedPasses.load(); }
 
 private:
     AudioEngine() = default;
@@ -47,6 +51,7 @@ private:
     std::condition_variable mFeedWake;
     bool mFeedStop = false;
     bool mFeedRequested = false;
+    std::atomic<uint64_t> mFeedPasses{0};
     std::thread mFeeder;
 };
 

@@ -105,3 +105,30 @@ TEST_F(Capture, AnEffectAndASongAreHeardAtTheirLevelPanAndPitch)
     EXPECT_NEAR(SoundTest::Rms(songLeft), fullRms, fullRms * 0.03);
     EXPECT_EQ(songLeft, songRight);
 }
+
+TEST_F(Capture, TheFeederWaitsWhileNothingPlaysAndASongStartedWakesIt)
+{
+    // Each wake-up of an idle program's threads costs it more than the work it does: with nothing playing the
+    // feeder must not look at the streams by itself, and a song started must still be fed without a gap.
+    BassMusicInterface music(nullptr);
+    ASSERT_TRUE(music.LoadMusic(0, "music/tone.ogg"));
+    auto engine = AudioEngine::Running();
+    ASSERT_TRUE(engine);
+    // Waits (up to five seconds) until the feeder has made more than `passes` passes.
+    const auto passesBeyond = [&engine](uint64_t passes)
+    {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (engine->FeedPasses() <= passes && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+        return engine->FeedPasses();
+    };
+    const uint64_t idle = passesBeyond(0); // the feeder's first look, at its start
+    ASSERT_EQ(idle, 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    EXPECT_EQ(engine->FeedPasses(), idle) << "the feeder woke with nothing to feed";
+
+    music.PlayMusic(0, 0, true);
+    EXPECT_GT(passesBeyond(idle), idle) << "the song's start did not wake the feeder";
+    ASSERT_TRUE(WaitFrames(3 * 44100)); // longer than the start decoded by the caller
+    EXPECT_EQ(engine->GetMixer().Underruns(), 0u);
+}
