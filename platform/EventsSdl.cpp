@@ -27,10 +27,17 @@ namespace
 std::atomic<int64_t> gLastPump{0};
 // When SDL's pump last ran for real; a quiet wait counts as asking the connection (gLastPump) but runs no pump.
 std::atomic<int64_t> gLastRealPump{0};
+// When a wait last found the server with something to say (main thread only).
+int64_t gLastServerWord = 0;
 std::atomic<uint64_t> gPumpRuns{0};
 constexpr int64_t kPumpIntervalUs = 4000;
-// How often a loop that waits between its passes, and is not woken by the window system, still runs SDL's pump.
+// How often a loop that waits between its passes, and is not woken by the window system, still runs SDL's pump:
+// for a second after the server last had something to say (SDL finishes some of what an event started only at a
+// later pump: a change of focus is told 200 ms after it came), then once a second. A still screen's pump is most
+// of the cost of its wake-ups beyond the wake itself.
 constexpr int64_t kQuietPumpIntervalUs = 100000;
+constexpr int64_t kSilentPumpIntervalUs = 1000000;
+constexpr int64_t kSilenceUs = 1000000;
 
 // The wait on an X11 connection, made here rather than by SDL: SDL's wait asks the server twice over before it
 // sleeps and once more after (over a dozen failed socket reads a wake, most of an idle wake's cost), where the
@@ -99,7 +106,9 @@ void WaitOnX11(uint32_t ms)
     void* display = gX11Wait.display;
     // SDL's pump does more than read the connection (key repeat, the screen saver's suspension): a still screen
     // that wakes often without input still has it run now and then, as SDL's own wait would have.
-    if (MicrosecondsNow() - gLastRealPump.load(std::memory_order_relaxed) >= kQuietPumpIntervalUs) RunSdlPump();
+    const int64_t now = MicrosecondsNow();
+    const int64_t interval = now - gLastServerWord < kSilenceUs ? kQuietPumpIntervalUs : kSilentPumpIntervalUs;
+    if (now - gLastRealPump.load(std::memory_order_relaxed) >= interval) RunSdlPump();
     // Requests still in Xlib's buffer go out before the sleep, as the server's answer may be what ends it. The
     // flush also takes into Xlib's queue the events the connection read during round trips since the last pump
     // (a present's sync): poll() would not see those.
@@ -107,6 +116,7 @@ void WaitOnX11(uint32_t ms)
     // An event already read (by SDL's pump or by a round trip since) would not wake poll(): taken without waiting.
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || gX11Wait.eventsQueued(display, kQueuedAlready) > 0)
     {
+        gLastServerWord = MicrosecondsNow();
         RunSdlPump();
         gLastPump.store(MicrosecondsNow(), std::memory_order_relaxed);
         return;
@@ -125,7 +135,11 @@ void WaitOnX11(uint32_t ms)
     }
     // The connection had something to say (or broke, which the pump reports through Xlib's handler). A quiet
     // connection was asked by the poll itself.
-    if (ready > 0 && watch[0].revents != 0) RunSdlPump();
+    if (ready > 0 && watch[0].revents != 0)
+    {
+        gLastServerWord = MicrosecondsNow();
+        RunSdlPump();
+    }
     gLastPump.store(MicrosecondsNow(), std::memory_order_relaxed);
 }
 

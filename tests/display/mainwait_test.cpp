@@ -108,10 +108,20 @@ TEST(MainWaitTest, SleepsUntilTheServerOrAnotherThreadHasSomething)
     EXPECT_TRUE(QuietWaitSleeps());
 
     // Short quiet waits one after the other, as a still screen's loop makes them: SDL's own pump still runs now
-    // and then (every 100 ms), though no wait was woken by the server.
+    // and then though no wait was woken by the server, every 100 ms while the server spoke within the last second
+    // (SDL tells a change of focus only at a pump 200 ms after it came)...
+    MoveWindow(window, 10, 10, 400, 300, true);
+    EXPECT_LT(TimedWait(5000), 2500);
     DrainFinding(0);
-    const uint64_t pumped = SdlPumpRuns();
-    const auto start = std::chrono::steady_clock::now();
+    uint64_t pumped = SdlPumpRuns();
+    auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(450)) MsgWaitForInput(20);
     EXPECT_GE(SdlPumpRuns() - pumped, 2u);
+    // ...and once a second when it has long been silent: the pump is most of what a still screen's wake-up costs.
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1200)) MsgWaitForInput(20);
+    pumped = SdlPumpRuns();
+    start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2100)) MsgWaitForInput(20);
+    EXPECT_GE(SdlPumpRuns() - pumped, 1u);
+    EXPECT_LE(SdlPumpRuns() - pumped, 4u) << "pumped at the pace of a screen the server just spoke to";
 }
