@@ -411,8 +411,8 @@ bool ZestAppBase::Process(bool allowSleep)
             // The window's own watch timer (the pointer entering or leaving, a pending web page) does not end it:
             // on a still screen it is looked at when the wait ends, at the quiet wait's pace.
             if (quiet)
-                sleepMs = std::max(sleepMs, static_cast<int>(std::min<uint32_t>(
-                                                kQuietWaitMs, TimeToNextTimer(mHWnd, kWatchTimerId))));
+                sleepMs = std::max(
+                    sleepMs, static_cast<int>(std::min<uint32_t>(kQuietWaitMs, TimeToNextTimer(mHWnd, kWatchTimerId))));
             if (sleepMs > 0 && !refused)
             {
                 if (!allowSleep) return false;

@@ -118,8 +118,7 @@ TEST_F(Capture, TheFeederWaitsWhileNothingPlaysAndASongStartedWakesIt)
     const auto passesBeyond = [&engine](uint64_t passes)
     {
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (engine->FeedPasses() <= passes && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::yield();
+        while (engine->FeedPasses() <= passes && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
         return engine->FeedPasses();
     };
     const uint64_t idle = passesBeyond(0); // the feeder's first look, at its start
