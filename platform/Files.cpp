@@ -153,7 +153,18 @@ bool ReadListing(const std::string& folder, std::vector<std::string>& names)
     return true;
 }
 
-// The entry of `folder` equal to `name` ignoring case, if any.
+// Of a sorted listing, the entry equal to `name`, or else the first equal to it ignoring case.
+std::optional<std::string> PickNoCase(const std::vector<std::string>& names, const std::string& name)
+{
+    if (std::binary_search(names.begin(), names.end(), name)) return name;
+    for (const std::string& entry : names)
+    {
+        if (EqualNoCase(entry, name)) return entry;
+    }
+    return std::nullopt;
+}
+
+// The entry of `folder` equal to `name` ignoring case, if any (the exact-case one first).
 std::optional<std::string> FindNoCase(const std::string& folder, const std::string& name)
 {
     struct stat info;
@@ -176,20 +187,12 @@ std::optional<std::string> FindNoCase(const std::string& folder, const std::stri
         if (racy)
         {
             if (it != gListings.end()) gListings.erase(it);
-            for (const std::string& entry : listing.names)
-            {
-                if (EqualNoCase(entry, name)) return entry;
-            }
-            return std::nullopt;
+            return PickNoCase(listing.names, name);
         }
         if (gListings.size() >= kMaxCachedListings) gListings.clear();
         it = gListings.insert_or_assign(folder, std::move(listing)).first;
     }
-    for (const std::string& entry : it->second.names)
-    {
-        if (EqualNoCase(entry, name)) return entry;
-    }
-    return std::nullopt;
+    return PickNoCase(it->second.names, name);
 }
 
 void InvalidateFolderOf(const std::string& path)
@@ -286,30 +289,48 @@ void OverrideFolder(Folder folder, const std::string& path)
 
 // ---- name resolution ----
 
-std::string ResolveFileName(const std::string& name)
+namespace
+{
+
+// A name with '\' turned into '/' and repeated separators collapsed, and its components.
+struct SplitName
 {
     std::string normal;
-    normal.reserve(name.size());
-    for (char c : name)
-    {
-        if (c == '\\') c = '/';
-        if (c == '/' && !normal.empty() && normal.back() == '/') continue;
-        normal.push_back(c);
-    }
-    if (normal.empty() || Exists(normal)) return normal;
-
-    bool absolute = normal.front() == '/';
-    bool trailing = normal.size() > 1 && normal.back() == '/';
+    bool absolute = false;
+    bool trailing = false;
     std::vector<std::string> components;
-    for (size_t start = 0; start < normal.size();)
-    {
-        size_t slash = normal.find('/', start);
-        if (slash == std::string::npos) slash = normal.size();
-        if (slash > start) components.push_back(normal.substr(start, slash - start));
-        start = slash + 1;
-    }
 
-    std::string resolved = absolute ? "/" : "";
+    explicit SplitName(const std::string& name)
+    {
+        normal.reserve(name.size());
+        for (char c : name)
+        {
+            if (c == '\\') c = '/';
+            if (c == '/' && !normal.empty() && normal.back() == '/') continue;
+            normal.push_back(c);
+        }
+        if (normal.empty()) return;
+        absolute = normal.front() == '/';
+        trailing = normal.size() > 1 && normal.back() == '/';
+        for (size_t start = 0; start < normal.size();)
+        {
+            size_t slash = normal.find('/', start);
+            if (slash == std::string::npos) slash = normal.size();
+            if (slash > start) components.push_back(normal.substr(start, slash - start));
+            start = slash + 1;
+        }
+    }
+};
+
+} // namespace
+
+std::string ResolveFileName(const std::string& name)
+{
+    SplitName split(name);
+    if (split.normal.empty() || Exists(split.normal)) return split.normal;
+
+    const std::vector<std::string>& components = split.components;
+    std::string resolved = split.absolute ? "/" : "";
     size_t i = 0;
     for (; i < components.size(); ++i)
     {
@@ -325,7 +346,39 @@ std::string ResolveFileName(const std::string& name)
         resolved = Join(resolved, *match);
     }
     for (; i < components.size(); ++i) resolved = Join(resolved, components[i]);
-    if (trailing) resolved += '/';
+    if (split.trailing) resolved += '/';
+    return resolved;
+}
+
+std::optional<std::string> FindFileName(const std::string& name)
+{
+    SplitName split(name);
+    // Folder by folder from the cached listings (the exact-case entry first), each checked for a change by one look
+    // at the folder: a name under a folder that is not there costs one look at the folder above, where
+    // ResolveFileName would look at the name, at the folder and at the folder above, and the caller would then try
+    // to open it. Most names read are not there: the pack has them, or they are a picture's other spellings.
+    std::string resolved = split.absolute ? "/" : "";
+    for (const std::string& component : split.components)
+    {
+        if (component == "." || component == "..")
+        {
+            resolved = Join(resolved, component);
+            continue;
+        }
+        std::optional<std::string> match = FindNoCase(resolved.empty() ? "." : resolved, component);
+        if (!match)
+        {
+            errno = ENOENT;
+            return std::nullopt;
+        }
+        resolved = Join(resolved, *match);
+    }
+    if (split.components.empty())
+    {
+        errno = ENOENT;
+        return std::nullopt;
+    }
+    if (split.trailing) resolved += '/';
     return resolved;
 }
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,9 @@ std::string XdgFolder(const char* value, const char* home, std::string_view fall
 // in byte order wins). When no such path exists, the name with '\' turned into '/' (and repeated separators
 // collapsed), keeping the case of the components that did match. Relative names stay relative.
 std::string ResolveFileName(const std::string& name);
+// The path ResolveFileName gives when it names something that exists; nullopt (errno ENOENT) otherwise. A name
+// under a folder that does not exist costs one look at a cached listing of the folder above.
+std::optional<std::string> FindFileName(const std::string& name);
 // Drops the cached folder listings used by ResolveFileName: all of them, or only the listing of `folder`.
 // Listings also refresh by themselves when a folder's entries change, and the helpers below
 // invalidate what they change.

@@ -69,6 +69,12 @@ std::FILE* OpenDiskFile(const std::string& name, const std::string& mode)
     for (char c : mode)
         if (c != 't' && c != 'T') m += c;
     if (m.empty()) return nullptr;
+    // A file read must exist: a name that is found nowhere is not tried.
+    if (m[0] == 'r')
+    {
+        const std::optional<std::string> path = Platform::FindFileName(name);
+        return path ? Platform::OpenFile(*path, m.c_str()) : nullptr;
+    }
     return Platform::OpenFile(Platform::ResolveFileName(name), m.c_str());
 }
 

@@ -84,31 +84,33 @@ TEST_F(FilesTest, ResolvesNamesCaseInsensitivelyComponentByComponent)
     {
         std::string name;
         std::string expected;
+        bool exists; // FindFileName names it; otherwise nothing
     };
     const Case cases[] = {
-        {root + "/Data/Images/Hero.PNG", root + "/Data/Images/Hero.PNG"},
-        {root + "\\data\\images\\hero.png", root + "/Data/Images/Hero.PNG"},
-        {"data\\IMAGES\\HERO.png", "Data/Images/Hero.PNG"},
-        {"./data/images/hero.png", "./Data/Images/Hero.PNG"},
-        {"data/images/../IMAGES/hero.png", "Data/Images/../Images/Hero.PNG"},
-        {"data\\\\images//hero.png", "Data/Images/Hero.PNG"},
-        {"DATA\\images\\", "Data/Images/"},
+        {root + "/Data/Images/Hero.PNG", root + "/Data/Images/Hero.PNG", true},
+        {root + "\\data\\images\\hero.png", root + "/Data/Images/Hero.PNG", true},
+        {"data\\IMAGES\\HERO.png", "Data/Images/Hero.PNG", true},
+        {"./data/images/hero.png", "./Data/Images/Hero.PNG", true},
+        {"data/images/../IMAGES/hero.png", "Data/Images/../Images/Hero.PNG", true},
+        {"data\\\\images//hero.png", "Data/Images/Hero.PNG", true},
+        {"DATA\\images\\", "Data/Images/", true},
         // Exact case wins over other variants; otherwise the first variant in byte order.
-        {"data/images/sword.png", "Data/Images/sword.png"},
-        {"data/images/Sword.png", "Data/Images/Sword.png"},
-        {"data/images/sWoRd.png", "Data/Images/SWORD.png"},
-        {"data/images/shield.png", "Data/Images/SHIELD.png"},
+        {"data/images/sword.png", "Data/Images/sword.png", true},
+        {"data/images/Sword.png", "Data/Images/Sword.png", true},
+        {"data/images/sWoRd.png", "Data/Images/SWORD.png", true},
+        {"data/images/shield.png", "Data/Images/SHIELD.png", true},
         // Missing parts keep their spelling behind the part that was found.
-        {"data\\images\\Missing.png", "Data/Images/Missing.png"},
-        {"data\\Nowhere\\Deeper\\X.png", "Data/Nowhere/Deeper/X.png"},
-        {"Data/Images/Hero.PNG/inside", "Data/Images/Hero.PNG/inside"},
-        {"nothing\\here", "nothing/here"},
-        {"", ""},
+        {"data\\images\\Missing.png", "Data/Images/Missing.png", false},
+        {"data\\Nowhere\\Deeper\\X.png", "Data/Nowhere/Deeper/X.png", false},
+        {"Data/Images/Hero.PNG/inside", "Data/Images/Hero.PNG/inside", false},
+        {"nothing\\here", "nothing/here", false},
+        {"", "", false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Platform::ResolveFileName(c.name), c.expected);
+        EXPECT_EQ(Platform::FindFileName(c.name), c.exists ? std::optional<std::string>(c.expected) : std::nullopt);
     }
 }
 
