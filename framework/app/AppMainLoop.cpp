@@ -144,16 +144,7 @@ bool ZestAppBase::TryRunUpdate()
                          mDemo.pendingUpdate <= mUpdateCount;
             if (demoAgrees) mDemo.ConsumeHeader();
         }
-        if (demoAgrees)
-        {
-            SetThreadPriority(THREAD_PRIORITY_NORMAL);
-            mLoadingHandedOver = true;
-            mLoadingYield = false;
-            // The hand-over goes into the stream ahead of whatever the hand-over itself reads (players, scores,
-            // settings): a replay must meet it first, or it would wait for it behind those records for ever.
-            if (RecordingCalls()) WriteDemoRecord(DEMO_LOADING_COMPLETE);
-            OnLoadingDone();
-        }
+        if (demoAgrees) HandOverLoading();
     }
     if (mPlayingDemo && mDemo.PeekHeader() && mDemo.pendingUpdate <= mUpdateCount)
     {
@@ -173,6 +164,17 @@ bool ZestAppBase::TryRunUpdate()
     }
     RunUpdate();
     return true;
+}
+
+void ZestAppBase::HandOverLoading()
+{
+    SetThreadPriority(THREAD_PRIORITY_NORMAL);
+    mLoadingHandedOver = true;
+    mLoadingYield = false;
+    // The hand-over goes into the stream ahead of whatever the hand-over itself reads (players, scores, settings):
+    // a replay must meet it first, or it would wait for it behind those records for ever.
+    if (RecordingCalls()) WriteDemoRecord(DEMO_LOADING_COMPLETE);
+    OnLoadingDone();
 }
 
 bool ZestAppBase::LoadingHandOverPending() const

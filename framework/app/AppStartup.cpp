@@ -740,7 +740,15 @@ void ZestAppBase::Start()
 {
     if (mShutdown) return;
     StartCursorThread();
-    if (mLoadingThreadWanted) StartLoadingThread();
+    if (mLoadingThreadWanted)
+    {
+        StartLoadingThread();
+        if (mHandOverAtStart && !mPlayingDemo)
+        {
+            WaitForFlag(mLoadingCompleted);
+            HandOverLoading();
+        }
+    }
 
     if (mHWnd && !mWindowShownAtInit)
     {

@@ -533,6 +533,10 @@ public:
     // update (the game bot's unpaced runs). Off in play, where the loading screen moves on meanwhile; a replay
     // waits for the hand-over where its demo says.
     bool mUpdatesWaitForLoading = false;
+    // The start-up loads left the loading thread only what they loaded to bind: Start waits those moments for it and
+    // hands over before the loop's first pass, whose frame is then the first screen itself rather than a loading
+    // frame followed by it an update later. Not in a replay, which hands over where its demo says.
+    bool mHandOverAtStart = false;
     std::atomic<bool> mLoadingYield{false};
     bool mDemoAutoMuted = false;
     bool mDemoDrawRequest = false;
@@ -622,6 +626,8 @@ protected:
     std::string RegistryPath(const std::string& valueName, std::string& valueOut) const;
     // True while a loader runs whose hand-over has not happened yet (a replay waits for it).
     bool LoadingHandOverPending() const;
+    // The hand-over of a finished loading: the main thread's pace back, the record of it, OnLoadingDone.
+    void HandOverLoading();
     void CheckIdlePause();
 };
 

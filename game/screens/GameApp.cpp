@@ -312,6 +312,8 @@ void GameApp::LoadWhileWindowShows()
     if (!WindowShowing()) return;
     resources->StartLoadResources("Game");
     while (WindowShowing() && resources->LoadNextResource()) ++mLoadingTasksDone;
+    // All of it loaded: the loading thread only binds it, and the first frame shows the link at once.
+    if (mLoadingTasksDone >= mLoadingTasksTotal) mHandOverAtStart = true;
 }
 
 void GameApp::CreateTitleScreen()

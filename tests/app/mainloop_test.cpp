@@ -331,6 +331,12 @@ public:
     {
         if (mLoadingThread) mLoadingThread->Join();
     }
+    int drawsAtHandOver = -1;
+    void OnLoadingDone() override
+    {
+        drawsAtHandOver = mDrawCount;
+        TestApp::OnLoadingDone();
+    }
     // Starts a loader that goes on only once `release` is set; the hand-over is still to come.
     void StartHeldLoader(std::atomic<bool>& release)
     {
@@ -378,6 +384,26 @@ TEST_F(MainLoopTest, UpdatesNotHeldForTheLoaderRunWhileItLoads)
     ASSERT_TRUE(app.TryRunUpdate());
     EXPECT_TRUE(app.mLoadingHandedOver);
     EXPECT_EQ(app.mUpdateCount, 2);
+}
+
+TEST_F(MainLoopTest, AStartWhoseLoadsAreAllDoneHandsOverBeforeItsFirstFrame)
+{
+    // The start-up loads loaded everything: the first frame drawn is already the screen after the loading. Left to
+    // the first update, the hand-over came after a loading frame.
+    for (const bool atStart : {false, true})
+    {
+        SCOPED_TRACE(atStart ? "handed over at the start" : "handed over by an update");
+        LoaderApp app;
+        app.Init();
+        app.mHandOverAtStart = atStart;
+        app.onUpdate = [](TestApp& a)
+        {
+            if (a.mUpdateCount == 5) a.Shutdown();
+        };
+        app.Start();
+        EXPECT_EQ(app.loadingDone, 1);
+        EXPECT_EQ(app.drawsAtHandOver == 0, atStart) << app.drawsAtHandOver;
+    }
 }
 
 TEST_F(MainLoopTest, TheLoopGivesWayToTheLoaderOnlyWhileItWorks)
