@@ -180,6 +180,90 @@ inline void Unturned32Four(uint32_t* row, const uint32_t* top, const uint32_t* b
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
                      _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF)));
 }
+
+// The tint of a tinted unturned group, in 16-bit lanes laid out as a pixel's bytes are (blue, green, red, alpha):
+// each channel's colour + 1, the colour's alpha, and the blue lanes marked.
+struct RotatedTint
+{
+    uint16_t scale[4];
+    uint16_t alpha;
+};
+
+inline RotatedTint RotatedTintOf(const RotatedTarget& t)
+{
+    return {{uint16_t(t.colour[2] + 1), uint16_t(t.colour[1] + 1), uint16_t(t.colour[0] + 1), 0},
+            uint16_t(t.colourAlpha)};
+}
+
+// One half of UnturnedTinted32Four: two tinted pixels widened to a 16-bit lane a channel, the per-pixel loop's
+// Colourised arithmetic on the usual 32-bit surface exactly. Each weight is below 256 and so is the colour's alpha,
+// so a weight scaled by it fits 16 bits before its shift; the scaled weights add up to at most 255, so a channel's
+// weighted sum stays below 2^16. Red and green take (sum x (colour + 1)) >> 16; blue, whose sum the loop shifts
+// down by 8 first, ((sum >> 8) x (colour + 1)) >> 8. No sample covering the pixel gives a total of 0: no source
+// part and the destination kept, as the loop's own case for it does.
+inline __m128i UnturnedTintedHalf32Sse2(__m128i s0, __m128i s1, __m128i s2, __m128i s3, __m128i d,
+                                        const __m128i area[4], __m128i alpha, __m128i scale, __m128i blue)
+{
+    auto alphas = [](__m128i v)
+    { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3)); };
+    auto weight = [&](__m128i s, __m128i a)
+    { return _mm_srli_epi16(_mm_mullo_epi16(_mm_mulhi_epu16(alphas(s), a), alpha), 8); };
+    const __m128i w0 = weight(s0, area[0]), w1 = weight(s1, area[1]), w2 = weight(s2, area[2]),
+                  w3 = weight(s3, area[3]);
+    const __m128i sums = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s0, w0), _mm_mullo_epi16(s1, w1)),
+                                       _mm_add_epi16(_mm_mullo_epi16(s2, w2), _mm_mullo_epi16(s3, w3)));
+    const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(256), _mm_add_epi16(_mm_add_epi16(w0, w1), _mm_add_epi16(w2, w3)));
+    const __m128i redGreen = _mm_mulhi_epu16(sums, scale);
+    const __m128i blues = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(sums, 8), scale), 8);
+    const __m128i part = _mm_or_si128(_mm_and_si128(blue, blues), _mm_andnot_si128(blue, redGreen));
+    return _mm_add_epi16(part, _mm_srli_epi16(_mm_mullo_epi16(d, inv), 8));
+}
+
+// Four tinted pixels over an opaque X8R8G8B8 destination, as the per-pixel loop's Colourised form draws them.
+inline void UnturnedTinted32Four(uint32_t* row, const uint32_t* top, const uint32_t* bottom, const __m128i area[4],
+                                 __m128i alpha, __m128i scale, __m128i blue)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
+    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 1));
+    const __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
+    const __m128i s3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 1));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    const __m128i lo =
+        UnturnedTintedHalf32Sse2(_mm_unpacklo_epi8(s0, zero), _mm_unpacklo_epi8(s1, zero), _mm_unpacklo_epi8(s2, zero),
+                                 _mm_unpacklo_epi8(s3, zero), _mm_unpacklo_epi8(d, zero), area, alpha, scale, blue);
+    const __m128i hi =
+        UnturnedTintedHalf32Sse2(_mm_unpackhi_epi8(s0, zero), _mm_unpackhi_epi8(s1, zero), _mm_unpackhi_epi8(s2, zero),
+                                 _mm_unpackhi_epi8(s3, zero), _mm_unpackhi_epi8(d, zero), area, alpha, scale, blue);
+    // Only the three colour channels are written; the top byte comes out clear.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
+                     _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF)));
+}
+
+int UnturnedTintedSse2(uint32_t* row, const uint32_t* top, const uint32_t* bottom, int count, const BilinearWeights& a,
+                       const RotatedTint& tint)
+{
+    const __m128i area[4] = {_mm_set1_epi16(short(a.a00)), _mm_set1_epi16(short(a.a10)), _mm_set1_epi16(short(a.a01)),
+                             _mm_set1_epi16(short(a.a11))};
+    const __m128i alpha = _mm_set1_epi16(short(tint.alpha));
+    const __m128i scale =
+        _mm_setr_epi16(short(tint.scale[0]), short(tint.scale[1]), short(tint.scale[2]), short(tint.scale[3]),
+                       short(tint.scale[0]), short(tint.scale[1]), short(tint.scale[2]), short(tint.scale[3]));
+    const __m128i blue = _mm_setr_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) UnturnedTinted32Four(row + i, top + i, bottom + i, area, alpha, scale, blue);
+    const int rest = count - i;
+    if (rest > 0)
+    {
+        // As UnturnedGroups: the last pixels through one more group by way of small copies.
+        uint32_t t[5] = {}, b[5] = {}, r[4] = {};
+        for (int k = 0; k <= rest; ++k) t[k] = top[i + k], b[k] = bottom[i + k];
+        for (int k = 0; k < rest; ++k) r[k] = row[i + k];
+        UnturnedTinted32Four(r, t, b, area, alpha, scale, blue);
+        for (int k = 0; k < rest; ++k) row[i + k] = r[k];
+    }
+    return count;
+}
 #endif
 
 // A row piece's whole groups; each answers how many pixels it drew (the rest go pixel by pixel).
@@ -284,6 +368,75 @@ __attribute__((target("avx2"))) int UnturnedAvx2(Pixel* row, const uint32_t* top
         return count;
     }
 }
+// A sample's weight over its pixel's four lanes, scaled by the tint's alpha.
+ZEST_UNTURNED_AVX2 __m256i TintedWeight(__m256i s, __m256i area, __m256i alpha)
+{
+    const __m256i alphas = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7, 6,
+                                            7, 14, 15, 14, 15, 14, 15, 14, 15);
+    return _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_mulhi_epu16(_mm256_shuffle_epi8(s, alphas), area), alpha), 8);
+}
+
+// UnturnedTintedHalf32Sse2 on four pixels at once.
+ZEST_UNTURNED_AVX2 __m256i UnturnedTintedHalf32(__m256i s0, __m256i s1, __m256i s2, __m256i s3, __m256i d,
+                                                const __m256i area[4], __m256i alpha, __m256i scale, __m256i blue)
+{
+    const __m256i w0 = TintedWeight(s0, area[0], alpha), w1 = TintedWeight(s1, area[1], alpha),
+                  w2 = TintedWeight(s2, area[2], alpha), w3 = TintedWeight(s3, area[3], alpha);
+    const __m256i sums = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s0, w0), _mm256_mullo_epi16(s1, w1)),
+                                          _mm256_add_epi16(_mm256_mullo_epi16(s2, w2), _mm256_mullo_epi16(s3, w3)));
+    const __m256i inv =
+        _mm256_sub_epi16(_mm256_set1_epi16(256), _mm256_add_epi16(_mm256_add_epi16(w0, w1), _mm256_add_epi16(w2, w3)));
+    const __m256i redGreen = _mm256_mulhi_epu16(sums, scale);
+    const __m256i blues = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(sums, 8), scale), 8);
+    const __m256i part = _mm256_blendv_epi8(redGreen, blues, blue);
+    return _mm256_add_epi16(part, _mm256_srli_epi16(_mm256_mullo_epi16(d, inv), 8));
+}
+
+// Eight tinted pixels over an opaque X8R8G8B8 destination, as UnturnedTinted32Four draws four.
+ZEST_UNTURNED_AVX2 void UnturnedTinted32Eight(uint32_t* row, const uint32_t* top, const uint32_t* bottom,
+                                              const __m256i area[4], __m256i alpha, __m256i scale, __m256i blue)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top));
+    const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 1));
+    const __m256i s2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom));
+    const __m256i s3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 1));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+    const __m256i lo = UnturnedTintedHalf32(_mm256_unpacklo_epi8(s0, zero), _mm256_unpacklo_epi8(s1, zero),
+                                            _mm256_unpacklo_epi8(s2, zero), _mm256_unpacklo_epi8(s3, zero),
+                                            _mm256_unpacklo_epi8(d, zero), area, alpha, scale, blue);
+    const __m256i hi = UnturnedTintedHalf32(_mm256_unpackhi_epi8(s0, zero), _mm256_unpackhi_epi8(s1, zero),
+                                            _mm256_unpackhi_epi8(s2, zero), _mm256_unpackhi_epi8(s3, zero),
+                                            _mm256_unpackhi_epi8(d, zero), area, alpha, scale, blue);
+    // Only the three colour channels are written; the top byte comes out clear.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row),
+                        _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0x00FFFFFF)));
+}
+
+__attribute__((target("avx2"))) int UnturnedTintedAvx2(uint32_t* row, const uint32_t* top, const uint32_t* bottom,
+                                                       int count, const BilinearWeights& a, const RotatedTint& tint)
+{
+    const __m256i area[4] = {_mm256_set1_epi16(short(a.a00)), _mm256_set1_epi16(short(a.a10)),
+                             _mm256_set1_epi16(short(a.a01)), _mm256_set1_epi16(short(a.a11))};
+    const __m256i alpha = _mm256_set1_epi16(short(tint.alpha));
+    const __m256i scale = _mm256_set1_epi64x(int64_t(uint64_t(tint.scale[0]) | uint64_t(tint.scale[1]) << 16 |
+                                                     uint64_t(tint.scale[2]) << 32 | uint64_t(tint.scale[3]) << 48));
+    const __m256i blue = _mm256_set1_epi64x(0xFFFF);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) UnturnedTinted32Eight(row + i, top + i, bottom + i, area, alpha, scale, blue);
+    const int rest = count - i;
+    if (rest > 0)
+    {
+        // As UnturnedGroups: the last pixels through one more group by way of small copies.
+        uint32_t t[9] = {}, b[9] = {}, r[8] = {};
+        for (int k = 0; k <= rest; ++k) t[k] = top[i + k], b[k] = bottom[i + k];
+        for (int k = 0; k < rest; ++k) r[k] = row[i + k];
+        UnturnedTinted32Eight(r, t, b, area, alpha, scale, blue);
+        for (int k = 0; k < rest; ++k) row[i + k] = r[k];
+    }
+    _mm256_zeroupper();
+    return count;
+}
 #undef ZEST_UNTURNED_AVX2
 #endif
 
@@ -302,6 +455,23 @@ auto UnturnedForm() -> int (*)(Pixel*, const uint32_t*, const uint32_t*, int, co
         return nullptr;
     }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// The tinted groups for the usual 32-bit surface, or null where only the per-pixel loop serves.
+auto UnturnedTintedForm()
+    -> int (*)(uint32_t*, const uint32_t*, const uint32_t*, int, const BilinearWeights&, const RotatedTint&)
+{
+    switch (ActiveSpanIsa())
+    {
+    case SpanIsa::Avx2:
+        return UnturnedTintedAvx2;
+    case SpanIsa::Sse2:
+        return UnturnedTintedSse2;
+    default:
+        return nullptr;
+    }
+}
+#endif
 
 // Std32: the destination is X8R8G8B8 in the usual order, so each channel's width, place and mask are known here
 // and need not be read from the target: the same arithmetic on the same values.
@@ -322,6 +492,18 @@ void RotatedRows(const RotatedBlitWalker& walker, const RotatedTarget& t, const 
             constexpr uint32_t spread = F == Form::Fast555 ? 0x03E07C1Fu : 0x07E0F81Fu;
             if ((F == Form::Fast32) == (sizeof(Pixel) == 4)) unturned = UnturnedForm<Pixel, spread>();
         }
+#if defined(__x86_64__) || defined(__i386__)
+    // Tinted sub-pixel placement on the usual 32-bit surface (the customers' flush of anger as they shake).
+    int (*tinted)(uint32_t*, const uint32_t*, const uint32_t*, int, const BilinearWeights&, const RotatedTint&) =
+        nullptr;
+    RotatedTint tint{};
+    if constexpr (!Palette && F == Form::Colourised && Std32 && sizeof(Pixel) == 4)
+        if (du == 0x10000 && dv == 0)
+        {
+            tinted = UnturnedTintedForm();
+            tint = RotatedTintOf(t);
+        }
+#endif
     RotatedSpan span;
     for (int r = 0; r < walker.GetRowCount(); ++r)
     {
@@ -337,6 +519,18 @@ void RotatedRows(const RotatedBlitWalker& walker, const RotatedTarget& t, const 
             row += first;
             u += first * du;
         }
+#if defined(__x86_64__) || defined(__i386__)
+        if constexpr (!Palette && sizeof(Pixel) == 4)
+            if (tinted)
+            {
+                const uint32_t* top =
+                    src.bits + size_t(srcRect.mY + (v >> 16)) * size_t(srcStride) + size_t(srcRect.mX + (u >> 16));
+                first = tinted(reinterpret_cast<uint32_t*>(row), top, top + srcStride, span.mCount,
+                               RotatedBlitWeights(u, v), tint);
+                row += first;
+                u += first * du;
+            }
+#endif
         for (int i = 0; i < span.mCount - first; ++i, u += du, v += dv)
         {
             const size_t at = size_t(srcRect.mY + (v >> 16)) * size_t(srcStride) + size_t(srcRect.mX + (u >> 16));

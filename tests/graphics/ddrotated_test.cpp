@@ -256,6 +256,46 @@ TEST(DDRotatedTest, UnturnedGroupsMatchThePixelLoopInEveryForm)
     }
 }
 
+TEST(DDRotatedTest, TintedUnturnedGroupsMatchThePixelLoop)
+{
+    // Tinted sub-pixel placement on the usual 32-bit surface draws whole groups too: the per-pixel loop's exact
+    // result at any fraction, width, source alpha (clear pixels among them), tint and tint alpha, 0 and 255 included.
+    const SpanIsa isas[] = {SpanIsa::Sse2, SpanIsa::Avx2};
+    Display d(Format::Xrgb8888);
+    ASSERT_EQ(d.result, 0);
+    std::mt19937 rng(47);
+    for (int round = 0; round < 48; ++round)
+    {
+        const int w = 1 + int(rng() % 21), h = 1 + int(rng() % 9);
+        MemoryImage source(nullptr);
+        std::vector<uint32_t> src = Random(size_t(w) * size_t(h), 140 + uint32_t(round), round % 3 == 0);
+        for (size_t i = 0; i < src.size(); i += 4) src[i] &= round % 2 == 0 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+        source.SetBits(src.data(), w, h);
+        auto channel = [&](int k) { return k == 0 ? 0 : k == 1 ? 255 : int(rng() % 256); };
+        const Color tint(channel(int(rng() % 4)), channel(int(rng() % 4)), channel(int(rng() % 4)),
+                         round % 8 == 0   ? 255
+                         : round % 8 == 1 ? 1
+                                          : int(rng() % 256));
+        if (tint == Color::White) continue;
+        const float x = float(rng() % 2000) / 100.0f - 4.0f, y = float(rng() % 1500) / 100.0f - 3.0f;
+        const std::vector<uint32_t> background = Random(24 * 20, 190 + uint32_t(round), true);
+        const SpanIsa previous = SetSpanIsa(SpanIsa::Scalar);
+        auto want = SurfaceImage(d, 24, 20, background);
+        want->BltRotated(&source, x, y, Rect(0, 0, w, h), kAll, tint, 0, 0.0, 0, 0);
+        const std::vector<uint32_t> expected = SurfacePixels(*want);
+        for (SpanIsa isa : isas)
+        {
+            if (!SpanIsaAvailable(isa)) continue;
+            SCOPED_TRACE(testing::Message() << "round " << round << " isa " << int(isa) << " at " << x << "," << y);
+            SetSpanIsa(isa);
+            auto got = SurfaceImage(d, 24, 20, background);
+            got->BltRotated(&source, x, y, Rect(0, 0, w, h), kAll, tint, 0, 0.0, 0, 0);
+            ASSERT_EQ(SurfacePixels(*got), expected);
+        }
+        SetSpanIsa(previous);
+    }
+}
+
 TEST(DDRotatedTest, ColourAlphaAndSaturation)
 {
     for (Format f : {Format::Rgb565, Format::Xbgr8888})
