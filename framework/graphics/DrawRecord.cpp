@@ -534,10 +534,11 @@ std::vector<DrawNote> DrawRecord::TakeNotes()
         const uint32_t seen = counts.At(base).count++;
         note.id = Digest().Add(base).Add(seen).Value();
     }
-    std::vector<DrawNote> notes = std::move(mNotes);
-    // The next frame holds about as many notes: room for them at once, not grown call by call.
+    // The list keeps its room for the next widget's or frame's notes, which then never grow it call by call (the
+    // widgets of one pass differ in size, and a small one's list would leave too little room for the next large
+    // one); the notes taken go in a list of their own size.
+    std::vector<DrawNote> notes(mNotes.begin(), mNotes.end());
     mNotes.clear();
-    mNotes.reserve(notes.size());
     return notes;
 }
 

@@ -350,6 +350,26 @@ int ImageFont::CharAdvanceKerned(char c, char prev)
 
 void ImageFont::DrawString(Graphics* g, int x, int y, const std::string& text, const Color& color, const Rect& clip)
 {
+    // A string whose ink lies wholly outside the clip draws nothing: each glyph would be cut away whole. A widget
+    // redrawn part by part draws all its strings in every part, and most lie elsewhere. Only unscaled, with a
+    // whole-pixel translation and nothing near the float range's end, do the glyphs move exactly as the box does.
+    constexpr float kNear = 1 << 22;
+    if (g != nullptr && g->mScaleX == 1.0f && g->mScaleY == 1.0f && g->mTransX == std::trunc(g->mTransX) &&
+        g->mTransY == std::trunc(g->mTransY) && std::fabs(g->mTransX) <= kNear && std::fabs(g->mTransY) <= kNear)
+    {
+        Rect box;
+        uint64_t stamp = 0;
+        if (TextInk(x, y, text, box, stamp))
+        {
+            constexpr int kBoxNear = 1 << 22;
+            const bool near = box.mX >= -kBoxNear && box.mY >= -kBoxNear && box.mX + box.mWidth <= kBoxNear &&
+                              box.mY + box.mHeight <= kBoxNear;
+            if (box.IsEmpty() ||
+                (near && !Rect(box.mX + int(g->mTransX), box.mY + int(g->mTransY), box.mWidth, box.mHeight)
+                              .Intersects(g->mClipRect)))
+                return;
+        }
+    }
     DrawStringEx(g, x, y, text, color, clip, nullptr, nullptr);
 }
 
@@ -440,6 +460,13 @@ bool ImageFont::TextInk(int x, int y, const std::string& text, Rect& box, uint64
         mixed = (mixed ^ memory->mChangeCount) * 0x9e3779b97f4a7c15ULL;
         mixed ^= mixed >> 29;
     }
+    stamp = mixed;
+    for (const InkMemo& memo : mInkMemos)
+        if (memo.used && memo.stamp == mixed && memo.x == x && memo.y == y && memo.text == text)
+        {
+            box = memo.box;
+            return true;
+        }
     int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
     LayOut(*this, x, y, text, kMaxGlyphRecords,
            [&](const ActiveFontLayer& active, const FontLayer&, const CharData&, unsigned char c, int gx, int gy)
@@ -451,12 +478,21 @@ bool ImageFont::TextInk(int x, int y, const std::string& text, Rect& box, uint64
                right = std::max<int64_t>(right, int64_t(gx) + src.mWidth);
                bottom = std::max<int64_t>(bottom, int64_t(gy) + src.mHeight);
            });
-    stamp = mixed;
-    if (left >= right) return true;
-    // Far off the screen: left to the glyph by glyph notes, which need no care for the int range.
-    constexpr int64_t kFar = int64_t(1) << 24;
-    if (left < -kFar || top < -kFar || right > kFar || bottom > kFar) return false;
-    box = Rect(int(left), int(top), int(right - left), int(bottom - top));
+    if (left < right)
+    {
+        // Far off the screen: left to the glyph by glyph notes, which need no care for the int range.
+        constexpr int64_t kFar = int64_t(1) << 24;
+        if (left < -kFar || top < -kFar || right > kFar || bottom > kFar) return false;
+        box = Rect(int(left), int(top), int(right - left), int(bottom - top));
+    }
+    InkMemo& memo = mInkMemos[mNextInkMemo];
+    mNextInkMemo = (mNextInkMemo + 1) % mInkMemos.size();
+    memo.stamp = mixed;
+    memo.x = x;
+    memo.y = y;
+    memo.text = text;
+    memo.box = box;
+    memo.used = true;
     return true;
 }
 

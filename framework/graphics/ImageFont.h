@@ -1,6 +1,7 @@
 // Zest::ImageFont: the bitmap font drawn from glyph images, with layers chosen by point size and tags.
 #pragma once
 
+#include <array>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,20 @@ public:
     double mScale = 1.0;
     bool mForceScaledImagesWhite = false;
     ImageHost* mHost = nullptr;
+
+private:
+    // The ink boxes TextInk found last, each for a string at a place while the font drew as its stamp says: the
+    // same strings are noted at the same places frame after frame.
+    struct InkMemo
+    {
+        uint64_t stamp = 0;
+        int x = 0, y = 0;
+        std::string text;
+        Rect box;
+        bool used = false;
+    };
+    std::array<InkMemo, 8> mInkMemos;
+    size_t mNextInkMemo = 0;
 };
 
 } // namespace Zest

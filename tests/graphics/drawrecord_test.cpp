@@ -286,5 +286,91 @@ TEST(DrawRecordTest, AStringChangedInItsBoxIsFound)
     EXPECT_TRUE(Covers(DrawRecord::Changes(before, notesOf(still), 4), 22, 25));
 }
 
+TEST(DrawRecordTest, AStringNotedAgainAndAgainKeepsTheBoxOfItsGlyphs)
+{
+    // The font remembers the boxes of the strings it noted last; more strings and places than it keeps, each noted
+    // several times in turn, must each give the box a font that never saw them gives.
+    DrawTest::RecordingFont font(ShadowedFontData());
+    const char* const strings[] = {"abc", "ab", "b", "cab", "", "abcabc", "ba", "c", "aab", "bb", "ca", "cc"};
+    DrawRecord record(400, 300);
+    for (int turn = 0; turn < 3; ++turn)
+        for (int i = 0; i < 12; ++i)
+        {
+            const int x = 7 * i + (turn == 2 ? 1 : 0), y = 20 + 9 * i;
+            DrawTest::RecordingFont fresh(ShadowedFontData());
+            auto noteOf = [&](Font* f)
+            {
+                return NotesOf(record,
+                               [&](Graphics& g)
+                               {
+                                   g.Translate(3, 4);
+                                   g.SetFont(f);
+                                   g.DrawString(strings[i], x, y);
+                               });
+            };
+            const std::vector<DrawNote> got = noteOf(&font), want = noteOf(&fresh);
+            ASSERT_EQ(got.size(), want.size()) << strings[i] << " turn " << turn;
+            if (!got.empty())
+            {
+                EXPECT_EQ(got[0].bounds, want[0].bounds) << strings[i] << " turn " << turn;
+            }
+        }
+    // At another scale the remembered box is not used: the glyphs cover another box.
+    const auto boxOf = [&]()
+    {
+        return NotesOf(record,
+                       [&](Graphics& g)
+                       {
+                           g.SetFont(&font);
+                           g.DrawString("abc", 20, 30);
+                       })
+            .at(0)
+            .bounds;
+    };
+    const Rect before = boxOf();
+    font.SetScale(2.0);
+    EXPECT_NE(boxOf(), before);
+}
+
+TEST(DrawRecordTest, AStringWhollyOutsideTheClipIsNotLaidOut)
+{
+    DrawTest::RecordingFont font(ShadowedFontData());
+    DrawTest::RecordingImage drawn(200, 100);
+    Graphics g(&drawn);
+    g.Translate(10, 5);
+    g.SetFont(&font);
+    g.DrawString("abc", 3, 20);
+    ASSERT_EQ(drawn.calls.size(), 6u);
+    Rect glyphs = drawn.calls.front().dest;
+    for (const auto& call : drawn.calls)
+    {
+        const int left = std::min(glyphs.mX, call.dest.mX), top = std::min(glyphs.mY, call.dest.mY);
+        const int right = std::max(glyphs.mX + glyphs.mWidth, call.dest.mX + call.dest.mWidth);
+        const int bottom = std::max(glyphs.mY + glyphs.mHeight, call.dest.mY + call.dest.mHeight);
+        glyphs = Rect(left, top, right - left, bottom - top);
+    }
+    // Clips beside the glyphs' box on each side draw nothing; one that takes a single pixel of it draws the
+    // glyphs there, as without the box.
+    const Rect beside[] = {Rect(0, 0, glyphs.mX, 100), Rect(glyphs.mX + glyphs.mWidth, 0, 50, 100),
+                           Rect(0, 0, 200, glyphs.mY), Rect(0, glyphs.mY + glyphs.mHeight, 200, 20)};
+    for (const Rect& clip : beside)
+    {
+        drawn.calls.clear();
+        g.SetClipRect(clip.mX - 10, clip.mY - 5, clip.mWidth, clip.mHeight);
+        g.DrawString("abc", 3, 20);
+        EXPECT_TRUE(drawn.calls.empty()) << clip.mX << "," << clip.mY;
+    }
+    const Rect corners[] = {Rect(glyphs.mX, glyphs.mY, 1, 1),
+                            Rect(glyphs.mX + glyphs.mWidth - 1, glyphs.mY + glyphs.mHeight - 1, 1, 1)};
+    for (const Rect& clip : corners)
+    {
+        drawn.calls.clear();
+        g.SetClipRect(clip.mX - 10, clip.mY - 5, 1, 1);
+        g.DrawString("abc", 3, 20);
+        EXPECT_FALSE(drawn.calls.empty()) << clip.mX << "," << clip.mY;
+        for (const auto& call : drawn.calls) EXPECT_TRUE(call.dest.Intersects(clip));
+    }
+}
+
 } // namespace
 } // namespace Zest
