@@ -804,7 +804,7 @@ void DDImage::SoftwareBlt(Image* src, int x, int y, const Rect& srcRect, const C
 {
     if (!src) return;
     src->mDrawn = true;
-    auto* source = dynamic_cast<MemoryImage*>(src);
+    auto* source = src->AsMemoryImage();
     if (!source || mNoSoftwareAccess) return;
     source->UpdateAlphaFlags();
     BltArea area;
@@ -913,7 +913,7 @@ void DDImage::StretchToSurface(Image* src, const SpriteDraw* sprites, int count,
     // Whatever is drawn lies inside both the clip and the image.
     const Rect bounds = clip.Intersection(Rect(0, 0, mWidth, mHeight));
     if (bounds.IsEmpty()) return;
-    auto* source = dynamic_cast<MemoryImage*>(src);
+    auto* source = src->AsMemoryImage();
     const Rect usable = source ? srcRect.Intersection(Rect(0, 0, source->mWidth, source->mHeight)) : Rect();
     // A source that cannot be sampled draws nothing.
     const bool sampled = source && srcRect.mWidth > 0 && srcRect.mHeight > 0 && !usable.IsEmpty();

@@ -658,7 +658,7 @@ void DDImage::BltRotated(Image* src, float x, float y, const Rect& srcRect, cons
         return;
     }
     // Any memory image can be the source; anything else draws nothing and leaves this image as it was.
-    auto* source = dynamic_cast<MemoryImage*>(src);
+    auto* source = src->AsMemoryImage();
     if (!source) return;
     if (srcRect.mX < 0 || srcRect.mY < 0 || int64_t(srcRect.mX) + srcRect.mWidth > source->GetWidth() ||
         int64_t(srcRect.mY) + srcRect.mHeight > source->GetHeight())

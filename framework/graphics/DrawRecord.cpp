@@ -138,7 +138,7 @@ MemoryImage* AddSource(auto& digest, Image* src, uint64_t& unique)
     if (src == nullptr) return nullptr;
     src->mDrawn = true;
     digest.Add(src->mWidth).Add(src->mHeight).Add(src->mNumRows).Add(src->mNumCols);
-    auto* memory = dynamic_cast<MemoryImage*>(src);
+    auto* memory = src->AsMemoryImage();
     if (memory == nullptr || memory->PixelsOnSurface())
         digest.Add(++unique);
     else

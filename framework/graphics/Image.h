@@ -43,6 +43,8 @@ struct SpriteDraw
     Color color;
 };
 
+class MemoryImage;
+
 class Image
 {
 public:
@@ -89,6 +91,10 @@ public:
     // Particles draw a few hundred sprites of one picture at a time.
     virtual void StretchBltSprites(Image* src, const SpriteDraw* sprites, int count, const Rect& srcRect,
                                    const Rect& clip, int drawMode, bool fastStretch);
+
+    // The image as a memory image (one whose pixels can be read), or null: what a dynamic_cast tells, for the cost
+    // of a call (blits and the draw record ask it of every source).
+    virtual MemoryImage* AsMemoryImage() { return nullptr; }
 
     int GetWidth() const { return mWidth; }
     int GetHeight() const { return mHeight; }

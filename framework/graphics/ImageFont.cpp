@@ -455,7 +455,7 @@ bool ImageFont::TextInk(int x, int y, const std::string& text, Rect& box, uint64
     for (const ActiveFontLayer& active : mActiveLayerList)
     {
         if (active.mScaledImage == nullptr) continue;
-        auto* memory = dynamic_cast<MemoryImage*>(active.mScaledImage);
+        auto* memory = active.mScaledImage->AsMemoryImage();
         if (memory == nullptr || memory->PixelsOnSurface()) return false;
         mixed = (mixed ^ memory->mChangeCount) * 0x9e3779b97f4a7c15ULL;
         mixed ^= mixed >> 29;

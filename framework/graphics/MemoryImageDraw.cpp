@@ -273,7 +273,7 @@ void MemoryImage::Blt(Image* src, int x, int y, const Rect& srcRect, const Color
     if (!src) return;
     src->mDrawn = true;
     if (drawMode != DRAWMODE_NORMAL && drawMode != DRAWMODE_ADDITIVE) return;
-    MemoryImage* source = dynamic_cast<MemoryImage*>(src);
+    MemoryImage* source = src->AsMemoryImage();
     if (!source) return;
     BltArea area;
     if (!ClipBlt(x, y, srcRect, source->mWidth, source->mHeight, mWidth, mHeight, false, area)) return;
@@ -362,7 +362,7 @@ void MemoryImage::BltMirror(Image* src, int x, int y, const Rect& srcRect, const
     if (!src) return;
     src->mDrawn = true;
     if (drawMode != DRAWMODE_NORMAL && drawMode != DRAWMODE_ADDITIVE) return;
-    MemoryImage* source = dynamic_cast<MemoryImage*>(src);
+    MemoryImage* source = src->AsMemoryImage();
     if (!source) return;
     BltArea area;
     if (!ClipBlt(x, y, srcRect, source->mWidth, source->mHeight, mWidth, mHeight, true, area)) return;
@@ -399,7 +399,7 @@ static void StretchInto(MemoryImage& dest, Image* src, const SpriteDraw* sprites
                         const Rect& clip, int drawMode, bool fastStretch, bool mirror)
 {
     if (!src || count <= 0) return;
-    MemoryImage* source = dynamic_cast<MemoryImage*>(src);
+    MemoryImage* source = src->AsMemoryImage();
     if (source == &dest && count > 1)
     {
         for (int i = 0; i < count; ++i)
@@ -528,7 +528,7 @@ void MemoryImage::BltRotated(Image* src, float x, float y, const Rect& srcRect, 
     if (!src) return;
     src->mDrawn = true;
     if (drawMode != DRAWMODE_NORMAL && drawMode != DRAWMODE_ADDITIVE) return;
-    MemoryImage* source = dynamic_cast<MemoryImage*>(src);
+    MemoryImage* source = src->AsMemoryImage();
     if (!source) return;
     // The rotation is about a point of the source rectangle, so a rectangle reaching off the source cannot be
     // cut without moving the picture: it draws nothing.
