@@ -4,6 +4,11 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "platform/SurfacesInternal.h"
 #include "platform/Threads.h"
@@ -34,6 +39,9 @@ const SurfaceState* gFlipReady = nullptr;
 std::vector<RECT> gReadyChanges;
 // The rectangles the present under way sends (kept between presents only to save allocating it each time).
 std::vector<RECT> gSent;
+// The spans of a row that a copy leaves out (kept only to save allocating them each time).
+std::vector<std::pair<int32_t, int32_t>> gCopiedSpans;
+std::vector<RECT> gCopiedNear;
 
 // The changed rectangles a caller vouched for, of one source surface, for its next present (see
 // HintPresentChanges); dropped as soon as anything may write to that surface or it is presented.
@@ -200,6 +208,44 @@ void CopyRects(uint8_t* to, size_t toPitch, const uint8_t* from, size_t fromPitc
     }
 }
 
+// CopyRects of `rects`, but for the pixels that `copied` (rectangles already copied the same way) holds.
+void CopyRectsBeside(uint8_t* to, size_t toPitch, const uint8_t* from, size_t fromPitch, const std::vector<RECT>& rects,
+                     const std::vector<RECT>& copied, int bytesPerPixel)
+{
+    const size_t bpp = size_t(bytesPerPixel);
+    std::vector<RECT>& near = gCopiedNear;
+    std::vector<std::pair<int32_t, int32_t>>& spans = gCopiedSpans;
+    for (const RECT& r : rects)
+    {
+        // The copied rectangles that reach this one: each row is copied in the pieces between the spans they take
+        // of it.
+        near.clear();
+        for (const RECT& c : copied)
+            if (c.top < r.bottom && r.top < c.bottom && c.left < r.right && r.left < c.right) near.push_back(c);
+        for (int y = r.top; y < r.bottom; ++y)
+        {
+            spans.clear();
+            for (const RECT& c : near)
+                if (c.top <= y && y < c.bottom)
+                    spans.emplace_back(std::max(c.left, r.left), std::min(c.right, r.right));
+            std::sort(spans.begin(), spans.end());
+            int32_t x = r.left;
+            auto piece = [&](int32_t end)
+            {
+                if (end <= x) return;
+                std::memcpy(to + size_t(y) * toPitch + size_t(x) * bpp, from + size_t(y) * fromPitch + size_t(x) * bpp,
+                            size_t(end - x) * bpp);
+            };
+            for (const auto& [left, right] : spans)
+            {
+                piece(left);
+                x = std::max(x, right);
+            }
+            piece(r.right);
+        }
+    }
+}
+
 // The changed rectangles of a width x height picture (`next`, whose pixel (0, 0) is the source surface's
 // (originX, originY)) against `shown`, into `changes`: found by scanning the whole picture, or only the hinted
 // rectangles when the hint is for `source`. Copies the changes into `shown` when asked.
@@ -288,7 +334,9 @@ bool FlipBlit(SurfaceState& back, const RECT& dr, const SurfaceState& src, const
     ScanForChanges(src, sr.left, sr.top, gLastFrame.pixels.data(), row, source, size_t(src.pitch), back.width,
                    back.height, bpp, false, gReadyChanges);
     CopyRects(back.pixels.get(), size_t(back.pitch), source, size_t(src.pitch), gReadyChanges, bpp);
-    CopyRects(back.pixels.get(), size_t(back.pitch), source, size_t(src.pitch), gFlipChanges, bpp);
+    // The last frame's changes are mostly this frame's too (a sprite moving on the spot): what the copy above took
+    // is not copied again.
+    CopyRectsBeside(back.pixels.get(), size_t(back.pitch), source, size_t(src.pitch), gFlipChanges, gReadyChanges, bpp);
     gFlipBack = nullptr;
     gFlipReady = &back;
     return true;
@@ -374,6 +422,93 @@ size_t LastDifference(const uint8_t* a, const uint8_t* b, size_t n)
         if (a[i - 1] != b[i - 1]) return i;
     return 0;
 }
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"), always_inline)) inline __m256i Load32(const uint8_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// FirstDifference and LastDifference in one pass over the bytes each, 32 at a time (the row's compare, its first
+// difference and its last are found together: the scan of a changed row's start is not made twice).
+__attribute__((target("avx2"))) size_t FirstDifferenceAvx2(const uint8_t* a, const uint8_t* b, size_t n)
+{
+    size_t i = 0;
+    for (; i + 128 <= n; i += 128)
+    {
+        const __m256i e0 = _mm256_cmpeq_epi8(Load32(a + i), Load32(b + i));
+        const __m256i e1 = _mm256_cmpeq_epi8(Load32(a + i + 32), Load32(b + i + 32));
+        const __m256i e2 = _mm256_cmpeq_epi8(Load32(a + i + 64), Load32(b + i + 64));
+        const __m256i e3 = _mm256_cmpeq_epi8(Load32(a + i + 96), Load32(b + i + 96));
+        const __m256i all = _mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3));
+        if (uint32_t(_mm256_movemask_epi8(all)) == 0xFFFFFFFFu) continue;
+        const __m256i parts[4] = {e0, e1, e2, e3};
+        for (int k = 0; k < 4; ++k)
+            if (const uint32_t differ = ~uint32_t(_mm256_movemask_epi8(parts[k])); differ != 0)
+                return i + size_t(32 * k) + size_t(__builtin_ctz(differ));
+    }
+    for (; i + 32 <= n; i += 32)
+        if (const uint32_t differ = ~uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load32(a + i), Load32(b + i))));
+            differ != 0)
+            return i + size_t(__builtin_ctz(differ));
+    for (; i < n; ++i)
+        if (a[i] != b[i]) return i;
+    return n;
+}
+
+__attribute__((target("avx2"))) size_t LastDifferenceAvx2(const uint8_t* a, const uint8_t* b, size_t n)
+{
+    size_t i = n;
+    for (; i >= 128; i -= 128)
+    {
+        const uint8_t *p = a + i - 128, *q = b + i - 128;
+        const __m256i e0 = _mm256_cmpeq_epi8(Load32(p), Load32(q));
+        const __m256i e1 = _mm256_cmpeq_epi8(Load32(p + 32), Load32(q + 32));
+        const __m256i e2 = _mm256_cmpeq_epi8(Load32(p + 64), Load32(q + 64));
+        const __m256i e3 = _mm256_cmpeq_epi8(Load32(p + 96), Load32(q + 96));
+        const __m256i all = _mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3));
+        if (uint32_t(_mm256_movemask_epi8(all)) == 0xFFFFFFFFu) continue;
+        const __m256i parts[4] = {e0, e1, e2, e3};
+        for (int k = 3; k >= 0; --k)
+            if (const uint32_t differ = ~uint32_t(_mm256_movemask_epi8(parts[k])); differ != 0)
+                return i - 128 + size_t(32 * k) + 32 - size_t(__builtin_clz(differ));
+    }
+    for (; i >= 32; i -= 32)
+        if (const uint32_t differ =
+                ~uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load32(a + i - 32), Load32(b + i - 32))));
+            differ != 0)
+            return i - size_t(__builtin_clz(differ));
+    for (; i > 0; --i)
+        if (a[i - 1] != b[i - 1]) return i;
+    return 0;
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// The first and one past the last byte where a row's n bytes differ; first == n when they do not differ.
+void RowDifference(const uint8_t* a, const uint8_t* b, size_t n, size_t& first, size_t& last)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasAvx2())
+    {
+        first = FirstDifferenceAvx2(a, b, n);
+        last = first == n ? n : first + LastDifferenceAvx2(a + first, b + first, n - first);
+        return;
+    }
+#endif
+    if (std::memcmp(a, b, n) == 0)
+    {
+        first = last = n;
+        return;
+    }
+    first = FirstDifference(a, b, n);
+    last = LastDifference(a, b, n);
+}
+
 int64_t Area(const RECT& r)
 {
     return int64_t(r.right - r.left) * int64_t(r.bottom - r.top);
@@ -401,11 +536,12 @@ void ScanChangedRects(uint8_t* shown, size_t shownPitch, const uint8_t* next, si
         {
             uint8_t* a = shown + size_t(y) * shownPitch;
             const uint8_t* b = next + size_t(y) * nextPitch;
-            if (std::memcmp(a, b, row) == 0) continue;
-            const size_t first = FirstDifference(a, b, row);
+            size_t first, last;
+            RowDifference(a, b, row, first, last);
+            if (first == row) continue;
             // Whole pixels: a change in one byte of a pixel takes the pixel.
             const size_t from = first / bpp * bpp;
-            const size_t to = (LastDifference(a, b, row) + bpp - 1) / bpp * bpp;
+            const size_t to = (last + bpp - 1) / bpp * bpp;
             if (copy) std::memcpy(a + from, b + from, to - from);
             left = std::min(left, from);
             right = std::max(right, to);

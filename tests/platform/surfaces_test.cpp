@@ -724,6 +724,82 @@ TEST_F(SurfacesTest, WholePicturesFlippedInTurnPresentEveryChange)
         for (int x = 0; x < 64; ++x) ASSERT_EQ(At(primary, x, y), At(draw, x, y)) << x << "," << y;
 }
 
+TEST_F(SurfacesTest, BlocksMovingOnTheSpotAcrossFlipsLeaveEveryBufferWhole)
+{
+    // Whole pictures flipped in turn whose changes overlap the last frame's partly, wholly or not at all (a block
+    // shaking on the spot, one sliding along, one that grows and shrinks, one that changes now and then and stays
+    // so): every frame shown must equal its picture, and at the end the primary the last picture and the back
+    // buffer the one before (neither is looked at before, which would make the chain forget what it holds).
+    for (int steps = 2; steps <= 14; ++steps)
+    {
+        SCOPED_TRACE(testing::Message() << steps << " steps");
+        auto window = Window::Create("t", 0, 0, 64, 48);
+        IDirectDrawSurface* primary = nullptr;
+        IDirectDrawSurface* back = nullptr;
+        ASSERT_NO_FATAL_FAILURE(FlipChain(window.get(), &primary, &back));
+        IDirectDrawSurface* pictures[2] = {Plain(64, 48), Plain(64, 48)};
+        for (int step = 0; step < steps; ++step)
+        {
+            IDirectDrawSurface* draw = pictures[step % 2];
+            Fill(draw, 5);
+            DDSURFACEDESC2 d;
+            ASSERT_EQ(draw->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+            auto block = [&](int left, int top, int w, int h, uint32_t value)
+            {
+                for (int y = top; y < top + h; ++y)
+                    for (int x = left; x < left + w; ++x)
+                        if (x >= 0 && x < 64 && y >= 0 && y < 48)
+                            static_cast<uint32_t*>(d.lpSurface)[y * d.lPitch / 4 + x] = value;
+            };
+            block(10 + (step % 3) - 1, 20 + (step % 2), 12, 18, 0x112233u + uint32_t(step)); // shaking
+            block(2 * step, 2, 9, 7, 0xAA0000u);                                             // sliding
+            const int size = 2 + (step * 5) % 11;
+            block(40, 30, size, size, 0x00BB00u + uint32_t(step)); // growing and shrinking
+            block(50, 4, 8, 8, 0x0000CCu + uint32_t(step / 3));    // changed now and then, and left as it is
+            draw->Unlock(nullptr);
+            ASSERT_EQ(back->Blt(nullptr, draw, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+            ASSERT_EQ(primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+            ASSERT_NO_FATAL_FAILURE(FrameShows(draw, "step " + std::to_string(step)));
+        }
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+            {
+                ASSERT_EQ(At(primary, x, y), At(pictures[(steps - 1) % 2], x, y)) << "primary " << x << "," << y;
+                ASSERT_EQ(At(back, x, y), At(pictures[steps % 2], x, y)) << "back " << x << "," << y;
+            }
+    }
+}
+
+TEST(ChangedRectsTest, FirstAndLastDifferencesAtEveryPlaceOfRowsOfManyLengths)
+{
+    // One row of bytes, two of them changed: the changed part found must run from the first to the last, at every
+    // pair of places in short rows and at many in rows past the lengths compared whole groups at a time.
+    std::vector<size_t> lengths;
+    for (size_t n = 1; n <= 40; ++n) lengths.push_back(n);
+    for (size_t n : {63u, 64u, 65u, 127u, 128u, 129u, 160u, 255u, 256u, 257u, 300u, 520u}) lengths.push_back(n);
+    for (size_t n : lengths)
+    {
+        std::vector<size_t> places;
+        for (size_t i = 0; i < n; i += n <= 40 ? 1 : 7) places.push_back(i);
+        if (places.back() != n - 1) places.push_back(n - 1);
+        for (size_t first : places)
+            for (size_t last : places)
+            {
+                if (last < first) continue;
+                std::vector<uint8_t> shown(n), next(n);
+                for (size_t i = 0; i < n; ++i) shown[i] = next[i] = uint8_t(i * 13 + 1);
+                next[first] ^= 0x80;
+                next[last] ^= 0x01;
+                const std::vector<RECT> rects = FindChangedRects(shown.data(), n, next.data(), n, int(n), 1, 1);
+                ASSERT_EQ(rects.size(), 1u) << n << " " << first << " " << last;
+                EXPECT_EQ(rects[0].left, int(first)) << n << " " << first << " " << last;
+                EXPECT_EQ(rects[0].right, int(last + 1)) << n << " " << first << " " << last;
+            }
+        std::vector<uint8_t> same(n, 9);
+        EXPECT_TRUE(FindChangedRects(same.data(), n, same.data(), n, int(n), 1, 1).empty()) << n;
+    }
+}
+
 TEST_F(SurfacesTest, WholePictureBlitsPresentEveryChangeAndKeepThePrimaryWhole)
 {
     // A blit of a whole picture onto the primary is compared with the last frame and only the changes are copied:
