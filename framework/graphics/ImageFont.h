@@ -93,7 +93,7 @@ private:
         Rect box;
         bool used = false;
     };
-    std::array<InkMemo, 8> mInkMemos;
+    std::array<InkMemo, 32> mInkMemos;
     size_t mNextInkMemo = 0;
 };
 

@@ -164,23 +164,24 @@ void BoardView::Draw(Graphics& g)
     if (m.DraggedDish && m.HintId == -1) DrawDish(g, *m.DraggedDish);
 }
 
+int BoardView::MeasuredWidth(Font* font, const std::string& text)
+{
+    for (const MeasuredText& m : mMeasured)
+        if (m.font == font && m.text == text) return m.width;
+    MeasuredText& slot = mMeasured[mNextMeasured];
+    mNextMeasured = (mNextMeasured + 1) % mMeasured.size();
+    slot = {font, text, font->StringWidth(text)};
+    return slot.width;
+}
+
 void BoardView::DrawCentred(Graphics& g, Font* font, int x, int y, const std::string& text)
 {
     if (!font) return;
-    const MeasuredText* known = nullptr;
-    for (const MeasuredText& m : mMeasured)
-        if (m.font == font && m.text == text) known = &m;
-    if (!known)
-    {
-        MeasuredText& slot = mMeasured[mNextMeasured];
-        mNextMeasured = (mNextMeasured + 1) % mMeasured.size();
-        slot = {font, text, font->StringWidth(text)};
-        known = &slot;
-    }
+    const int width = MeasuredWidth(font, text);
     g.PushState();
     g.SetFont(font);
     g.SetColor(kWhite);
-    g.DrawString(text, x - known->width / 2, y);
+    g.DrawString(text, x - width / 2, y);
     g.PopState();
 }
 
@@ -751,7 +752,7 @@ void BoardView::DrawLabel(Graphics& g, const FloatingLabel& l)
         {
             g.SetFont(font);
             g.SetColor(Color(255, 255, 255, l.alpha));
-            g.DrawString(l.text, static_cast<int>(l.x - font->StringWidth(l.text) / 2),
+            g.DrawString(l.text, static_cast<int>(l.x - MeasuredWidth(font, l.text) / 2),
                          static_cast<int>(l.y - font->GetHeight() / 2));
         }
     g.SetColorizeImages(false);

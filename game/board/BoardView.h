@@ -76,15 +76,16 @@ private:
     // Text centred on x with its baseline at y, in white, with the state restored afterwards.
     void DrawCentred(Graphics& g, Font* font, int x, int y, const std::string& text);
 
-    // The widths of the texts drawn centred lately: the head-up display writes the same few every frame, and the
-    // font would measure each glyph of them again.
+    // The widths of the texts drawn centred lately: the head-up display and the floating labels write the same few
+    // every frame, and the font would measure each glyph of them again.
     struct MeasuredText
     {
         Font* font = nullptr;
         std::string text;
         int width = 0;
     };
-    std::array<MeasuredText, 16> mMeasured;
+    int MeasuredWidth(Font* font, const std::string& text);
+    std::array<MeasuredText, 32> mMeasured;
     size_t mNextMeasured = 0;
 };
 
