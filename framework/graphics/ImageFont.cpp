@@ -461,12 +461,18 @@ bool ImageFont::TextInk(int x, int y, const std::string& text, Rect& box, uint64
         mixed ^= mixed >> 29;
     }
     stamp = mixed;
-    for (const InkMemo& memo : mInkMemos)
-        if (memo.used && memo.stamp == mixed && memo.x == x && memo.y == y && memo.text == text)
-        {
-            box = memo.box;
-            return true;
-        }
+    // A string's glyphs move with the pen as a whole, as long as no place comes near the int range's end: the box
+    // remembered for the string (as from the pen) serves at any place near enough.
+    constexpr int kNear = 1 << 22;
+    const bool near = x >= -kNear && x <= kNear && y >= -kNear && y <= kNear;
+    if (near)
+        for (const InkMemo& memo : mInkMemos)
+            if (memo.used && memo.stamp == mixed && memo.text == text)
+            {
+                if (!memo.box.IsEmpty())
+                    box = Rect(memo.box.mX + x, memo.box.mY + y, memo.box.mWidth, memo.box.mHeight);
+                return true;
+            }
     int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
     LayOut(*this, x, y, text, kMaxGlyphRecords,
            [&](const ActiveFontLayer& active, const FontLayer&, const CharData&, unsigned char c, int gx, int gy)
@@ -485,14 +491,19 @@ bool ImageFont::TextInk(int x, int y, const std::string& text, Rect& box, uint64
         if (left < -kFar || top < -kFar || right > kFar || bottom > kFar) return false;
         box = Rect(int(left), int(top), int(right - left), int(bottom - top));
     }
-    InkMemo& memo = mInkMemos[mNextInkMemo];
-    mNextInkMemo = (mNextInkMemo + 1) % mInkMemos.size();
-    memo.stamp = mixed;
-    memo.x = x;
-    memo.y = y;
-    memo.text = text;
-    memo.box = box;
-    memo.used = true;
+    // Remembered only when the box too lies near enough to the pen: then no place of a later pen near enough
+    // reaches the end of the int range.
+    const Rect fromPen = box.IsEmpty() ? Rect() : Rect(box.mX - x, box.mY - y, box.mWidth, box.mHeight);
+    if (near && fromPen.mX >= -kNear && fromPen.mY >= -kNear && fromPen.mX + fromPen.mWidth <= kNear &&
+        fromPen.mY + fromPen.mHeight <= kNear)
+    {
+        InkMemo& memo = mInkMemos[mNextInkMemo];
+        mNextInkMemo = (mNextInkMemo + 1) % mInkMemos.size();
+        memo.stamp = mixed;
+        memo.text = text;
+        memo.box = fromPen;
+        memo.used = true;
+    }
     return true;
 }
 

@@ -83,12 +83,11 @@ public:
     ImageHost* mHost = nullptr;
 
 private:
-    // The ink boxes TextInk found last, each for a string at a place while the font drew as its stamp says: the
-    // same strings are noted at the same places frame after frame.
+    // The ink boxes TextInk found last, each for a string while the font drew as its stamp says, as from the pen
+    // (x and baseline y at 0): the same strings are noted frame after frame, some of them moving.
     struct InkMemo
     {
         uint64_t stamp = 0;
-        int x = 0, y = 0;
         std::string text;
         Rect box;
         bool used = false;

@@ -293,10 +293,14 @@ TEST(DrawRecordTest, AStringNotedAgainAndAgainKeepsTheBoxOfItsGlyphs)
     DrawTest::RecordingFont font(ShadowedFontData());
     const char* const strings[] = {"abc", "ab", "b", "cab", "", "abcabc", "ba", "c", "aab", "bb", "ca", "cc"};
     DrawRecord record(400, 300);
-    for (int turn = 0; turn < 3; ++turn)
+    // A string is remembered as from its pen: the same string elsewhere (a label floating up) takes the box moved
+    // with it, and one far out, where the int range's end is near, is laid out anew.
+    const int far = (1 << 22) + 100;
+    for (int turn = 0; turn < 5; ++turn)
         for (int i = 0; i < 12; ++i)
         {
-            const int x = 7 * i + (turn == 2 ? 1 : 0), y = 20 + 9 * i;
+            const int x = 7 * i + (turn == 2 ? 1 : 0) - (turn == 3 ? far : 0);
+            const int y = 20 + 9 * i + (turn == 4 ? far : 0) + (turn == 2 ? 3 * i : 0);
             DrawTest::RecordingFont fresh(ShadowedFontData());
             auto noteOf = [&](Font* f)
             {
@@ -308,6 +312,12 @@ TEST(DrawRecordTest, AStringNotedAgainAndAgainKeepsTheBoxOfItsGlyphs)
                                    g.DrawString(strings[i], x, y);
                                });
             };
+            // The box the font tells, and the note it makes of it.
+            Rect gotBox, wantBox;
+            uint64_t gotStamp = 0, wantStamp = 0;
+            const bool gotKnown = font.TextInk(x, y, strings[i], gotBox, gotStamp);
+            ASSERT_EQ(gotKnown, fresh.TextInk(x, y, strings[i], wantBox, wantStamp)) << strings[i] << " turn " << turn;
+            EXPECT_EQ(gotBox, wantBox) << strings[i] << " turn " << turn;
             const std::vector<DrawNote> got = noteOf(&font), want = noteOf(&fresh);
             ASSERT_EQ(got.size(), want.size()) << strings[i] << " turn " << turn;
             if (!got.empty())
