@@ -50,6 +50,28 @@ std::vector<uint32_t> Random(size_t n, uint32_t seed, bool opaque)
 
 const Rect kAll(0, 0, 1000, 1000);
 
+// The source turned by nothing at (x, y) onto a 24x20 surface over `background`, with every vector form against
+// the per-pixel loop's pixels.
+void ExpectEveryFormDrawsAsThePixelLoop(Display& d, MemoryImage& source, float x, float y, const Color& tint,
+                                        const std::vector<uint32_t>& background)
+{
+    const Rect whole(0, 0, source.GetWidth(), source.GetHeight());
+    const SpanIsa previous = SetSpanIsa(SpanIsa::Scalar);
+    auto want = SurfaceImage(d, 24, 20, background);
+    want->BltRotated(&source, x, y, whole, kAll, tint, 0, 0.0, 0, 0);
+    const std::vector<uint32_t> expected = SurfacePixels(*want);
+    for (SpanIsa isa : {SpanIsa::Sse2, SpanIsa::Avx2})
+    {
+        if (!SpanIsaAvailable(isa)) continue;
+        SCOPED_TRACE(testing::Message() << "isa " << int(isa));
+        SetSpanIsa(isa);
+        auto got = SurfaceImage(d, 24, 20, background);
+        got->BltRotated(&source, x, y, whole, kAll, tint, 0, 0.0, 0, 0);
+        EXPECT_EQ(SurfacePixels(*got), expected);
+    }
+    SetSpanIsa(previous);
+}
+
 TEST(DDRotatedTest, AngleZeroOnWholePixelsIsAlmostTheSource)
 {
     Display d(Format::Xrgb8888);
@@ -223,7 +245,6 @@ TEST(DDRotatedTest, UnturnedGroupsMatchThePixelLoopInEveryForm)
 {
     // Sub-pixel placement draws whole groups of pixels at once; every instruction set must give the per-pixel
     // loop's exact result, at any fraction, width (tails of every length) and source alpha.
-    const SpanIsa isas[] = {SpanIsa::Sse2, SpanIsa::Avx2};
     for (Format f : {Format::Rgb565, Format::Rgb555, Format::Xrgb8888})
     {
         SCOPED_TRACE(ZestTest::FormatName(f));
@@ -238,20 +259,8 @@ TEST(DDRotatedTest, UnturnedGroupsMatchThePixelLoopInEveryForm)
             source.SetBits(src.data(), w, h);
             const float x = float(rng() % 2000) / 100.0f - 4.0f, y = float(rng() % 1500) / 100.0f - 3.0f;
             const std::vector<uint32_t> background = Random(24 * 20, 90 + uint32_t(round), true);
-            const SpanIsa previous = SetSpanIsa(SpanIsa::Scalar);
-            auto want = SurfaceImage(d, 24, 20, background);
-            want->BltRotated(&source, x, y, Rect(0, 0, w, h), kAll, Color::White, 0, 0.0, 0, 0);
-            const std::vector<uint32_t> expected = SurfacePixels(*want);
-            for (SpanIsa isa : isas)
-            {
-                if (!SpanIsaAvailable(isa)) continue;
-                SCOPED_TRACE(testing::Message() << "round " << round << " isa " << int(isa) << " at " << x << "," << y);
-                SetSpanIsa(isa);
-                auto got = SurfaceImage(d, 24, 20, background);
-                got->BltRotated(&source, x, y, Rect(0, 0, w, h), kAll, Color::White, 0, 0.0, 0, 0);
-                ASSERT_EQ(SurfacePixels(*got), expected);
-            }
-            SetSpanIsa(previous);
+            SCOPED_TRACE(testing::Message() << "round " << round << " at " << x << "," << y);
+            ExpectEveryFormDrawsAsThePixelLoop(d, source, x, y, Color::White, background);
         }
     }
 }
@@ -260,7 +269,6 @@ TEST(DDRotatedTest, TintedUnturnedGroupsMatchThePixelLoop)
 {
     // Tinted sub-pixel placement on the usual 32-bit surface draws whole groups too: the per-pixel loop's exact
     // result at any fraction, width, source alpha (clear pixels among them), tint and tint alpha, 0 and 255 included.
-    const SpanIsa isas[] = {SpanIsa::Sse2, SpanIsa::Avx2};
     Display d(Format::Xrgb8888);
     ASSERT_EQ(d.result, 0);
     std::mt19937 rng(47);
@@ -279,20 +287,8 @@ TEST(DDRotatedTest, TintedUnturnedGroupsMatchThePixelLoop)
         if (tint == Color::White) continue;
         const float x = float(rng() % 2000) / 100.0f - 4.0f, y = float(rng() % 1500) / 100.0f - 3.0f;
         const std::vector<uint32_t> background = Random(24 * 20, 190 + uint32_t(round), true);
-        const SpanIsa previous = SetSpanIsa(SpanIsa::Scalar);
-        auto want = SurfaceImage(d, 24, 20, background);
-        want->BltRotated(&source, x, y, Rect(0, 0, w, h), kAll, tint, 0, 0.0, 0, 0);
-        const std::vector<uint32_t> expected = SurfacePixels(*want);
-        for (SpanIsa isa : isas)
-        {
-            if (!SpanIsaAvailable(isa)) continue;
-            SCOPED_TRACE(testing::Message() << "round " << round << " isa " << int(isa) << " at " << x << "," << y);
-            SetSpanIsa(isa);
-            auto got = SurfaceImage(d, 24, 20, background);
-            got->BltRotated(&source, x, y, Rect(0, 0, w, h), kAll, tint, 0, 0.0, 0, 0);
-            ASSERT_EQ(SurfacePixels(*got), expected);
-        }
-        SetSpanIsa(previous);
+        SCOPED_TRACE(testing::Message() << "round " << round << " at " << x << "," << y);
+        ExpectEveryFormDrawsAsThePixelLoop(d, source, x, y, tint, background);
     }
 }
 

@@ -209,6 +209,20 @@ FontData* ShadowedFontData()
     return data;
 }
 
+// The box that all the image's drawing calls together drew into.
+Rect DrawnBox(const DrawTest::RecordingImage& drawn)
+{
+    Rect box = drawn.calls.front().dest;
+    for (const auto& call : drawn.calls)
+    {
+        const int left = std::min(box.mX, call.dest.mX), top = std::min(box.mY, call.dest.mY);
+        const int right = std::max(box.mX + box.mWidth, call.dest.mX + call.dest.mWidth);
+        const int bottom = std::max(box.mY + box.mHeight, call.dest.mY + call.dest.mHeight);
+        box = Rect(left, top, right - left, bottom - top);
+    }
+    return box;
+}
+
 TEST(DrawRecordTest, AStringIsOneNoteOverTheBoxItsGlyphsCoverAndIsNotDrawn)
 {
     DrawTest::RecordingFont font(ShadowedFontData());
@@ -219,14 +233,7 @@ TEST(DrawRecordTest, AStringIsOneNoteOverTheBoxItsGlyphsCoverAndIsNotDrawn)
     onImage.SetFont(&font);
     onImage.DrawString("abc", 3, 20);
     ASSERT_EQ(drawn.calls.size(), 6u);
-    Rect glyphs = drawn.calls.front().dest;
-    for (const auto& call : drawn.calls)
-    {
-        const int left = std::min(glyphs.mX, call.dest.mX), top = std::min(glyphs.mY, call.dest.mY);
-        const int right = std::max(glyphs.mX + glyphs.mWidth, call.dest.mX + call.dest.mWidth);
-        const int bottom = std::max(glyphs.mY + glyphs.mHeight, call.dest.mY + call.dest.mHeight);
-        glyphs = Rect(left, top, right - left, bottom - top);
-    }
+    const Rect glyphs = DrawnBox(drawn);
     font.draws.clear();
 
     DrawRecord record(200, 100);
@@ -351,14 +358,7 @@ TEST(DrawRecordTest, AStringWhollyOutsideTheClipIsNotLaidOut)
     g.SetFont(&font);
     g.DrawString("abc", 3, 20);
     ASSERT_EQ(drawn.calls.size(), 6u);
-    Rect glyphs = drawn.calls.front().dest;
-    for (const auto& call : drawn.calls)
-    {
-        const int left = std::min(glyphs.mX, call.dest.mX), top = std::min(glyphs.mY, call.dest.mY);
-        const int right = std::max(glyphs.mX + glyphs.mWidth, call.dest.mX + call.dest.mWidth);
-        const int bottom = std::max(glyphs.mY + glyphs.mHeight, call.dest.mY + call.dest.mHeight);
-        glyphs = Rect(left, top, right - left, bottom - top);
-    }
+    const Rect glyphs = DrawnBox(drawn);
     // Clips beside the glyphs' box on each side draw nothing; one that takes a single pixel of it draws the
     // glyphs there, as without the box.
     const Rect beside[] = {Rect(0, 0, glyphs.mX, 100), Rect(glyphs.mX + glyphs.mWidth, 0, 50, 100),
