@@ -124,22 +124,37 @@ __attribute__((always_inline)) inline void UnturnedGroup(Pixel* row, const uint3
     }
 }
 
+// The last `rest` (< N) pixels of a row piece, taken through one more group by way of small copies: the same lane
+// arithmetic, and nothing read beyond what the pixel-by-pixel walk reads (each pixel's right-hand neighbour) nor
+// written beyond the row. The group runs on r, t and b between the copies in and Put.
+template <int N, typename Pixel>
+struct GroupTail
+{
+    uint32_t t[N + 1] = {}, b[N + 1] = {};
+    Pixel r[N] = {};
+    int rest;
+
+    GroupTail(const Pixel* row, const uint32_t* top, const uint32_t* bottom, int count) : rest(count)
+    {
+        for (int k = 0; k <= rest; ++k) t[k] = top[k], b[k] = bottom[k];
+        for (int k = 0; k < rest; ++k) r[k] = row[k];
+    }
+    void Put(Pixel* row) const
+    {
+        for (int k = 0; k < rest; ++k) row[k] = r[k];
+    }
+};
+
 template <int N, typename Pixel, uint32_t Spread>
 __attribute__((always_inline)) inline int UnturnedGroups(Pixel* row, const uint32_t* top, const uint32_t* bottom,
                                                          int count, const BilinearWeights& a)
 {
     int i = 0;
     for (; i + N <= count; i += N) UnturnedGroup<N, Pixel, Spread>(row + i, top + i, bottom + i, a);
-    const int rest = count - i;
-    if (rest <= 0) return i;
-    // The last pixels go through one more group by way of small copies: the same lane arithmetic, and nothing read
-    // beyond what the pixel-by-pixel walk reads (each pixel's right-hand neighbour) nor written beyond the row.
-    uint32_t t[N + 1] = {}, b[N + 1] = {};
-    Pixel r[N] = {};
-    for (int k = 0; k <= rest; ++k) t[k] = top[i + k], b[k] = bottom[i + k];
-    for (int k = 0; k < rest; ++k) r[k] = row[i + k];
-    UnturnedGroup<N, Pixel, Spread>(r, t, b, a);
-    for (int k = 0; k < rest; ++k) row[i + k] = r[k];
+    if (i == count) return i;
+    GroupTail<N, Pixel> tail(row + i, top + i, bottom + i, count - i);
+    UnturnedGroup<N, Pixel, Spread>(tail.r, tail.t, tail.b, a);
+    tail.Put(row + i);
     return count;
 }
 
@@ -252,15 +267,11 @@ int UnturnedTintedSse2(uint32_t* row, const uint32_t* top, const uint32_t* botto
     const __m128i blue = _mm_setr_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     int i = 0;
     for (; i + 4 <= count; i += 4) UnturnedTinted32Four(row + i, top + i, bottom + i, area, alpha, scale, blue);
-    const int rest = count - i;
-    if (rest > 0)
+    if (i < count)
     {
-        // As UnturnedGroups: the last pixels through one more group by way of small copies.
-        uint32_t t[5] = {}, b[5] = {}, r[4] = {};
-        for (int k = 0; k <= rest; ++k) t[k] = top[i + k], b[k] = bottom[i + k];
-        for (int k = 0; k < rest; ++k) r[k] = row[i + k];
-        UnturnedTinted32Four(r, t, b, area, alpha, scale, blue);
-        for (int k = 0; k < rest; ++k) row[i + k] = r[k];
+        GroupTail<4, uint32_t> tail(row + i, top + i, bottom + i, count - i);
+        UnturnedTinted32Four(tail.r, tail.t, tail.b, area, alpha, scale, blue);
+        tail.Put(row + i);
     }
     return count;
 }
@@ -278,15 +289,11 @@ int UnturnedSse2(Pixel* row, const uint32_t* top, const uint32_t* bottom, int co
                                  _mm_set1_epi16(short(a.a01)), _mm_set1_epi16(short(a.a11))};
         int i = 0;
         for (; i + 4 <= count; i += 4) Unturned32Four(row + i, top + i, bottom + i, area);
-        const int rest = count - i;
-        if (rest > 0)
+        if (i < count)
         {
-            // As UnturnedGroups: the last pixels through one more group by way of small copies.
-            uint32_t t[5] = {}, b[5] = {}, r[4] = {};
-            for (int k = 0; k <= rest; ++k) t[k] = top[i + k], b[k] = bottom[i + k];
-            for (int k = 0; k < rest; ++k) r[k] = row[i + k];
-            Unturned32Four(r, t, b, area);
-            for (int k = 0; k < rest; ++k) row[i + k] = r[k];
+            GroupTail<4, uint32_t> tail(row + i, top + i, bottom + i, count - i);
+            Unturned32Four(tail.r, tail.t, tail.b, area);
+            tail.Put(row + i);
         }
         return count;
     }
@@ -354,15 +361,11 @@ __attribute__((target("avx2"))) int UnturnedAvx2(Pixel* row, const uint32_t* top
                                  _mm256_set1_epi16(short(a.a01)), _mm256_set1_epi16(short(a.a11))};
         int i = 0;
         for (; i + 8 <= count; i += 8) Unturned32Eight(row + i, top + i, bottom + i, area);
-        const int rest = count - i;
-        if (rest > 0)
+        if (i < count)
         {
-            // As UnturnedGroups: the last pixels through one more group by way of small copies.
-            uint32_t t[9] = {}, b[9] = {}, r[8] = {};
-            for (int k = 0; k <= rest; ++k) t[k] = top[i + k], b[k] = bottom[i + k];
-            for (int k = 0; k < rest; ++k) r[k] = row[i + k];
-            Unturned32Eight(r, t, b, area);
-            for (int k = 0; k < rest; ++k) row[i + k] = r[k];
+            GroupTail<8, uint32_t> tail(row + i, top + i, bottom + i, count - i);
+            Unturned32Eight(tail.r, tail.t, tail.b, area);
+            tail.Put(row + i);
         }
         _mm256_zeroupper();
         return count;
@@ -424,15 +427,11 @@ __attribute__((target("avx2"))) int UnturnedTintedAvx2(uint32_t* row, const uint
     const __m256i blue = _mm256_set1_epi64x(0xFFFF);
     int i = 0;
     for (; i + 8 <= count; i += 8) UnturnedTinted32Eight(row + i, top + i, bottom + i, area, alpha, scale, blue);
-    const int rest = count - i;
-    if (rest > 0)
+    if (i < count)
     {
-        // As UnturnedGroups: the last pixels through one more group by way of small copies.
-        uint32_t t[9] = {}, b[9] = {}, r[8] = {};
-        for (int k = 0; k <= rest; ++k) t[k] = top[i + k], b[k] = bottom[i + k];
-        for (int k = 0; k < rest; ++k) r[k] = row[i + k];
-        UnturnedTinted32Eight(r, t, b, area, alpha, scale, blue);
-        for (int k = 0; k < rest; ++k) row[i + k] = r[k];
+        GroupTail<8, uint32_t> tail(row + i, top + i, bottom + i, count - i);
+        UnturnedTinted32Eight(tail.r, tail.t, tail.b, area, alpha, scale, blue);
+        tail.Put(row + i);
     }
     _mm256_zeroupper();
     return count;
