@@ -115,13 +115,19 @@ TEST(MainWaitTest, SleepsUntilTheServerOrAnotherThreadHasSomething)
     DrainFinding(0);
     uint64_t pumped = SdlPumpRuns();
     auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(450)) MsgWaitForInput(20);
+    // Each wait is followed by taking what came, as the main loop does: a message left waiting ends every wait.
+    auto waitAndTake = []
+    {
+        MsgWaitForInput(20);
+        DrainFinding(0);
+    };
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(450)) waitAndTake();
     EXPECT_GE(SdlPumpRuns() - pumped, 2u);
     // ...and once a second when it has long been silent: the pump is most of what a still screen's wake-up costs.
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1200)) MsgWaitForInput(20);
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1200)) waitAndTake();
     pumped = SdlPumpRuns();
     start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2100)) MsgWaitForInput(20);
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2100)) waitAndTake();
     EXPECT_GE(SdlPumpRuns() - pumped, 1u);
     EXPECT_LE(SdlPumpRuns() - pumped, 4u) << "pumped at the pace of a screen the server just spoke to";
 }
