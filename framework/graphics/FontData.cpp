@@ -334,8 +334,8 @@ bool FontData::HandleCommand(const ListDataElement& params)
             if (!GetString(args[i].get(), pair) || !GetInt(args[i + 1].get(), value)) return false;
             if (pair.size() != 2) return Error("Kern needs two characters: " + pair);
             if (value < -128 || value > 127) return Error(FormatString("Kerning out of range: %d", value));
-            layer->mCharData[static_cast<unsigned char>(pair[0])].mKerningOffsets[static_cast<unsigned char>(pair[1])] =
-                static_cast<int8_t>(value);
+            layer->mCharData[static_cast<unsigned char>(pair[0])].mKerningOffsets.Set(
+                static_cast<unsigned char>(pair[1]), static_cast<int8_t>(value));
         }
         return true;
     }

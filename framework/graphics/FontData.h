@@ -21,11 +21,45 @@ class Image;
 class ImageHost;
 class FontData;
 
+// The kerning of one character against each character that may follow it: 0 for all until one is set. Most
+// characters of most fonts have no kerning at all, so a row is only made when it gets its first value; a font's
+// 256 full rows a layer were 64 KB of zeros each.
+class KerningRow
+{
+public:
+    KerningRow() = default;
+    KerningRow(const KerningRow& other)
+        : mRow(other.mRow ? std::make_unique<std::array<int8_t, 256>>(*other.mRow) : nullptr)
+    {
+    }
+    KerningRow(KerningRow&&) noexcept = default;
+    KerningRow& operator=(const KerningRow& other)
+    {
+        if (this != &other) mRow = other.mRow ? std::make_unique<std::array<int8_t, 256>>(*other.mRow) : nullptr;
+        return *this;
+    }
+    KerningRow& operator=(KerningRow&&) noexcept = default;
+
+    int8_t operator[](size_t next) const { return mRow ? (*mRow)[next & 0xFF] : 0; }
+    void Set(size_t next, int8_t offset)
+    {
+        if (!mRow)
+        {
+            if (offset == 0) return;
+            mRow = std::make_unique<std::array<int8_t, 256>>();
+        }
+        (*mRow)[next & 0xFF] = offset;
+    }
+
+private:
+    std::unique_ptr<std::array<int8_t, 256>> mRow;
+};
+
 struct CharData
 {
     Rect mImageRect;
     Point mOffset;
-    std::array<int8_t, 256> mKerningOffsets{}; // indexed by the character that follows
+    KerningRow mKerningOffsets; // indexed by the character that follows
     int mWidth = 0;
     int mOrder = 0;
 };

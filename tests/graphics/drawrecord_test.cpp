@@ -205,7 +205,7 @@ FontData* ShadowedFontData()
     FontLayer& shadow = data->mFontLayerList.emplace_back(data->mFontLayerList.front());
     shadow.mOffsetX = 3;
     shadow.mOffsetY = 2;
-    data->mFontLayerList.front().mCharData['a'].mKerningOffsets['b'] = -2;
+    data->mFontLayerList.front().mCharData['a'].mKerningOffsets.Set('b', -2);
     return data;
 }
 

@@ -151,7 +151,7 @@ TEST(FontMeasure, KerningSpacingAndHighCharacters)
 {
     auto* data = DrawTest::MakeFixedFontData();
     FontLayer& layer = data->mFontLayerList.front();
-    layer.mCharData['a'].mKerningOffsets['b'] = 3;
+    layer.mCharData['a'].mKerningOffsets.Set('b', 3);
     layer.mCharData[0xE9].mWidth = 7;
     layer.mSpacing = 1;
     data->mCharMap[0xC9] = 0xE9; // upper-case e-acute drawn with the lower-case glyph
@@ -169,6 +169,27 @@ TEST(FontMeasure, KerningSpacingAndHighCharacters)
     int width = 0;
     font.DrawStringEx(&g, 0, 20, "ab\xC9", Color::White, g.GetClipRect(), nullptr, &width);
     EXPECT_EQ(width, font.StringWidth("ab\xC9")); // the last character's kerning is 0
+}
+
+TEST(FontMeasure, KerningRowsAreMadeOnlyWhenSetAndCopiedWhole)
+{
+    CharData plain;
+    plain.mKerningOffsets.Set('x', 0); // a zero kerning needs no row
+    CharData kerned;
+    kerned.mKerningOffsets.Set('b', -5);
+    kerned.mKerningOffsets.Set(0xFF, 7);
+    CharData copy = kerned;
+    copy.mKerningOffsets.Set('b', 2);
+    for (int next = 0; next < 256; ++next) EXPECT_EQ(plain.mKerningOffsets[size_t(next)], 0) << next;
+    EXPECT_EQ(kerned.mKerningOffsets['b'], -5); // the copy's change is its own
+    EXPECT_EQ(kerned.mKerningOffsets[0xFF], 7);
+    EXPECT_EQ(kerned.mKerningOffsets['a'], 0);
+    EXPECT_EQ(copy.mKerningOffsets['b'], 2);
+    EXPECT_EQ(copy.mKerningOffsets[0xFF], 7);
+    plain = kerned;
+    EXPECT_EQ(plain.mKerningOffsets['b'], -5);
+    // A layer of unkerned characters stays small: its 256 characters once took 64 KB of zero kerning.
+    EXPECT_LT(sizeof(FontLayer), 16u * 1024u);
 }
 
 TEST(FontMeasure, ValuesFromTheFileSaturateInsteadOfOverflowing)
