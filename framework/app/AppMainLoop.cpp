@@ -376,9 +376,12 @@ bool ZestAppBase::Process(bool allowSleep)
         const bool refused = mOwedUpdates > 0 && !drawOwed;
         if (refused) mOwedUpdates = 0;
         mNonDrawUpdates = 0;
-        // A draw waits for its turn when the last present is more recent than the display could show.
+        // A draw waits for its turn when the last present is more recent than the display could show; with nothing
+        // to draw it has nothing to show and goes at once (a still screen's updates that follow the present a
+        // second keeps up would otherwise wake the loop once more for a draw of nothing).
         int drawWaitMs = 0;
-        if (mUpdatedSinceDraw && mMinDrawInterval > 0 && !pacing && !mForceDraw && !drawOwed && mLastPresentTime != 0)
+        if (mUpdatedSinceDraw && mMinDrawInterval > 0 && !pacing && !mForceDraw && !drawOwed && mLastPresentTime != 0 &&
+            (mWidgetManager->dirty || mPlaybackWindows))
         {
             const double since = static_cast<double>(now - mLastPresentTime);
             if (since < mMinDrawInterval)

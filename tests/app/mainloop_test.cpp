@@ -234,6 +234,35 @@ private:
 };
 } // namespace
 
+TEST_F(MainLoopTest, AStillScreenOnARateLimitedDisplayWakesOnlyForItsQuietWaits)
+{
+    // The present that keeps a still picture alive once a second can fall amid a quiet wait's batch of updates
+    // (a draw comes first after ten of them): the updates after it changed nothing, so no draw waits for the
+    // display's next refresh and no wake-up is spent on it. The picture still goes out once a second.
+    TestApp app;
+    ProbeWidget widget;
+    widget.Resize(0, 0, 10, 10);
+    app.mWidgetManager->AddWidget(&widget);
+    Prime(app);
+    app.mMinDrawInterval = 1000.0 / 60;
+    app.mBatchOnManualClock = true;
+    const auto run = [&app](int updates)
+    {
+        while (app.mUpdateCount < updates)
+        {
+            bool updated = false;
+            app.RunLoopStep(false, updated);
+        }
+    };
+    run(200);
+    const int sleeps = app.mSleepCount, presents = app.mPresentCount;
+    run(1200);
+    // Ten seconds: a wake for each 180 ms quiet wait is 56.
+    EXPECT_LE(app.mSleepCount - sleeps, 58) << "woken for draws that had nothing to show";
+    EXPECT_NEAR(app.mPresentCount - presents, 10, 1);
+    app.mWidgetManager->RemoveWidget(&widget);
+}
+
 TEST_F(MainLoopTest, AMusicFadeOnAStillScreenStepsOnTheClockUnlessItCannot)
 {
     // A fade moves the music's volume a step each update. On a still screen the loop waits as long as without it
