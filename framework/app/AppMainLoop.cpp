@@ -117,7 +117,9 @@ void ZestAppBase::RunUpdate()
     const bool changed = !mMinimized && mWidgetManager->UpdateFrame();
     if (changed) ++mWidgetUpdateCount;
     if (mMusicInterface) mMusicInterface->Update();
-    const bool quiet = !changed && !(mMusicInterface && mMusicInterface->Fading());
+    // A music fade keeps the loop awake only when it cannot run on the clock while the loop sleeps.
+    const bool quiet =
+        !changed && !(mMusicInterface && mMusicInterface->Fading() && !mMusicInterface->CanFadeOnClock());
     mQuietUpdates = quiet ? std::min(mQuietUpdates + 1, kQuietUpdates) : 0;
     if (mOwedUpdates > 0) --mOwedUpdates;
     PurgeUnusedSharedImages();
@@ -278,6 +280,7 @@ bool ZestAppBase::Process(bool allowSleep)
 
     if (mPaused || mUpdateMultiplier <= 0)
     {
+        EndMusicFadeOnClock();
         ProcessDeferredDeletes();
         return true;
     }
@@ -373,9 +376,12 @@ bool ZestAppBase::Process(bool allowSleep)
         const bool refused = mOwedUpdates > 0 && !drawOwed;
         if (refused) mOwedUpdates = 0;
         mNonDrawUpdates = 0;
-        // A draw waits for its turn when the last present is more recent than the display could show.
+        // A draw waits for its turn when the last present is more recent than the display could show; with nothing
+        // to draw it has nothing to show and goes at once (a still screen's updates that follow the present a
+        // second keeps up would otherwise wake the loop once more for a draw of nothing).
         int drawWaitMs = 0;
-        if (mUpdatedSinceDraw && mMinDrawInterval > 0 && !pacing && !mForceDraw && !drawOwed && mLastPresentTime != 0)
+        if (mUpdatedSinceDraw && mMinDrawInterval > 0 && !pacing && !mForceDraw && !drawOwed && mLastPresentTime != 0 &&
+            (mWidgetManager->dirty || mPlaybackWindows))
         {
             const double since = static_cast<double>(now - mLastPresentTime);
             if (since < mMinDrawInterval)
@@ -418,6 +424,12 @@ bool ZestAppBase::Process(bool allowSleep)
             if (sleepMs > 0 && !refused)
             {
                 if (!allowSleep) return false;
+                // Through a quiet wait the music's fades step on the clock, at the times the updates run at its
+                // end would have stepped them; any other wait gives them back to the updates.
+                if (quiet && mMusicInterface && mMusicInterface->Fading())
+                    mMusicFadeOnClock = mMusicInterface->FadeOnClock(mLastTime, mTimeAccumulator, stepLength);
+                else
+                    EndMusicFadeOnClock();
                 ++mSleepCount;
                 const uint32_t before = TimeGetTime();
                 if (!batching || PendingMessageCount() == 0) MsgWaitForInput(static_cast<uint32_t>(sleepMs));
@@ -450,6 +462,13 @@ bool ZestAppBase::Process(bool allowSleep)
 
     ProcessDeferredDeletes();
     return true;
+}
+
+void ZestAppBase::EndMusicFadeOnClock()
+{
+    if (!mMusicFadeOnClock) return;
+    mMusicFadeOnClock = false;
+    if (mMusicInterface) mMusicInterface->EndFadeOnClock();
 }
 
 bool ZestAppBase::DrawDirtyWidgets()

@@ -142,6 +142,8 @@ public:
     virtual bool DrawDirtyWidgets();
     virtual bool Redraw(const Rect* rect);
     void ProcessDeferredDeletes();
+    // Hands the music's fades back to the updates when they ran on the clock through a quiet wait.
+    void EndMusicFadeOnClock();
     // Keeps the frame time at 1 ms or more.
     void SetFrameTime(int ms);
 
@@ -503,6 +505,7 @@ public:
     int mOwedUpdates = 0;             // updates due when the last wait ended and not run yet
     bool mOwedAfterQuiet = false;     // ...after a long wait on a still screen
     bool mBatchOnManualClock = false; // waits as on the real clock while the manual clock runs (for tests)
+    bool mMusicFadeOnClock = false;   // the music's fades step on the clock (through a quiet wait)
     uint32_t mLastInputSeen = 0;
     bool mUpdatedSinceDraw = true;
     bool mScreenIdle = false;

@@ -1,6 +1,7 @@
 // The stream music library over our mixer: streams and tracker modules on voices, handles, attributes and global
 // volumes.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,8 @@ struct BassChannel
     int volume = 100; // attribute, 0..100
     int amplify = 50; // a module's amplification, 0..100; 50 leaves its level as the module library renders it
     bool module = false;
+    bool stepping = false; // the volume follows `steps` (the attribute is where they started)
+    BassVolumeSteps steps;
 };
 
 struct BassState
@@ -66,17 +69,43 @@ BassChannel* Find(DWORD handle)
     return &it->second;
 }
 
-float GainOf(const BassChannel& c)
+// The gain of a channel at a volume attribute of `volume`.
+float GainAt(const BassChannel& c, int volume)
 {
     // Modules answer to the global music volume, streams to the stream volume.
     const DWORD global = c.module ? State().musicVolume : State().streamVolume;
     const float amplify = c.module ? static_cast<float>(c.amplify) / 50.0f : 1.0f;
-    return static_cast<float>(c.volume) / 100.0f * static_cast<float>(global) / 100.0f * amplify;
+    return static_cast<float>(volume) / 100.0f * static_cast<float>(global) / 100.0f * amplify;
+}
+
+float GainOf(const BassChannel& c)
+{
+    return GainAt(c, c.volume);
+}
+
+void ApplyGain(BassChannel& c)
+{
+    if (!c.stepping)
+    {
+        c.music->SetGain(GainOf(c));
+        return;
+    }
+    // The gain of every volume the fade can set, worked out here: the mixer looks one up each block.
+    auto gains = std::make_shared<std::array<float, 101>>();
+    for (int v = 0; v <= 100; ++v) (*gains)[static_cast<size_t>(v)] = GainAt(c, v);
+    c.music->SetGainSteps(c.steps.baseMs, c.steps.sinceMs, c.steps.stepMs,
+                          [fade = c.steps.fade, gains](int64_t steps)
+                          {
+                              MusicFade f = fade;
+                              for (int64_t i = 0; i < steps && f.fadeStep != 0; ++i) f.Advance();
+                              const int volume = std::clamp(static_cast<int>(f.volume * 100), 0, 100);
+                              return (*gains)[static_cast<size_t>(volume)];
+                          });
 }
 
 void ApplyAllGains()
 {
-    for (auto& [handle, channel] : State().channels) channel.music->SetGain(GainOf(channel));
+    for (auto& [handle, channel] : State().channels) ApplyGain(channel);
 }
 
 BASSBOOL BASS_Init(int device, DWORD, DWORD, void*, const void*)
@@ -203,7 +232,7 @@ HSTREAM BASS_StreamCreateFile(BASSBOOL mem, const void* file, QWORD offset, QWOR
     const DWORD handle = kStreamTag | (s.nextHandle++ & 0x0FFFFFFF);
     BassChannel& channel = s.channels[handle];
     channel.music = std::move(music);
-    channel.music->SetGain(GainOf(channel));
+    ApplyGain(channel);
     s.error = BASS_OK;
     return handle;
 }
@@ -234,7 +263,7 @@ HMUSIC BASS_MusicLoad(BASSBOOL mem, const void* file, QWORD offset, DWORD length
     BassChannel& channel = s.channels[handle];
     channel.music = std::move(music);
     channel.module = true;
-    channel.music->SetGain(GainOf(channel));
+    ApplyGain(channel);
     s.error = BASS_OK;
     return handle;
 }
@@ -259,7 +288,7 @@ BASSBOOL BASS_MusicSetAttribute(DWORD handle, DWORD attrib, DWORD value)
     if (!c->module) return Fail(BASS_ERROR_HANDLE, 0);
     if (attrib != BASS_MUSIC_ATTRIB_AMPLIFY || value > 100) return Fail(BASS_ERROR_ILLPARAM, 0);
     c->amplify = static_cast<int>(value);
-    c->music->SetGain(GainOf(*c));
+    ApplyGain(*c);
     return 1;
 }
 
@@ -322,8 +351,21 @@ BASSBOOL BASS_ChannelSetAttributes(DWORD handle, int, int volume, int)
     if (volume != -1)
     {
         c->volume = std::clamp(volume, 0, 100);
-        c->music->SetGain(GainOf(*c));
+        c->stepping = false;
+        ApplyGain(*c);
     }
+    return 1;
+}
+
+BASSBOOL ChannelVolumeSteps(DWORD handle, const BassVolumeSteps* steps)
+{
+    auto& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    BassChannel* c = Find(handle);
+    if (!c) return 0;
+    c->stepping = steps != nullptr;
+    if (steps) c->steps = *steps;
+    ApplyGain(*c);
     return 1;
 }
 
@@ -421,6 +463,7 @@ void RegisterBassModule()
         {"BASS_StreamCreateFile", Platform::Entry(&BASS_INSTANCE::BASS_StreamCreateFile, &BASS_StreamCreateFile)},
         {"BASS_StreamFree", Platform::Entry(&BASS_INSTANCE::BASS_StreamFree, &BASS_StreamFree)},
         {"BASS_ErrorGetCode", Platform::Entry(&BASS_INSTANCE::BASS_ErrorGetCode, &BASS_ErrorGetCode)},
+        {"Zest_ChannelVolumeSteps", Platform::Entry(&BASS_INSTANCE::ChannelVolumeSteps, &ChannelVolumeSteps)},
     };
     for (const char* name :
          {"BASS_GetInfo",         "BASS_ChannelSlideAttributes", "BASS_ChannelIsSliding", "BASS_ChannelGetLevel",

@@ -77,6 +77,7 @@ BASS_INSTANCE* LoadBassDLL()
     Required(*bass, bass->BASS_GetVolume, "BASS_GetVolume");
     RequirePresent(*bass, "BASS_GetInfo");
     Required(*bass, bass->BASS_GetVersion, "BASS_GetVersion");
+    Optional(*bass, bass->ChannelVolumeSteps, "Zest_ChannelVolumeSteps");
     Required(*bass, bass->BASS_ChannelStop, "BASS_ChannelStop");
     Required(*bass, bass->BASS_ChannelPlay, "BASS_ChannelPlay");
     Required(*bass, bass->BASS_ChannelPause, "BASS_ChannelPause");

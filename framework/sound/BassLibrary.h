@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/Modules.h"
+#include "sound/MusicFade.h"
 
 namespace Zest
 {
@@ -44,6 +45,17 @@ constexpr int BASS_ERROR_ILLPARAM = 20;
 constexpr int BASS_ERROR_DEVICE = 23;
 constexpr int BASS_ERROR_NOTAVAIL = 37;
 constexpr int BASS_ERROR_FILEFORM = 41;
+
+// A fade handed to the library to run on the clock, one step each `stepMs` ms, counted from `sinceMs` ms before
+// `baseMs` (TimeGetTime): the steps the application's updates would take meanwhile, each one setting the volume
+// attribute to the fade's volume in hundredths, as a step does when it is set from outside.
+struct BassVolumeSteps
+{
+    uint32_t baseMs = 0;
+    double sinceMs = 0;
+    double stepMs = 10;
+    MusicFade fade;
+};
 
 struct BASS_INSTANCE
 {
@@ -80,6 +92,9 @@ struct BASS_INSTANCE
     BASSBOOL (*BASS_ChannelGetAttributes)(DWORD handle, DWORD* freq, DWORD* volume, int* pan) = nullptr;
     QWORD (*BASS_ChannelGetPosition)(DWORD handle) = nullptr;
     int (*BASS_ErrorGetCode)() = nullptr;
+    // Our own entry, not in other builds of the library (null there): the channel's volume follows the steps until
+    // the volume attribute is set again.
+    BASSBOOL (*ChannelVolumeSteps)(DWORD handle, const BassVolumeSteps* steps) = nullptr;
     // Entries looked up but never called by the music interface, by name.
     std::vector<std::string> others;
 

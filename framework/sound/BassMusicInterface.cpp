@@ -42,9 +42,11 @@ BassMusicInterface::~BassMusicInterface()
     mMusicMap.clear();
 }
 
-void BassMusicInterface::SendVolume(const MusicInfo& info)
+void BassMusicInterface::SendVolume(MusicInfo& info)
 {
+    // Setting the attribute also ends steps on the clock.
     mBass->BASS_ChannelSetAttributes(info.Channel(), -1, static_cast<int>(info.volume * 100), -101);
+    info.onClock = false;
 }
 
 bool BassMusicInterface::LoadMusic(int id, const std::string& fileName)
@@ -197,6 +199,8 @@ void BassMusicInterface::FadeOut(int id, bool stopWhenSilent, double speed)
 {
     auto it = mMusicMap.find(id);
     if (it == mMusicMap.end()) return;
+    // A fade running on the clock stops where it stands; the updates run the new one.
+    if (it->second.onClock) SendVolume(it->second);
     if (it->second.volume != 0) it->second.fadeStep = -speed;
     it->second.stopWhenSilent = stopWhenSilent;
 }
@@ -205,6 +209,7 @@ void BassMusicInterface::FadeOutAll(bool stopWhenSilent, double speed)
 {
     for (auto& [id, info] : mMusicMap)
     {
+        if (info.onClock) SendVolume(info);
         info.fadeStep = -speed;
         info.stopWhenSilent = stopWhenSilent;
     }
@@ -261,9 +266,33 @@ void BassMusicInterface::Update()
     {
         const MusicFade::Step step = info.Advance();
         if (step == MusicFade::Step::None) continue;
+        // On the clock the library has set this step's volume already; the last step is set here all the same.
+        if (step == MusicFade::Step::Moved && info.onClock && info.fadeStep != 0) continue;
         if (step == MusicFade::Step::Stop) mBass->BASS_ChannelStop(info.Channel());
         SendVolume(info);
     }
+}
+
+bool BassMusicInterface::FadeOnClock(uint32_t baseMs, double sinceMs, double stepMs)
+{
+    if (!mBass->ChannelVolumeSteps) return false;
+    for (auto& [id, info] : mMusicMap)
+    {
+        if (info.fadeStep == 0) continue;
+        BassVolumeSteps steps;
+        steps.baseMs = baseMs;
+        steps.sinceMs = sinceMs;
+        steps.stepMs = stepMs;
+        steps.fade = info;
+        info.onClock = mBass->ChannelVolumeSteps(info.Channel(), &steps) != 0;
+    }
+    return true;
+}
+
+void BassMusicInterface::EndFadeOnClock()
+{
+    for (auto& [id, info] : mMusicMap)
+        if (info.onClock) SendVolume(info);
 }
 
 } // namespace Zest

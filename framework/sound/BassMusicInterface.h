@@ -1,4 +1,5 @@
-// Music over the stream music library: songs by id, fades run one step per application update.
+// Music over the stream music library: songs by id, fades run one step per application update (or on the clock
+// while the application sleeps).
 #pragma once
 
 #include <algorithm>
@@ -17,6 +18,7 @@ struct MusicInfo : MusicFade
 {
     HMUSIC module = 0;
     HSTREAM stream = 0;
+    bool onClock = false; // the library moves the volume on the clock (FadeOnClock)
 
     DWORD Channel() const { return module ? module : stream; }
 };
@@ -53,10 +55,14 @@ public:
                            [](const auto& song) { return song.second.fadeStep != 0; });
     }
 
+    bool CanFadeOnClock() const override { return mBass->ChannelVolumeSteps != nullptr; }
+    bool FadeOnClock(uint32_t baseMs, double sinceMs, double stepMs) override;
+    void EndFadeOnClock() override;
+
     const std::map<int, MusicInfo>& Songs() const { return mMusicMap; }
 
 private:
-    void SendVolume(const MusicInfo& info);
+    void SendVolume(MusicInfo& info);
     void StartModule(DWORD module, int order, DWORD flags);
     void StartStream(DWORD stream, int offset, DWORD flags);
 

@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/Clock.h"
+
 namespace Zest
 {
 
@@ -321,6 +323,7 @@ double Voice::Frequency()
 void Voice::SetGains(float left, float right)
 {
     std::lock_guard<std::mutex> lock(mMixer.mMutex);
+    mGainAt = nullptr;
     mTargetL = left;
     mTargetR = right;
     if (!mPlaying || mPaused || mFresh)
@@ -328,6 +331,15 @@ void Voice::SetGains(float left, float right)
         mGainL = left;
         mGainR = right;
     }
+}
+
+void Voice::SetGainSteps(uint32_t baseMs, double sinceMs, double stepMs, std::function<float(int64_t)> gainAt)
+{
+    std::lock_guard<std::mutex> lock(mMixer.mMutex);
+    mStepBaseMs = baseMs;
+    mStepSinceMs = sinceMs;
+    mStepMs = stepMs > 0 ? stepMs : 1;
+    mGainAt = std::move(gainAt);
 }
 
 // ---------------------------------------------------------------- Mixer
@@ -607,6 +619,16 @@ void Mixer::Render(int16_t* out, int frames)
         return acc;
     };
 
+    // The clock is read only when a voice has gain steps, and then once.
+    uint32_t clock = 0;
+    bool clockRead = false;
+    const auto now = [&]
+    {
+        if (!clockRead) clock = Platform::TimeGetTime();
+        clockRead = true;
+        return clock;
+    };
+
     size_t keep = 0;
     for (size_t i = 0; i < mVoices.size(); ++i)
     {
@@ -614,6 +636,14 @@ void Mixer::Render(int16_t* out, int frames)
         if (!v) continue;
         mVoices[keep++] = mVoices[i];
         if (!v->mPlaying || v->mPaused || v->mStep == 0) continue;
+        if (v->mGainAt)
+        {
+            // Read once a block, as a gain set from outside would be; the same truncated clock the updates run on.
+            const double since = static_cast<double>(static_cast<int32_t>(now() - v->mStepBaseMs)) + v->mStepSinceMs;
+            const float gain = v->mGainAt(since > 0 ? static_cast<int64_t>(std::floor(since / v->mStepMs)) : 0);
+            v->mTargetL = v->mTargetR = gain;
+            if (v->mFresh) v->mGainL = v->mGainR = gain;
+        }
         accumulator();
         bool alive = true;
         v->mFresh = false;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -126,8 +127,12 @@ public:
     // Playback rate of the source in Hz.
     void SetFrequency(double hz);
     double Frequency();
-    // Linear gains per side; changes while playing are ramped (once anything of it was heard).
+    // Linear gains per side; changes while playing are ramped (once anything of it was heard). Ends any gain steps.
     void SetGains(float left, float right);
+    // A gain that moves in steps of `stepMs` on the millisecond clock (TimeGetTime): before each block the mixer
+    // counts the steps since `sinceMs` ms before `baseMs` and takes `gainAt(steps)` for both sides, ramped as a set
+    // gain is. So a fade keeps the pace of the updates that would have set it while nobody is awake to set it.
+    void SetGainSteps(uint32_t baseMs, double sinceMs, double stepMs, std::function<float(int64_t)> gainAt);
 
 private:
     friend class Mixer;
@@ -148,6 +153,10 @@ private:
     int64_t mLoopEnd = 0;
     float mTargetL = 1, mTargetR = 1;
     float mGainL = 1, mGainR = 1;
+    // Gain steps (SetGainSteps); no function while the gain stays where it was set.
+    std::function<float(int64_t)> mGainAt;
+    uint32_t mStepBaseMs = 0;
+    double mStepSinceMs = 0, mStepMs = 1;
     // A stream voice's source frames not yet consumed (for interpolation between blocks).
     std::vector<int16_t> mStreamCarry;
 };

@@ -106,6 +106,11 @@ void MusicChannel::SetGain(float gain)
     mVoice->SetGains(gain, gain);
 }
 
+void MusicChannel::SetGainSteps(uint32_t baseMs, double sinceMs, double stepMs, std::function<float(int64_t)> gainAt)
+{
+    mVoice->SetGainSteps(baseMs, sinceMs, stepMs, std::move(gainAt));
+}
+
 bool MusicChannel::SeekFrame(int64_t frame)
 {
     const bool playing = mVoice->IsPlaying();

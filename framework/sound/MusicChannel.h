@@ -5,6 +5,7 @@
 // also orders of the song's order list.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ public:
     bool Looping() const { return mLooping; }
     // Linear gain, 0..1.
     void SetGain(float gain);
+    // The gain in steps on the clock (Voice::SetGainSteps); SetGain ends them.
+    void SetGainSteps(uint32_t baseMs, double sinceMs, double stepMs, std::function<float(int64_t)> gainAt);
     bool SeekFrame(int64_t frame);
     // Modules only: to a row of an order; false, with nothing changed, for a position the song does not have.
     bool SeekOrder(int order, int row);

@@ -168,8 +168,24 @@ public:
         (void)id;
         return false;
     }
-    // Whether a song's volume is still moving, a step each update: the main loop must not run those steps in a batch.
+    // Whether a song's volume is still moving, a step each update: the main loop must not run those steps in a batch
+    // unless the fades can run on the clock meanwhile (FadeOnClock).
     virtual bool Fading() const { return false; }
+    // Whether FadeOnClock can take the fades over while the main loop sleeps.
+    virtual bool CanFadeOnClock() const { return false; }
+    // Before a wait whose updates run in a batch at its end: every fading song's volume moves on by itself, a step
+    // at each update time on the update beat (a step each `stepMs` ms, `sinceMs` of the first gone at `baseMs` on
+    // the TimeGetTime clock), as the updates would move it. The updates that follow take their steps without
+    // setting the volume again; false when the fades cannot run so.
+    virtual bool FadeOnClock(uint32_t baseMs, double sinceMs, double stepMs)
+    {
+        (void)baseMs;
+        (void)sinceMs;
+        (void)stepMs;
+        return false;
+    }
+    // The updates set the volumes again, from where they stand.
+    virtual void EndFadeOnClock() {}
     virtual void SetVolume(double volume) { (void)volume; }
     virtual void SetMusicAmplify(int id, double amplify)
     {

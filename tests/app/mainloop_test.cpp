@@ -189,6 +189,129 @@ TEST_F(MainLoopTest, StaticScreenWakesSeldomYetRunsEveryUpdateInItsTurn)
     app.mWidgetManager->RemoveWidget(&widget);
 }
 
+namespace
+{
+// A song fading for ever, on the clock through a quiet wait when `onClock`: checks that the steps the clock takes
+// are the updates the loop runs, never fewer, and never an update ahead of its step.
+class FadingMusic : public MusicInterface
+{
+public:
+    explicit FadingMusic(bool onClock) : mOnClock(onClock) {}
+    bool Fading() const override { return true; }
+    bool CanFadeOnClock() const override { return mOnClock; }
+    bool FadeOnClock(uint32_t baseMs, double sinceMs, double stepMs) override
+    {
+        if (!mOnClock) return false;
+        if (armed) EXPECT_EQ(updatesSinceArmed, ClockSteps()) << "the clock stepped further than the updates ran";
+        armed = true;
+        ++arms;
+        mBase = baseMs;
+        mSince = sinceMs;
+        mStep = stepMs;
+        updatesSinceArmed = 0;
+        return true;
+    }
+    void EndFadeOnClock() override { armed = false; }
+    void Update() override
+    {
+        if (!armed) return;
+        ++updatesSinceArmed;
+        EXPECT_LE(updatesSinceArmed, ClockSteps()) << "an update ran ahead of the clock's step";
+    }
+    int64_t ClockSteps() const
+    {
+        const double since = static_cast<int32_t>(TimeGetTime() - mBase) + mSince;
+        return since > 0 ? static_cast<int64_t>(since / mStep) : 0;
+    }
+    bool armed = false;
+    int arms = 0;
+    int64_t updatesSinceArmed = 0;
+
+private:
+    bool mOnClock;
+    uint32_t mBase = 0;
+    double mSince = 0, mStep = 10;
+};
+} // namespace
+
+TEST_F(MainLoopTest, AStillScreenOnARateLimitedDisplayWakesOnlyForItsQuietWaits)
+{
+    // The present that keeps a still picture alive once a second can fall amid a quiet wait's batch of updates
+    // (a draw comes first after ten of them): the updates after it changed nothing, so no draw waits for the
+    // display's next refresh and no wake-up is spent on it. The picture still goes out once a second.
+    TestApp app;
+    ProbeWidget widget;
+    widget.Resize(0, 0, 10, 10);
+    app.mWidgetManager->AddWidget(&widget);
+    Prime(app);
+    app.mMinDrawInterval = 1000.0 / 60;
+    app.mBatchOnManualClock = true;
+    const auto run = [&app](int updates)
+    {
+        while (app.mUpdateCount < updates)
+        {
+            bool updated = false;
+            app.RunLoopStep(false, updated);
+        }
+    };
+    run(200);
+    const int sleeps = app.mSleepCount, presents = app.mPresentCount;
+    run(1200);
+    // Ten seconds: a wake for each 180 ms quiet wait is 56.
+    EXPECT_LE(app.mSleepCount - sleeps, 58) << "woken for draws that had nothing to show";
+    EXPECT_NEAR(app.mPresentCount - presents, 10, 1);
+    app.mWidgetManager->RemoveWidget(&widget);
+}
+
+TEST_F(MainLoopTest, AMusicFadeOnAStillScreenStepsOnTheClockUnlessItCannot)
+{
+    // A fade moves the music's volume a step each update. On a still screen the loop waits as long as without it
+    // when the fade can go on by itself meanwhile, at the times of the updates the wait's end runs; a fade that
+    // cannot keeps the loop awake for every step.
+    for (const bool onClock : {true, false})
+    {
+        SCOPED_TRACE(onClock ? "on the clock" : "by the updates");
+        TestApp app;
+        app.mLoadingThreadWanted = false;
+        app.Init();
+        auto owned = std::make_unique<FadingMusic>(onClock);
+        FadingMusic& music = *owned;
+        app.mMusicInterface = std::move(owned);
+        ProbeWidget widget;
+        widget.Resize(0, 0, 10, 10);
+        app.mWidgetManager->AddWidget(&widget);
+        Prime(app);
+        app.mBatchOnManualClock = true;
+        int sleepsAt100 = 0;
+        while (app.mUpdateCount < 300)
+        {
+            bool updated = false;
+            app.RunLoopStep(false, updated);
+            if (app.mUpdateCount == 100 && sleepsAt100 == 0) sleepsAt100 = app.mSleepCount;
+        }
+        const int sleeps = app.mSleepCount - sleepsAt100;
+        if (onClock)
+        {
+            EXPECT_LE(sleeps, 14) << "a still screen with a fade woken more than about six times a second";
+            EXPECT_GE(music.arms, 8);
+            // Input ends the wait: the updates take the steps back.
+            PostMessage(app.mHWnd, WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+            for (int i = 0; i < 1000 && widget.downs.empty(); ++i)
+            {
+                bool updated = false;
+                app.RunLoopStep(false, updated);
+            }
+            ASSERT_EQ(widget.downs.size(), 1u);
+        }
+        else
+        {
+            EXPECT_GE(sleeps, 190) << "a fade that needs the updates was left to a batch";
+            EXPECT_EQ(music.arms, 0);
+        }
+        app.mWidgetManager->RemoveWidget(&widget);
+    }
+}
+
 TEST_F(MainLoopTest, FastUpdateIntervalsBreakRefreshPacingForGood)
 {
     // Each row: milliseconds taken by successive 100-update intervals, and whether pacing ends broken.

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "SoundTestSupport.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Modules.h"
 #include "sound/BassLibrary.h"
@@ -390,6 +391,50 @@ TEST_F(BassHeard, FadeInRisesFadeOutStopsAndTheLoopHasNoSeam)
         ++update;
     }
     EXPECT_EQ(update, 200);
+}
+
+TEST_F(BassHeard, AFadeOnTheClockSoundsAsTheUpdatesSettingEachStepWould)
+{
+    // The main loop asleep on a still screen hands the fades to the clock and runs the updates due in a batch when
+    // it wakes: every block sounds as if an update had set the volume just before it, through a fade in to the
+    // top, a while there, and a fade out to the stop.
+    Platform::SetManualClock(true);
+    struct RealClockAfter
+    {
+        ~RealClockAfter() { Platform::SetManualClock(false); }
+    } realClockAfter;
+    const auto heard = [&](bool onClock)
+    {
+        BassMusicInterface music(Window());
+        EXPECT_TRUE(music.LoadMusic(0, "music/tone.ogg"));
+        music.FadeIn(0, 0, 0.002, false);
+        std::vector<int16_t> out;
+        constexpr int kBatch = 18;
+        for (int updates = 0; updates < 792; updates += kBatch)
+        {
+            if (updates == 540) music.FadeOutAll(true, 0.005);
+            if (onClock) EXPECT_TRUE(music.FadeOnClock(Platform::TimeGetTime(), 0.0, 10.0));
+            for (int i = 0; i < kBatch; ++i)
+            {
+                if (!onClock) music.Update();
+                Platform::AdvanceClock(10);
+                const auto block = Pump(441);
+                out.insert(out.end(), block.begin(), block.end());
+            }
+            if (onClock)
+                for (int i = 0; i < kBatch; ++i) music.Update();
+        }
+        EXPECT_FALSE(music.IsPlaying(0));
+        return out;
+    };
+    const auto byUpdates = heard(false);
+    const auto byClock = heard(true);
+    ASSERT_EQ(byClock.size(), byUpdates.size());
+    for (size_t i = 0; i < byUpdates.size(); ++i) ASSERT_EQ(byClock[i], byUpdates[i]) << "frame " << i / 2;
+    // Not silence throughout: the fade was heard.
+    EXPECT_GT(SoundTest::Rms(SoundTest::Side(
+                  std::vector<int16_t>(byUpdates.begin() + 2 * 441 * 500, byUpdates.begin() + 2 * 441 * 501), 0)),
+              1000.0);
 }
 
 TEST_F(BassHeard, ASongReadToItsEndBeforeLoopingWasAskedStillLoops)
