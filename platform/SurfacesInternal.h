@@ -186,6 +186,9 @@ void* X11FrameSurface(WindowPresenter& p, void* sdlWindow);
 // Sends those rectangles of the picture to the window and goes on without waiting for the server.
 void X11FrameSend(WindowPresenter& p, const SDL_Rect* rects, int count);
 void X11FrameRelease(WindowPresenter& p);
+// Tells the main thread's wait that the X connection was just flushed, and with that read (EventsSdl.cpp): until
+// the next request it has nothing to send and nothing read that Xlib has not queued. Main thread only.
+void NoteX11Flushed(void* display);
 // Queues a frame for the main thread's next PumpPendingPresents.
 void SdlQueueFrame(Window& window, PresentedFrame frame);
 // Forgets queued frames for a window that goes away.

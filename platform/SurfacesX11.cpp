@@ -249,6 +249,7 @@ void X11FrameSend(WindowPresenter& p, const SDL_Rect* rects, int count)
               unsigned(bottom - top), False);
     }
     x.flush(frame->display);
+    NoteX11Flushed(frame->display);
 }
 
 void X11FrameRelease(WindowPresenter& p)
