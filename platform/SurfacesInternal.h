@@ -186,6 +186,11 @@ void* X11FrameSurface(WindowPresenter& p, void* sdlWindow);
 // Sends those rectangles of the picture to the window and goes on without waiting for the server.
 void X11FrameSend(WindowPresenter& p, const SDL_Rect* rects, int count);
 void X11FrameRelease(WindowPresenter& p);
+// For checks of the presents on X11: whether the connection has heard the server answer every request sent so far
+// (as right after a round trip), and the window's pixels as the server holds them, 0xRRGGBB by rows, read after a
+// round trip of their own. False without an X11 window.
+bool X11ServerAnsweredAll(Window& window);
+bool X11ServerPixels(Window& window, std::vector<uint32_t>& pixels, int& width, int& height);
 // Tells the main thread's wait that the X connection was just flushed, and with that read (EventsSdl.cpp): until
 // the next request it has nothing to send and nothing read that Xlib has not queued. Main thread only.
 void NoteX11Flushed(void* display);

@@ -252,6 +252,43 @@ void X11FrameSend(WindowPresenter& p, const SDL_Rect* rects, int count)
     NoteX11Flushed(frame->display);
 }
 
+bool X11ServerAnsweredAll(Window& window)
+{
+    using Next = unsigned long (*)(Display*);
+    static const auto next = reinterpret_cast<Next>(XlibFunction("XNextRequest"));
+    static const auto processed = reinterpret_cast<Next>(XlibFunction("XLastKnownRequestProcessed"));
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (!next || !processed || !window.NativeHandle() ||
+        !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window.NativeHandle()), &wm) || wm.subsystem != SDL_SYSWM_X11)
+        return false;
+    return processed(wm.info.x11.display) + 1 == next(wm.info.x11.display);
+}
+
+bool X11ServerPixels(Window& window, std::vector<uint32_t>& pixels, int& width, int& height)
+{
+    using GetImage = XImage* (*)(Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long, int);
+    static const auto get = reinterpret_cast<GetImage>(XlibFunction("XGetImage"));
+    const XFunctions& x = Functions();
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (!get || !x.sync || !window.NativeHandle() ||
+        !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window.NativeHandle()), &wm) || wm.subsystem != SDL_SYSWM_X11)
+        return false;
+    SDL_GetWindowSize(static_cast<SDL_Window*>(window.NativeHandle()), &width, &height);
+    if (width <= 0 || height <= 0) return false;
+    x.sync(wm.info.x11.display, False);
+    XImage* image =
+        get(wm.info.x11.display, wm.info.x11.window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    pixels.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int px = 0; px < width; ++px)
+            pixels[size_t(y) * size_t(width) + size_t(px)] = uint32_t(XGetPixel(image, px, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return true;
+}
+
 void X11FrameRelease(WindowPresenter& p)
 {
     Free(static_cast<SharedFrame*>(p.x11Frame));

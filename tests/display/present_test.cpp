@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
@@ -11,48 +12,8 @@
 #include "platform/SurfacesInternal.h"
 #include "platform/Window.h"
 
-// After the test framework and the project's headers: Xlib's macros (None, Status) would change their names.
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 using namespace Zest;
-
-namespace
-{
-
-struct Xlib
-{
-    decltype(&XSync) sync = reinterpret_cast<decltype(&XSync)>(Platform::XlibFunction("XSync"));
-    decltype(&XGetImage) getImage = reinterpret_cast<decltype(&XGetImage)>(Platform::XlibFunction("XGetImage"));
-    decltype(&XNextRequest) nextRequest =
-        reinterpret_cast<decltype(&XNextRequest)>(Platform::XlibFunction("XNextRequest"));
-    decltype(&XLastKnownRequestProcessed) lastProcessed = reinterpret_cast<decltype(&XLastKnownRequestProcessed)>(
-        Platform::XlibFunction("XLastKnownRequestProcessed"));
-};
-
-// How many of the window's pixels, as the server holds them, differ from the frame scaled by k at (ox, oy) with
-// black around it.
-int WrongServerPixels(const Xlib& x, Display* display, ::Window window, const Platform::PresentedFrame& frame, int k,
-                      int ox, int oy, int width, int height)
-{
-    XImage* image = x.getImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (!image) return width * height;
-    int wrong = 0;
-    for (int y = 0; y < height; ++y)
-        for (int px = 0; px < width; ++px)
-        {
-            const int fx = (px - ox) / k, fy = (y - oy) / k;
-            const bool inside = px >= ox && y >= oy && fx < frame.width && fy < frame.height;
-            const uint32_t want = inside ? frame.ArgbAt(fx, fy) & 0xFFFFFF : 0;
-            wrong += (uint32_t(XGetPixel(image, px, y)) & 0xFFFFFF) != want;
-        }
-    XDestroyImage(image);
-    return wrong;
-}
-
-} // namespace
+using namespace Platform;
 
 // Each frame changes one small square; the server must end up with exactly the last frame, scaled up as the window
 // is (320x240 on a larger desktop), and no present may sit waiting for the server to answer.
@@ -60,17 +21,10 @@ TEST(PresentTest, ChangedSquaresReachTheServerAndNoPresentWaitsForIt)
 {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) GTEST_SKIP() << "no X display";
-    Platform::SetVideoBackend(Platform::VideoBackend::Sdl);
-    auto window = Platform::Window::Create("Ember Cook present check", 0, 0, 320, 240);
+    SetVideoBackend(VideoBackend::Sdl);
+    auto window = Window::Create("Ember Cook present check", 0, 0, 320, 240);
     if (!window) GTEST_SKIP() << "no SDL window could be made on " << name;
     window->Show(true);
-    SDL_SysWMinfo wm;
-    SDL_VERSION(&wm.version);
-    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->NativeHandle()), &wm) || wm.subsystem != SDL_SYSWM_X11)
-        GTEST_SKIP() << "not an X11 window";
-    Display* display = wm.info.x11.display;
-    const Xlib x;
-    ASSERT_TRUE(x.sync && x.getImage && x.nextRequest && x.lastProcessed);
 
     DisplayApp app;
     app.mWidth = 320;
@@ -89,7 +43,7 @@ TEST(PresentTest, ChangedSquaresReachTheServerAndNoPresentWaitsForIt)
     }
     // The first presents meet the window as it settles at its size.
     ASSERT_TRUE(dd.Redraw(nullptr)) << dd.mErrorString;
-    Platform::PumpPendingPresents();
+    PumpPendingPresents();
     ASSERT_TRUE(dd.Redraw(nullptr)) << dd.mErrorString;
 
     int waited = 0;
@@ -102,20 +56,26 @@ TEST(PresentTest, ChangedSquaresReachTheServerAndNoPresentWaitsForIt)
         }
         ASSERT_TRUE(dd.Redraw(nullptr)) << dd.mErrorString;
         // A present that waited for the server has heard it answer its last request.
-        waited += x.lastProcessed(display) + 1 == x.nextRequest(display);
+        waited += X11ServerAnsweredAll(*window);
     }
     EXPECT_EQ(waited, 0) << "presents that waited for the server";
 
-    x.sync(display, False);
-    const Platform::PresentedFrame last = Platform::LastPresentedFrame();
+    const PresentedFrame last = LastPresentedFrame();
     ASSERT_EQ(last.width, 320);
     ASSERT_EQ(last.bitsPerPixel, 32);
+    std::vector<uint32_t> shown;
     int width = 0, height = 0;
-    SDL_GetWindowSize(static_cast<SDL_Window*>(window->NativeHandle()), &width, &height);
-    const int k = window->Scale();
+    ASSERT_TRUE(X11ServerPixels(*window, shown, width, height)) << "not an X11 window";
+    const int k = window->Scale(), ox = window->LetterboxOffset().x, oy = window->LetterboxOffset().y;
     EXPECT_EQ(width, 320 * k);
-    EXPECT_EQ(WrongServerPixels(x, display, wm.info.x11.window, last, k, window->LetterboxOffset().x,
-                                window->LetterboxOffset().y, width, height),
-              0);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const int fx = (x - ox) / k, fy = (y - oy) / k;
+            const bool inside = x >= ox && y >= oy && fx < last.width && fy < last.height;
+            wrong += shown[size_t(y) * size_t(width) + size_t(x)] != (inside ? last.ArgbAt(fx, fy) & 0xFFFFFF : 0);
+        }
+    EXPECT_EQ(wrong, 0) << "window pixels on the server that differ from the last frame";
     dd.Cleanup();
 }
