@@ -415,6 +415,10 @@ bool SdlCreateWindow(Window& window, const char* title)
     if (!PreferSoftwareRenderer()) EnsureRenderer(window, native, *WindowAccess::Presenter(window));
     gLastWindow = &window;
     SdlApplyWindow(window);
+    // The picture shared with the X server is made now, before the program has other threads at work: made by the
+    // first present, its round trips to the server and the first touch of its pages would hold the surfaces' lock
+    // while a loading thread waits for it.
+    if (PreferSoftwareRenderer()) X11FrameSurface(*WindowAccess::Presenter(window), native);
     return true;
 }
 
