@@ -30,6 +30,7 @@ std::atomic<int64_t> gLastRealPump{0};
 // When a wait last found the server with something to say (main thread only).
 int64_t gLastServerWord = 0;
 std::atomic<uint64_t> gPumpRuns{0};
+std::atomic<uint64_t> gWaitFlushes{0};
 constexpr int64_t kPumpIntervalUs = 4000;
 // How often a loop that waits between its passes, and is not woken by the window system, still runs SDL's pump:
 // for a second after the server last had something to say (SDL finishes some of what an event started only at a
@@ -51,8 +52,14 @@ struct X11Wait
     int socket = -1;
     int (*flush)(void*) = nullptr;
     int (*eventsQueued)(void*, int) = nullptr;
+    unsigned long (*nextRequest)(void*) = nullptr;
 };
 X11Wait gX11Wait;
+// The number the connection's next request was to have when it was last flushed (main thread only). A flush also
+// reads what the server sent into Xlib's queue, so while no request has been made since, there is nothing to send
+// and nothing read but not yet queued (the connection is read only around a request), and a wait need not flush.
+unsigned long gFlushedBeforeRequest = 0;
+void* gFlushedDisplay = nullptr;
 // Written by SdlWakeWaiter from any thread; created by the main thread before its first own wait.
 std::atomic<int> gWakeFd{-1};
 
@@ -63,6 +70,7 @@ bool FindX11Connection()
         int (*number)(void*) = nullptr;
         int (*flush)(void*) = nullptr;
         int (*eventsQueued)(void*, int) = nullptr;
+        unsigned long (*nextRequest)(void*) = nullptr;
     };
     // The library the video driver loaded; nothing is loaded here that is not already in the process.
     static const Xlib xlib = []
@@ -73,20 +81,21 @@ bool FindX11Connection()
         found.number = reinterpret_cast<int (*)(void*)>(::dlsym(library, "XConnectionNumber"));
         found.flush = reinterpret_cast<int (*)(void*)>(::dlsym(library, "XFlush"));
         found.eventsQueued = reinterpret_cast<int (*)(void*, int)>(::dlsym(library, "XEventsQueued"));
+        found.nextRequest = reinterpret_cast<unsigned long (*)(void*)>(::dlsym(library, "XNextRequest"));
         ::dlclose(library);
         return found;
     }();
     gX11Wait = X11Wait{};
     // The connection the program's windows were made on (none under another window system).
     void* display = WatchedX11Display();
-    if (!display || !xlib.number || !xlib.flush || !xlib.eventsQueued) return false;
+    if (!display || !xlib.number || !xlib.flush || !xlib.eventsQueued || !xlib.nextRequest) return false;
     if (gWakeFd.load() < 0)
     {
         const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (fd < 0) return false;
         gWakeFd.store(fd);
     }
-    gX11Wait = X11Wait{display, xlib.number(display), xlib.flush, xlib.eventsQueued};
+    gX11Wait = X11Wait{display, xlib.number(display), xlib.flush, xlib.eventsQueued, xlib.nextRequest};
     return gX11Wait.socket >= 0;
 }
 
@@ -110,9 +119,14 @@ void WaitOnX11(uint32_t ms)
     const int64_t interval = now - gLastServerWord < kSilenceUs ? kQuietPumpIntervalUs : kSilentPumpIntervalUs;
     if (now - gLastRealPump.load(std::memory_order_relaxed) >= interval) RunSdlPump();
     // Requests still in Xlib's buffer go out before the sleep, as the server's answer may be what ends it. The
-    // flush also takes into Xlib's queue the events the connection read during round trips since the last pump
-    // (a present's sync): poll() would not see those.
-    gX11Wait.flush(display);
+    // flush also takes into Xlib's queue the events the connection read during round trips since the last pump:
+    // poll() would not see those. Both can only be there after a request since the last flush (a present's own).
+    if (gFlushedDisplay != display || gX11Wait.nextRequest(display) != gFlushedBeforeRequest)
+    {
+        gX11Wait.flush(display);
+        NoteX11Flushed(display);
+        gWaitFlushes.fetch_add(1, std::memory_order_relaxed);
+    }
     // An event already read (by SDL's pump or by a round trip since) would not wake poll(): taken without waiting.
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || gX11Wait.eventsQueued(display, kQueuedAlready) > 0)
     {
@@ -307,6 +321,13 @@ bool ToRecord(const SDL_Event& e, InputEvent& event, HWND& window)
 
 } // namespace
 
+void NoteX11Flushed(void* display)
+{
+    if (!IsMainThread() || !gX11Wait.nextRequest) return;
+    gFlushedDisplay = display;
+    gFlushedBeforeRequest = gX11Wait.nextRequest(display);
+}
+
 uint32_t VirtualKeyFromSdlKey(int32_t key)
 {
     if (key >= SDLK_a && key <= SDLK_z) return uint32_t('A' + (key - SDLK_a));
@@ -473,6 +494,11 @@ bool SdlWaitEvents(uint32_t ms)
 uint64_t SdlPumpRuns()
 {
     return gPumpRuns.load(std::memory_order_relaxed);
+}
+
+uint64_t SdlWaitFlushes()
+{
+    return gWaitFlushes.load(std::memory_order_relaxed);
 }
 
 void SdlWakeWaiter()

@@ -11,6 +11,8 @@
 #include "platform/System.h"
 #include "platform/Window.h"
 
+struct SDL_Rect;
+
 namespace Platform
 {
 
@@ -46,6 +48,10 @@ struct WindowPresenter
     int sourceWidth = 0;
     int sourceHeight = 0;
     uint32_t sourceFormat = 0;
+    // The window's picture in memory shared with the X server (SurfacesX11.cpp), used in place of SDL's window
+    // surface; refused once for good where the server cannot share memory with the program.
+    void* x11Frame = nullptr;
+    bool x11FrameRefused = false;
 };
 
 struct DesktopInfo
@@ -174,6 +180,20 @@ void EndIfDisplayConnectionGone();
 void SdlPresentFrame(Window& window, const PresentedFrame& frame, const std::vector<RECT>* changed = nullptr);
 // The window system lost what a window showed (it was uncovered): the next present sends the whole picture.
 void SdlWindowExposed();
+// The window's picture shared with a local X server (SurfacesX11.cpp): an SDL_Surface over it at the window's
+// size, made or remade as needed; null (SDL's window surface serves instead) without an X server on this machine.
+void* X11FrameSurface(WindowPresenter& p, void* sdlWindow);
+// Sends those rectangles of the picture to the window and goes on without waiting for the server.
+void X11FrameSend(WindowPresenter& p, const SDL_Rect* rects, int count);
+void X11FrameRelease(WindowPresenter& p);
+// For checks of the presents on X11: whether the connection has heard the server answer every request sent so far
+// (as right after a round trip), and the window's pixels as the server holds them, 0xRRGGBB by rows, read after a
+// round trip of their own. False without an X11 window.
+bool X11ServerAnsweredAll(Window& window);
+bool X11ServerPixels(Window& window, std::vector<uint32_t>& pixels, int& width, int& height);
+// Tells the main thread's wait that the X connection was just flushed, and with that read (EventsSdl.cpp): until
+// the next request it has nothing to send and nothing read that Xlib has not queued. Main thread only.
+void NoteX11Flushed(void* display);
 // Queues a frame for the main thread's next PumpPendingPresents.
 void SdlQueueFrame(Window& window, PresentedFrame frame);
 // Forgets queued frames for a window that goes away.

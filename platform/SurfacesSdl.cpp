@@ -231,9 +231,16 @@ bool PresentToWindowSurface(Window& window, SDL_Window* native, WindowPresenter&
         p.texture = p.renderer = nullptr;
         p.shownSurface = nullptr;
     }
-    // A window surface backed by a GPU renderer of SDL's own is what this path avoids.
-    DisableFramebufferAcceleration();
-    SDL_Surface* surface = SDL_GetWindowSurface(native);
+    // The picture shared with a local X server, sent without a round trip; SDL's window surface otherwise, which
+    // waits for the server after each update.
+    SDL_Surface* surface = static_cast<SDL_Surface*>(X11FrameSurface(p, native));
+    const bool shared = surface != nullptr;
+    if (!shared)
+    {
+        // A window surface backed by a GPU renderer of SDL's own is what this path avoids.
+        DisableFramebufferAcceleration();
+        surface = SDL_GetWindowSurface(native);
+    }
     if (!surface) return false;
     const int ox = (surface->w - frame.width * k) / 2, oy = (surface->h - frame.height * k) / 2;
     const bool exposed = gExposed.exchange(false);
@@ -275,7 +282,11 @@ bool PresentToWindowSurface(Window& window, SDL_Window* native, WindowPresenter&
     WindowAccess::PictureWidth(window) = WindowAccess::PictureHeight(window) = 0;
     WindowAccess::Offset(window) = POINT{ox, oy};
     if (gCapture) CaptureSurface(surface);
-    if (!sent.empty()) SDL_UpdateWindowSurfaceRects(native, sent.data(), int(sent.size()));
+    if (sent.empty()) return true;
+    if (shared)
+        X11FrameSend(p, sent.data(), int(sent.size()));
+    else
+        SDL_UpdateWindowSurfaceRects(native, sent.data(), int(sent.size()));
     return true;
 }
 } // namespace
@@ -404,6 +415,10 @@ bool SdlCreateWindow(Window& window, const char* title)
     if (!PreferSoftwareRenderer()) EnsureRenderer(window, native, *WindowAccess::Presenter(window));
     gLastWindow = &window;
     SdlApplyWindow(window);
+    // The picture shared with the X server is made now, before the program has other threads at work: made by the
+    // first present, its round trips to the server and the first touch of its pages would hold the surfaces' lock
+    // while a loading thread waits for it.
+    if (PreferSoftwareRenderer()) X11FrameSurface(*WindowAccess::Presenter(window), native);
     return true;
 }
 
@@ -413,6 +428,7 @@ void SdlDestroyWindow(Window& window)
     if (WindowPresenter* p = WindowAccess::Presenter(window).get())
     {
         FreeSourceSurface(*p);
+        X11FrameRelease(*p);
         if (p->texture) SDL_DestroyTexture(static_cast<SDL_Texture*>(p->texture));
         if (p->renderer) SDL_DestroyRenderer(static_cast<SDL_Renderer*>(p->renderer));
         p->texture = p->renderer = nullptr;

@@ -36,6 +36,8 @@ bool SdlWaitEvents(uint32_t ms);
 void SdlWakeWaiter();
 // How many times SDL's own pump has run (it does more than read the connection: key repeat, the screen saver).
 uint64_t SdlPumpRuns();
+// How many of the main thread's waits on the X connection flushed it first (each flush is a read of the socket).
+uint64_t SdlWaitFlushes();
 // Pointer position in window pixels and whether it is over the given SDL window.
 bool SdlPointerOver(void* native, int& x, int& y);
 // Pointer position on the real desktop.

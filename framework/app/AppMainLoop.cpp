@@ -508,8 +508,9 @@ bool ZestAppBase::DrawDirtyWidgets()
     mUpdatedSinceDraw = false;
 
     // A frame drawn before its turn (the loading screen's pace) is shown at the next turn even when nothing new is
-    // drawn then.
-    const bool turnCame = static_cast<int32_t>(start - mNextDrawTime) >= 0;
+    // drawn then. The pace ends with the loading: the first frame after the hand-over goes out at once, whether the
+    // last frame of the loading screen went out just before the loader was done or just after.
+    const bool turnCame = static_cast<int32_t>(start - mNextDrawTime) >= 0 || mLoadingHandedOver;
     if (drew && !turnCame) mDrawHeldBack = true;
     if ((drew || mDrawHeldBack || start - mLastPresentTime >= 1000 || mForceDraw) && turnCame)
     {

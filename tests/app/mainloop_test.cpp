@@ -429,6 +429,10 @@ TEST_F(MainLoopTest, LoadingThrottlesDrawsAndHandsOverOnce)
     app.mDemo.StartReading();
     ASSERT_TRUE(app.mDemo.PeekHeader());
     EXPECT_EQ(app.mDemo.pendingType, DEMO_LOADING_COMPLETE);
+    // The loaded screen is not held for the turn the loading screen's pace set before the hand-over.
+    AdvanceClock(1);
+    app.mForceDraw = true;
+    ASSERT_TRUE(app.DrawDirtyWidgets()) << "the first frame after the hand-over waited for the loading pace";
     AdvanceClock(50);
     app.mForceDraw = true;
     ASSERT_TRUE(app.DrawDirtyWidgets());

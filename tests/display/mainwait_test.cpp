@@ -126,8 +126,12 @@ TEST(MainWaitTest, SleepsUntilTheServerOrAnotherThreadHasSomething)
     // ...and once a second when it has long been silent: the pump is most of what a still screen's wake-up costs.
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1200)) waitAndTake();
     pumped = SdlPumpRuns();
+    const uint64_t flushed = SdlWaitFlushes();
     start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2100)) waitAndTake();
     EXPECT_GE(SdlPumpRuns() - pumped, 1u);
     EXPECT_LE(SdlPumpRuns() - pumped, 4u) << "pumped at the pace of a screen the server just spoke to";
+    // With no request made between them, a wait has nothing to send and nothing read but not queued: it does not
+    // flush (the request before the move above had to be flushed, and was).
+    EXPECT_LE(SdlWaitFlushes() - flushed, 4u) << "waits that flushed a connection with nothing to send";
 }
