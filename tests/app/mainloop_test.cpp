@@ -202,7 +202,10 @@ public:
     bool FadeOnClock(uint32_t baseMs, double sinceMs, double stepMs) override
     {
         if (!mOnClock) return false;
-        if (armed) EXPECT_EQ(updatesSinceArmed, ClockSteps()) << "the clock stepped further than the updates ran";
+        if (armed)
+        {
+            EXPECT_EQ(updatesSinceArmed, ClockSteps()) << "the clock stepped further than the updates ran";
+        }
         armed = true;
         ++arms;
         mBase = baseMs;
