@@ -176,8 +176,11 @@ inline __m128i UnturnedHalf32Sse2(__m128i s0, __m128i s1, __m128i s2, __m128i s3
                           8);
 }
 
-// Four white pixels over an opaque X8R8G8B8 destination, as UnturnedGroup<4, uint32_t> draws them.
-inline void Unturned32Four(uint32_t* row, const uint32_t* top, const uint32_t* bottom, const __m128i area[4])
+// Four pixels over an opaque X8R8G8B8 destination: the samples and the destination widened to a 16-bit lane a
+// channel two pixels at a time, each pair drawn by `half`, and only the three colour channels written back (the top
+// byte comes out clear).
+template <typename Half>
+inline void Over32Four(uint32_t* row, const uint32_t* top, const uint32_t* bottom, const Half& half)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
@@ -185,15 +188,20 @@ inline void Unturned32Four(uint32_t* row, const uint32_t* top, const uint32_t* b
     const __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
     const __m128i s3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 1));
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-    const __m128i lo =
-        UnturnedHalf32Sse2(_mm_unpacklo_epi8(s0, zero), _mm_unpacklo_epi8(s1, zero), _mm_unpacklo_epi8(s2, zero),
-                           _mm_unpacklo_epi8(s3, zero), _mm_unpacklo_epi8(d, zero), area);
-    const __m128i hi =
-        UnturnedHalf32Sse2(_mm_unpackhi_epi8(s0, zero), _mm_unpackhi_epi8(s1, zero), _mm_unpackhi_epi8(s2, zero),
-                           _mm_unpackhi_epi8(s3, zero), _mm_unpackhi_epi8(d, zero), area);
-    // Only the three colour channels are written; the top byte comes out clear.
+    const __m128i lo = half(_mm_unpacklo_epi8(s0, zero), _mm_unpacklo_epi8(s1, zero), _mm_unpacklo_epi8(s2, zero),
+                            _mm_unpacklo_epi8(s3, zero), _mm_unpacklo_epi8(d, zero));
+    const __m128i hi = half(_mm_unpackhi_epi8(s0, zero), _mm_unpackhi_epi8(s1, zero), _mm_unpackhi_epi8(s2, zero),
+                            _mm_unpackhi_epi8(s3, zero), _mm_unpackhi_epi8(d, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
                      _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF)));
+}
+
+// Four white pixels over an opaque X8R8G8B8 destination, as UnturnedGroup<4, uint32_t> draws them.
+inline void Unturned32Four(uint32_t* row, const uint32_t* top, const uint32_t* bottom, const __m128i area[4])
+{
+    Over32Four(row, top, bottom,
+               [area](__m128i s0, __m128i s1, __m128i s2, __m128i s3, __m128i d)
+               { return UnturnedHalf32Sse2(s0, s1, s2, s3, d, area); });
 }
 
 // The tint of a tinted unturned group, in 16-bit lanes laid out as a pixel's bytes are (blue, green, red, alpha):
@@ -238,21 +246,9 @@ inline __m128i UnturnedTintedHalf32Sse2(__m128i s0, __m128i s1, __m128i s2, __m1
 inline void UnturnedTinted32Four(uint32_t* row, const uint32_t* top, const uint32_t* bottom, const __m128i area[4],
                                  __m128i alpha, __m128i scale, __m128i blue)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
-    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 1));
-    const __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom));
-    const __m128i s3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 1));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-    const __m128i lo =
-        UnturnedTintedHalf32Sse2(_mm_unpacklo_epi8(s0, zero), _mm_unpacklo_epi8(s1, zero), _mm_unpacklo_epi8(s2, zero),
-                                 _mm_unpacklo_epi8(s3, zero), _mm_unpacklo_epi8(d, zero), area, alpha, scale, blue);
-    const __m128i hi =
-        UnturnedTintedHalf32Sse2(_mm_unpackhi_epi8(s0, zero), _mm_unpackhi_epi8(s1, zero), _mm_unpackhi_epi8(s2, zero),
-                                 _mm_unpackhi_epi8(s3, zero), _mm_unpackhi_epi8(d, zero), area, alpha, scale, blue);
-    // Only the three colour channels are written; the top byte comes out clear.
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
-                     _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF)));
+    Over32Four(row, top, bottom,
+               [&](__m128i s0, __m128i s1, __m128i s2, __m128i s3, __m128i d)
+               { return UnturnedTintedHalf32Sse2(s0, s1, s2, s3, d, area, alpha, scale, blue); });
 }
 
 int UnturnedTintedSse2(uint32_t* row, const uint32_t* top, const uint32_t* bottom, int count, const BilinearWeights& a,
@@ -325,9 +321,9 @@ ZEST_UNTURNED_AVX2 __m256i UnturnedHalf32(__m256i s0, __m256i s1, __m256i s2, __
         _mm256_add_epi16(_mm256_and_si256(sums, _mm256_set1_epi16(short(0xFF00))), _mm256_mullo_epi16(d, inv)), 8);
 }
 
-// Eight white pixels over an opaque X8R8G8B8 destination, as UnturnedGroup<8, uint32_t> draws them.
-ZEST_UNTURNED_AVX2 void Unturned32Eight(uint32_t* row, const uint32_t* top, const uint32_t* bottom,
-                                        const __m256i area[4])
+// Over32Four on eight pixels at once; `half` draws four.
+template <typename Half>
+ZEST_UNTURNED_AVX2 void Over32Eight(uint32_t* row, const uint32_t* top, const uint32_t* bottom, const Half& half)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top));
@@ -336,14 +332,31 @@ ZEST_UNTURNED_AVX2 void Unturned32Eight(uint32_t* row, const uint32_t* top, cons
     const __m256i s3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 1));
     const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
     const __m256i lo =
-        UnturnedHalf32(_mm256_unpacklo_epi8(s0, zero), _mm256_unpacklo_epi8(s1, zero), _mm256_unpacklo_epi8(s2, zero),
-                       _mm256_unpacklo_epi8(s3, zero), _mm256_unpacklo_epi8(d, zero), area);
+        half(_mm256_unpacklo_epi8(s0, zero), _mm256_unpacklo_epi8(s1, zero), _mm256_unpacklo_epi8(s2, zero),
+             _mm256_unpacklo_epi8(s3, zero), _mm256_unpacklo_epi8(d, zero));
     const __m256i hi =
-        UnturnedHalf32(_mm256_unpackhi_epi8(s0, zero), _mm256_unpackhi_epi8(s1, zero), _mm256_unpackhi_epi8(s2, zero),
-                       _mm256_unpackhi_epi8(s3, zero), _mm256_unpackhi_epi8(d, zero), area);
-    // Only the three colour channels are written; the top byte comes out clear.
+        half(_mm256_unpackhi_epi8(s0, zero), _mm256_unpackhi_epi8(s1, zero), _mm256_unpackhi_epi8(s2, zero),
+             _mm256_unpackhi_epi8(s3, zero), _mm256_unpackhi_epi8(d, zero));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(row),
                         _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0x00FFFFFF)));
+}
+
+// The halves of Over32Eight for white pixels and for tinted ones (functions of their own: a lambda would not be
+// compiled for the wider instructions).
+struct UnturnedHalves32
+{
+    const __m256i* area;
+    ZEST_UNTURNED_AVX2 __m256i operator()(__m256i s0, __m256i s1, __m256i s2, __m256i s3, __m256i d) const
+    {
+        return UnturnedHalf32(s0, s1, s2, s3, d, area);
+    }
+};
+
+// Eight white pixels over an opaque X8R8G8B8 destination, as UnturnedGroup<8, uint32_t> draws them.
+ZEST_UNTURNED_AVX2 void Unturned32Eight(uint32_t* row, const uint32_t* top, const uint32_t* bottom,
+                                        const __m256i area[4])
+{
+    Over32Eight(row, top, bottom, UnturnedHalves32{area});
 }
 
 template <typename Pixel, uint32_t Spread>
@@ -395,25 +408,21 @@ ZEST_UNTURNED_AVX2 __m256i UnturnedTintedHalf32(__m256i s0, __m256i s1, __m256i 
     return _mm256_add_epi16(part, _mm256_srli_epi16(_mm256_mullo_epi16(d, inv), 8));
 }
 
+struct UnturnedTintedHalves32
+{
+    const __m256i* area;
+    __m256i alpha, scale, blue;
+    ZEST_UNTURNED_AVX2 __m256i operator()(__m256i s0, __m256i s1, __m256i s2, __m256i s3, __m256i d) const
+    {
+        return UnturnedTintedHalf32(s0, s1, s2, s3, d, area, alpha, scale, blue);
+    }
+};
+
 // Eight tinted pixels over an opaque X8R8G8B8 destination, as UnturnedTinted32Four draws four.
 ZEST_UNTURNED_AVX2 void UnturnedTinted32Eight(uint32_t* row, const uint32_t* top, const uint32_t* bottom,
                                               const __m256i area[4], __m256i alpha, __m256i scale, __m256i blue)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top));
-    const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + 1));
-    const __m256i s2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom));
-    const __m256i s3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + 1));
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-    const __m256i lo = UnturnedTintedHalf32(_mm256_unpacklo_epi8(s0, zero), _mm256_unpacklo_epi8(s1, zero),
-                                            _mm256_unpacklo_epi8(s2, zero), _mm256_unpacklo_epi8(s3, zero),
-                                            _mm256_unpacklo_epi8(d, zero), area, alpha, scale, blue);
-    const __m256i hi = UnturnedTintedHalf32(_mm256_unpackhi_epi8(s0, zero), _mm256_unpackhi_epi8(s1, zero),
-                                            _mm256_unpackhi_epi8(s2, zero), _mm256_unpackhi_epi8(s3, zero),
-                                            _mm256_unpackhi_epi8(d, zero), area, alpha, scale, blue);
-    // Only the three colour channels are written; the top byte comes out clear.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row),
-                        _mm256_and_si256(_mm256_packus_epi16(lo, hi), _mm256_set1_epi32(0x00FFFFFF)));
+    Over32Eight(row, top, bottom, UnturnedTintedHalves32{area, alpha, scale, blue});
 }
 
 __attribute__((target("avx2"))) int UnturnedTintedAvx2(uint32_t* row, const uint32_t* top, const uint32_t* bottom,
