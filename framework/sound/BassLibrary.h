@@ -92,8 +92,8 @@ struct BASS_INSTANCE
     BASSBOOL (*BASS_ChannelGetAttributes)(DWORD handle, DWORD* freq, DWORD* volume, int* pan) = nullptr;
     QWORD (*BASS_ChannelGetPosition)(DWORD handle) = nullptr;
     int (*BASS_ErrorGetCode)() = nullptr;
-    // Our own entry, not in other builds of the library (null there): the channel's volume follows the steps until
-    // the volume attribute is set again.
+    // An optional entry (null when the loaded module lacks it): the channel's volume follows the steps until the
+    // volume attribute is set again.
     BASSBOOL (*ChannelVolumeSteps)(DWORD handle, const BassVolumeSteps* steps) = nullptr;
     // Entries looked up but never called by the music interface, by name.
     std::vector<std::string> others;

@@ -413,7 +413,10 @@ TEST_F(BassHeard, AFadeOnTheClockSoundsAsTheUpdatesSettingEachStepWould)
         for (int updates = 0; updates < 792; updates += kBatch)
         {
             if (updates == 540) music.FadeOutAll(true, 0.005);
-            if (onClock) EXPECT_TRUE(music.FadeOnClock(Platform::TimeGetTime(), 0.0, 10.0));
+            if (onClock)
+            {
+                EXPECT_TRUE(music.FadeOnClock(Platform::TimeGetTime(), 0.0, 10.0));
+            }
             for (int i = 0; i < kBatch; ++i)
             {
                 if (!onClock) music.Update();
