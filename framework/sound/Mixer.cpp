@@ -34,6 +34,62 @@ inline float Approach(float gain, float target, float delta)
     return std::max(target, gain - delta);
 }
 
+// 16-bit mono at half the output rate (22050 Hz, as every sound the game ships), gains settled, from a source
+// position on a whole or a half frame: each source frame gives one output frame as it is and one halfway to the
+// next. The very sums of the interpolating loops, whose fraction is then exactly 0 or 0.5, four frames a step.
+// Mixes from frame `first` (plus a half when `half`) while a next frame (below `limit`) is there to
+// interpolate towards, and at most `frames` output frames; returns the output frames mixed.
+int MixDoubledMono(const int16_t* src, int64_t first, bool half, int64_t limit, float gl, float gr, float* acc,
+                   int frames)
+{
+    int done = 0;
+    int64_t k = first;
+    if (half && frames > 0 && k + 1 < limit)
+    {
+        const float a = src[k], b = src[k + 1];
+        const float mid = a + (b - a) * 0.5f;
+        acc[0] += mid * gl;
+        acc[1] += mid * gr;
+        done = 1;
+        ++k;
+    }
+    const int pairs = static_cast<int>(std::clamp<int64_t>(limit - 1 - k, 0, (frames - done) / 2));
+    const int16_t* from = src + k;
+    float* to = acc + 2 * done;
+    int p = 0;
+#if defined(__SSE2__)
+    // Four source frames a step (five read): their values and the points halfway to the next, paired off into
+    // eight output frames of two sides each.
+    const __m128 gains = _mm_setr_ps(gl, gr, gl, gr), halfway = _mm_set1_ps(0.5f);
+    const auto widen = [](const int16_t* at)
+    {
+        const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+        return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(four, four), 16));
+    };
+    for (; p + 4 <= pairs; p += 4)
+    {
+        const __m128 a = widen(from + p), b = widen(from + p + 1);
+        const __m128 mid = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), halfway));
+        const __m128 low = _mm_unpacklo_ps(a, mid), high = _mm_unpackhi_ps(a, mid);
+        float* o = to + 4 * p;
+        _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_mul_ps(_mm_unpacklo_ps(low, low), gains)));
+        _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_mul_ps(_mm_unpackhi_ps(low, low), gains)));
+        _mm_storeu_ps(o + 8, _mm_add_ps(_mm_loadu_ps(o + 8), _mm_mul_ps(_mm_unpacklo_ps(high, high), gains)));
+        _mm_storeu_ps(o + 12, _mm_add_ps(_mm_loadu_ps(o + 12), _mm_mul_ps(_mm_unpackhi_ps(high, high), gains)));
+    }
+#endif
+    for (; p < pairs; ++p)
+    {
+        const float a = from[p], b = from[p + 1];
+        const float mid = a + (b - a) * 0.5f;
+        to[4 * p] += a * gl;
+        to[4 * p + 1] += a * gr;
+        to[4 * p + 2] += mid * gl;
+        to[4 * p + 3] += mid * gr;
+    }
+    return done + 2 * pairs;
+}
+
 } // namespace
 
 float PcmSample(const PcmData& pcm, int64_t frame, int channel)
@@ -498,7 +554,20 @@ bool Mixer::RenderPcm(Voice& v, float* acc, int frames)
         return true;
     }
 
-    for (int i = 0; i < frames; ++i)
+    int i = 0;
+    if (steady && pcm.channels == 1 && pcm.bits == 16 && v.mStep == kOne / 2 && (v.mPos & (kOne / 2 - 1)) == 0)
+    {
+        // Up to the last frame before the end (or the loop's end): the frames after it, and a wrap back into the
+        // loop, go through the loop below.
+        const auto* samples = reinterpret_cast<const int16_t*>(pcm.bytes.data());
+        const int64_t idx = static_cast<int64_t>(v.mPos >> 32);
+        if (idx < end)
+        {
+            i = MixDoubledMono(samples, idx, (v.mPos & (kOne - 1)) != 0, end, v.mGainL, v.mGainR, acc, frames);
+            v.mPos += static_cast<uint64_t>(i) * v.mStep;
+        }
+    }
+    for (; i < frames; ++i)
     {
         int64_t idx = static_cast<int64_t>(v.mPos >> 32);
         if (idx >= end)
@@ -548,6 +617,11 @@ bool Mixer::RenderStream(Voice& v, float* acc, int frames)
         // interpolated once for both sides.
         const float gl = v.mGainL, gr = v.mGainR;
         uint64_t pos = v.mPos;
+        if (ch == 1 && v.mStep == kOne / 2 && (frac0 & (kOne / 2 - 1)) == 0)
+        {
+            i = MixDoubledMono(src, static_cast<int64_t>(pos >> 32), frac0 != 0, have, gl, gr, acc, frames);
+            pos += static_cast<uint64_t>(i) * v.mStep;
+        }
         for (; i < frames; ++i)
         {
             const int64_t idx = static_cast<int64_t>(pos >> 32);

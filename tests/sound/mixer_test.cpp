@@ -289,3 +289,64 @@ TEST(Mixer, FeedingTopsUpPlayingStreamsAndSaysWhenTheyAreDueAgain)
     EXPECT_DOUBLE_EQ(mixer.FeedStreams(), 2.0);
     EXPECT_EQ(jingle->BufferedFrames(), 2 * 44100);
 }
+
+// A stream gives the same samples as a buffer of the same sound, block for block, at the output rate and at half
+// of it (the game's sounds): on whole frames, between two after a stretch at another rate, and back again; and the
+// first blocks are the source's frames and the points halfway between them.
+TEST(Mixer, AStreamPlaysAsTheSameSoundFromABufferAcrossBlocksAndRateChanges)
+{
+    const struct
+    {
+        int channels, rate;
+    } sources[] = {{2, 44100}, {1, 44100}, {1, 22050}};
+    for (const auto& source : sources)
+    {
+        const int channels = source.channels, rate = source.rate;
+        std::vector<int16_t> samples(static_cast<size_t>(20000) * channels);
+        for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>((i * 7919) % 50000 - 25000);
+        const std::string wav = SoundTest::Wav16(channels, rate, samples);
+        auto file = OpenMemorySoundFile(reinterpret_cast<const uint8_t*>(wav.data()), wav.size());
+        auto song = std::make_shared<Stream>(OpenWavStream(*file));
+        Mixer streamed, buffered;
+        auto fromStream = streamed.CreateVoice();
+        fromStream->SetStream(song);
+        auto fromBuffer = buffered.CreateVoice();
+        fromBuffer->SetPcm(Pcm16(channels, rate, samples));
+        for (auto* v : {fromStream.get(), fromBuffer.get()})
+        {
+            v->SetGains(0.75f, 0.5f);
+            v->Play(false);
+        }
+        song->Fill();
+        const double own = rate;
+        const struct
+        {
+            int frames;
+            double hz;
+        } blocks[] = {{1000, own}, {37, own}, {2048, own}, {501, 30000}, {999, own}, {2048, own}, {1, own}};
+        int64_t at = 0; // output frames mixed at the source's own rate from its start
+        for (const auto& block : blocks)
+        {
+            fromStream->SetFrequency(block.hz);
+            fromBuffer->SetFrequency(block.hz);
+            const auto out = Render(streamed, block.frames);
+            EXPECT_EQ(out, Render(buffered, block.frames))
+                << channels << " channels at " << rate << " Hz, " << block.frames << " frames at " << block.hz;
+            if (at < 0 || block.hz != own) at = -1;
+            for (int j = 0; at >= 0 && j < block.frames; ++j, ++at)
+                for (int side = 0; side < 2; ++side)
+                {
+                    // Frame `at` of the output lies at `at` (own rate) or `at` / 2 (half rate) in the source.
+                    const int64_t k = rate == 44100 ? at : at / 2;
+                    const bool between = rate != 44100 && at % 2 == 1;
+                    const int c = channels == 2 ? side : 0;
+                    const float a = samples[static_cast<size_t>(k * channels + c)];
+                    const float b = between ? samples[static_cast<size_t>((k + 1) * channels + c)] : a;
+                    const float value = (a + (b - a) * (between ? 0.5f : 0.0f)) * (side == 0 ? 0.75f : 0.5f);
+                    ASSERT_EQ(out[static_cast<size_t>(2 * j + side)], static_cast<int16_t>(std::lrintf(value)))
+                        << rate << " Hz, output frame " << at << " side " << side;
+                }
+        }
+        EXPECT_EQ(streamed.Underruns(), 0u);
+    }
+}

@@ -39,7 +39,10 @@ std::vector<int16_t> Render(const std::string& bytes, int frames, bool looping, 
     EXPECT_TRUE(source);
     if (!source) return {};
     source->SetLooping(looping);
-    if (order) EXPECT_TRUE(source->SeekOrder(order, 0));
+    if (order)
+    {
+        EXPECT_TRUE(source->SeekOrder(order, 0));
+    }
     std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
     int done = 0;
     while (done < frames)
@@ -349,7 +352,9 @@ TEST_P(Modules, EveryVolumeStepReachesTheMixerAtTheLibrarysScale)
         music->Update();
         Pump(kBlock);
         if (update % 50 == 0 && update < 500)
+        {
             EXPECT_NEAR(Gain(0), std::trunc(update * 0.002 * 100) / 100, 0.0101) << update;
+        }
     }
     EXPECT_FLOAT_EQ(Gain(0), 1.0f);
     music->FadeOutAll(true, 0.005);

@@ -98,7 +98,10 @@ TEST(Mp3, EveryKindOfFileDecodesToItsToneAndItsLength)
         EXPECT_NEAR(SoundTest::Frequency(middle(0), c.rate), 440.0, 1.0) << c.file;
         // (The level within 15%: the other Layer III encoder plays this tone noticeably louder.)
         EXPECT_NEAR(SoundTest::Rms(middle(0)), 16384 / std::sqrt(2.0), 1750) << c.file;
-        if (c.channels == 2) EXPECT_NEAR(SoundTest::Frequency(middle(1), c.rate), 880.0, 2.0) << c.file;
+        if (c.channels == 2)
+        {
+            EXPECT_NEAR(SoundTest::Frequency(middle(1), c.rate), 880.0, 2.0) << c.file;
+        }
     }
     // The tags are skipped, not played: the tagged file decodes to the very samples of the untagged one.
     SoundData plain, tagged;
