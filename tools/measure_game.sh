@@ -21,7 +21,8 @@
 #                       game's continue link (the title), gweled's Endless (its board), jag's New Game (its options
 #                       page), monsterz's New Game (its game-type page). The game's first click is the way to its
 #                       title, a peer's the way into a game (after the idle sample);
-#   processor and memory  over the program's whole process tree: user plus system time, the sum of the peak
+#   processor and memory  over the program's whole process tree: the scheduler's run time of its threads (user
+#                       plus system time in clock ticks when a thread ended during the sample), the sum of the peak
 #                       resident sizes (VmHWM) and of the proportional sizes (Pss) at the end.
 # Screens are watched by one small X client per run (tools/xprobe.py) that polls a pixel every 2 ms and makes the
 # clicks, not by a process per look. Every program gets the same sound setting: SDL's dummy driver (SDL still mixes
@@ -105,7 +106,7 @@ tree() {
             for (p in keep) print p
         }'
 }
-# cpu_ticks PID: user plus system time of the process tree (all threads) so far, in clock ticks.
+# cpu_ticks PID: user plus system time of the process tree (all threads, ended ones too) so far, in clock ticks.
 cpu_ticks() {
     local total=0 p
     for p in $(tree "$1"); do
@@ -113,6 +114,36 @@ cpu_ticks() {
             "/proc/$p/stat" 2>/dev/null || echo 0)))
     done
     echo "$total"
+}
+# cpu_now PID: "TICKS NS TIDS": cpu_ticks, the scheduler's run time of the tree's live threads in nanoseconds, and
+# those threads (tid list joined by commas). An idle program runs a few ticks in a sample, so ticks alone would put
+# the figure in steps of a third of its size; the run time is exact, but only for the threads alive at both ends.
+cpu_now() {
+    local ns=0 tids= p t v
+    for p in $(tree "$1"); do
+        for t in /proc/$p/task/*; do
+            read -r v _ 2>/dev/null <"$t/schedstat" || continue
+            ns=$((ns + v))
+            tids="$tids,${t##*/}"
+        done
+    done
+    echo "$(cpu_ticks "$1") $ns ${tids:-,}"
+}
+# cpu_share START END NANOSECONDS: % of one core between two cpu_now readings over that wall time: from the run
+# times when every thread alive at the start still runs at the end (a thread that ended took its time with it), else
+# from the ticks.
+cpu_share() {
+    local t0 n0 s0 t1 n1 s1 tid
+    read -r t0 n0 s0 <<<"$1"
+    read -r t1 n1 s1 <<<"$2"
+    for tid in ${s0//,/ }; do
+        case "$s1," in *",$tid,"*) ;; *)
+            awk -v a="$t0" -v b="$t1" -v t="$3" -v k="$ticks" 'BEGIN { printf "%.3f\n", (b - a) / k * 1e11 / t }'
+            return
+            ;;
+        esac
+    done
+    awk -v a="$n0" -v b="$n1" -v t="$3" 'BEGIN { printf "%.3f\n", (b - a) * 100 / t }'
 }
 # tree_memory PID KEY FILE: the sum over the process tree of one figure (kB) of /proc/PID/FILE, in MB.
 tree_memory() {
@@ -326,7 +357,7 @@ one_run() {
                 >/dev/null 2>&1 &
             perfpid=$!
         fi
-        g0=$(cpu_ticks "$gpid") x0=$(cpu_ticks "$xpid") t0=$(date +%s%N)
+        g0=$(cpu_now "$gpid") x0=$(cpu_now "$xpid") t0=$(date +%s%N)
         if [ "${2:-}" = clicking ]; then
             local left top width height cell board_var=${prog}_board
             read -r left top width height cell <<<"${!board_var}"
@@ -343,12 +374,10 @@ one_run() {
         else
             sleep "$seconds"
         fi
-        g1=$(cpu_ticks "$gpid") x1=$(cpu_ticks "$xpid") t1=$(date +%s%N)
+        g1=$(cpu_now "$gpid") x1=$(cpu_now "$xpid") t1=$(date +%s%N)
         [ -z "$perfpid" ] || wait "$perfpid"
-        awk -v a="$g0" -v b="$g1" -v t="$((t1 - t0))" -v k="$ticks" 'BEGIN { printf "%.2f\n", (b - a) / k * 1e11 / t }' \
-            >>"$results/$prog.$1_game"
-        awk -v a="$x0" -v b="$x1" -v t="$((t1 - t0))" -v k="$ticks" 'BEGIN { printf "%.2f\n", (b - a) / k * 1e11 / t }' \
-            >>"$results/$prog.$1_xserver"
+        cpu_share "$g0" "$g1" "$((t1 - t0))" >>"$results/$prog.$1_game"
+        cpu_share "$x0" "$x1" "$((t1 - t0))" >>"$results/$prog.$1_xserver"
         shot "$1"
     }
 
