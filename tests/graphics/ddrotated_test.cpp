@@ -220,7 +220,10 @@ TEST(DDRotatedTest, TintedAndAdditiveFormsOnTheUsualSurfaceMatchTheGeneralReadin
         for (size_t i = 0; i < px.size(); i += 3) px[i] &= 0x00FFFFFF; // transparent pixels
         MemoryImage source(nullptr);
         source.SetBits(px.data(), w, h);
-        if (round % 2 == 1) ASSERT_TRUE(source.ConvertToPalette());
+        if (round % 2 == 1)
+        {
+            ASSERT_TRUE(source.ConvertToPalette());
+        }
         const Color tint(int(rng() % 256), int(rng() % 256), int(rng() % 256), 1 + int(rng() % 255));
         const double angle = round % 4 == 3 ? 1.5707963267948966 : double(rng() % 628) / 100.0;
         const float x = float(rng() % 1000) / 100.0f, y = float(rng() % 800) / 100.0f;

@@ -152,7 +152,10 @@ TEST(DrawRecordTest, RepeatedIdentitiesAreMatchedOneForOneCallAfterCall)
         const std::vector<Rect> rects = DrawRecord::Changes(c.before, c.after, 4);
         for (const auto& [x, y] : c.changed) EXPECT_TRUE(Covers(rects, x, y)) << c.name << " " << x << "," << y;
         for (const auto& [x, y] : c.kept) EXPECT_FALSE(Covers(rects, x, y)) << c.name << " " << x << "," << y;
-        if (c.changed.empty()) EXPECT_TRUE(rects.empty()) << c.name;
+        if (c.changed.empty())
+        {
+            EXPECT_TRUE(rects.empty()) << c.name;
+        }
     }
 
     // Two backdrops in a row lie over no noted call: the same place and calls beneath, told apart by their order

@@ -66,8 +66,8 @@ protected:
     {
         std::vector<std::string> ids;
         for (const auto& c : DrawWidget(w))
-            for (const std::string& id : {"IMAGE_MAP", "IMAGE_MAP_BOTTOM", "IMAGE_SHOP"})
-                if (c.image == Picture(id)) ids.push_back(id + " at " + std::to_string(c.rect.mY));
+            for (const char* id : {"IMAGE_MAP", "IMAGE_MAP_BOTTOM", "IMAGE_SHOP"})
+                if (c.image == Picture(id)) ids.push_back(std::string(id) + " at " + std::to_string(c.rect.mY));
         return ids;
     }
     std::set<std::string> Freed() const { return held->freed; }

@@ -534,8 +534,13 @@ TEST(ShippedCursors, HotSpotsLieWhereThePicturesPoint)
         const auto solid = [&](int x, int y) { return (image->GetBits()[y * w + x] >> 24) >= 128; };
         EXPECT_TRUE(solid(c.hotX, c.hotY)) << c.path << ": the hot spot is on the shape";
         if (c.shape == CURSOR_HAND)
+        {
             for (int y = 0; y + 1 < c.hotY; ++y)
-                for (int x = 0; x < w; ++x) EXPECT_FALSE(solid(x, y)) << c.path << " above the fingertip at " << x;
+                for (int x = 0; x < w; ++x)
+                {
+                    EXPECT_FALSE(solid(x, y)) << c.path << " above the fingertip at " << x;
+                }
+        }
         if (c.shape == CURSOR_TEXT)
         {
             // The stem: the solid run of the row through the hot spot's column, away from the bar's ends and its
