@@ -4,8 +4,9 @@
 # idle title and in a day played by clicks, peak and proportional memory.
 # Usage: tools/measure_game.sh [--peers] [embercook] [content folder]
 #   --peers       also measures gweled and jag (installed with apt-get when missing; monsterz too when installed
-#                 or when MEASURE_PEERS names it), one program after the other in each round, under identical
-#                 steps, and prints one table of medians with each figure's ratio to the best peer.
+#                 or when MEASURE_PEERS names it), one program after the other in each round (each round
+#                 starting with the next program), under identical steps, and prints one table of medians with
+#                 each figure's ratio to the best peer.
 #   MEASURE_RUNS (3) rounds, MEASURE_SECONDS (30) seconds per sample; MEASURE_PEERS ("gweled jag") the peers.
 #   MEASURE_BEFORE="PROGRAM CONTENT" measures another build of the game in the same rounds (row "before").
 #   MEASURE_PHASES lists the game's samples (default "title played"; "level" adds the day left untouched);
@@ -408,7 +409,13 @@ programs="game${before_app:+ before} $peers"
 failures=
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for run in $(seq "$runs"); do
-    for prog in $programs; do
+    # Each round starts with the next program: whatever the first run after a pause pays (caches the runs before
+    # had warmed, the machine waking up) falls on every program in turn, not always on the game.
+    set -- $programs
+    shift $(((run - 1) % $#))
+    order="$* ${programs% "$*"}"
+    [ "$*" = "$programs" ] && order=$programs
+    for prog in $order; do
         echo "round $run of $runs: $prog (load $(cut -d' ' -f1 /proc/loadavg))"
         # A program that fails is named and left out of this round; everything else goes on.
         (one_run "$prog") || { echo "round $run: $prog failed"; failures="$failures $prog/$run"; }
