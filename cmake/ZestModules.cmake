@@ -30,9 +30,10 @@ endfunction()
 
 # zest_test_folder(<name> <folder> [SERIAL] [LIBS ...] [LABELS ...] [ALONE ...]): one test program of every *_test.cpp
 # in <folder>; each test case becomes its own ctest test. SERIAL: each of them runs with no other test beside it (a
-# test that reads its window back from the X server, where another test's window could cover it). With ZEST_UNITY_TESTS the test files are compiled a few to a
-# translation unit (the test framework's headers, the heaviest part of a test file, are read once for them); the
-# files named after ALONE keep one of their own (their file-local names clash with a neighbour's).
+# test that reads its window back from the X server, where another test's window could cover it). With
+# ZEST_UNITY_TESTS the test files are compiled a few to a translation unit (the test framework's headers, the
+# heaviest part of a test file, are read once for them); the files named after ALONE keep one of their own (their
+# file-local names clash with a neighbour's).
 option(ZEST_UNITY_TESTS "Compile the test files of a test program a few to a translation unit" OFF)
 function(zest_test_folder name folder)
     cmake_parse_arguments(ARG "SERIAL" "" "LIBS;LABELS;ALONE" ${ARGN})
@@ -42,10 +43,6 @@ function(zest_test_folder name folder)
     endif()
     if(NOT ARG_LABELS)
         set(ARG_LABELS unit)
-    endif()
-    set(serial OFF)
-    if(ARG_SERIAL)
-        set(serial ON)
     endif()
     add_executable(${name} ${sources} ${CMAKE_SOURCE_DIR}/platform/programs/LeakSuppressions.cpp)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
@@ -62,6 +59,6 @@ function(zest_test_folder name folder)
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "ZEST_VIDEO=headless" RUN_SERIAL ${serial}
+        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "ZEST_VIDEO=headless" RUN_SERIAL ${ARG_SERIAL}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()

@@ -412,9 +412,8 @@ for run in $(seq "$runs"); do
     # Each round starts with the next program: whatever the first run after a pause pays (caches the runs before
     # had warmed, the machine waking up) falls on every program in turn, not always on the game.
     set -- $programs
-    shift $(((run - 1) % $#))
-    order="$* ${programs% "$*"}"
-    [ "$*" = "$programs" ] && order=$programs
+    first=$(((run - 1) % $#))
+    order="${*:first+1} ${*:1:first}"
     for prog in $order; do
         echo "round $run of $runs: $prog (load $(cut -d' ' -f1 /proc/loadavg))"
         # A program that fails is named and left out of this round; everything else goes on.
