@@ -650,7 +650,8 @@ void ZestAppBase::SetCursorImage(int cursorId, Image* image, int hotX, int hotY)
     if (mCursorImages[cursorId] != image || mCursorHotSpots[cursorId] != Point(hotX, hotY)) FreeCustomCursor(cursorId);
     mCursorImages[cursorId] = image;
     mCursorHotSpots[cursorId] = Point(hotX, hotY);
-    ApplyCursor();
+    // With the built-in shapes showing, a new picture changes nothing on screen until the pictures are enabled.
+    if (mCustomCursorsEnabled) ApplyCursor();
 }
 
 void ZestAppBase::FreeCustomCursor(int cursorId)

@@ -26,6 +26,7 @@
 #include "platform/Debug.h"
 #include "platform/Files.h"
 #include "platform/System.h"
+#include "platform/Window.h"
 #include "widgets/Dialog.h"
 #include "widgets/WidgetDefaults.h"
 #include "widgets/WidgetManager.h"
@@ -222,10 +223,6 @@ void GameApp::Init()
     case StartUpLoad::Done:
         break;
     }
-    Image* const cursorImages[4] = {IMAGE_CUSTOM_POINTER, IMAGE_CUSTOM_HAND, IMAGE_CUSTOM_DRAGGING, IMAGE_CUSTOM_TEXT};
-    for (int i = 0; i < 4; ++i)
-        SetCursorImage(kCursorPictures[i].shape, cursorImages[i], kCursorPictures[i].hotX, kCursorPictures[i].hotY);
-    EnableCustomCursors(true);
     CreateTitleScreen();
     if (useAppMusic && mMusicInterface) music = std::make_unique<AppMusic>(*mMusicInterface);
     LoadMusicTracks();
@@ -239,6 +236,12 @@ void GameApp::Init()
     else
         titleScreen->LoadLogos();
     logosAhead.reset();
+    // Last: making the first cursor waits for the server, which is still copying the window's first picture in (tens
+    // of milliseconds on a fresh shared image); the work above runs meanwhile.
+    Image* const cursorImages[4] = {IMAGE_CUSTOM_POINTER, IMAGE_CUSTOM_HAND, IMAGE_CUSTOM_DRAGGING, IMAGE_CUSTOM_TEXT};
+    for (int i = 0; i < 4; ++i)
+        SetCursorImage(kCursorPictures[i].shape, cursorImages[i], kCursorPictures[i].hotX, kCursorPictures[i].hotY);
+    EnableCustomCursors(true);
 }
 
 void GameApp::BeforeDisplayInit()
@@ -246,10 +249,14 @@ void GameApp::BeforeDisplayInit()
     if (mStartUpLoad != StartUpLoad::Wanted || manifestReader) return;
     if (!resources && mResourceManager) resources = std::make_unique<ManagerResources>(*mResourceManager);
     if (!resources) return;
-    // Setting up the window system (its connection, the keyboard's input method, the window and its surfaces) holds
-    // this thread for tens of milliseconds. Meanwhile the manifest is read and the start-up groups' pictures decoded
-    // and fonts made on the other processors (both are memory pictures: they need nothing of the display); nothing
-    // else touches the resources until LoadWhileWindowShows joins this.
+    // The connection to the window system (its libraries, the keyboard's input method) is made first, alone: made
+    // beside the decoding it took about twice as long (the decoders slow this thread down), which held the window
+    // back by more than the decoding gained from starting early. The first query of the desktop makes it.
+    Platform::GetSystemMetrics(Platform::SM_CXFULLSCREEN);
+    // Making the window and its surfaces and showing it then hold this thread for tens of milliseconds more.
+    // Meanwhile the manifest is read and the start-up groups' pictures decoded and fonts made on the other
+    // processors (both are memory pictures: they need nothing of the display); nothing else touches the resources
+    // until LoadWhileWindowShows joins this.
     manifestReader = Platform::CreateThread(
         [this]
         {
