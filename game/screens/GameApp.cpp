@@ -236,8 +236,8 @@ void GameApp::Init()
     else
         titleScreen->LoadLogos();
     logosAhead.reset();
-    // Last: making the first cursor waits for the server, which is still copying the window's first picture in (tens
-    // of milliseconds on a fresh shared image); the work above runs meanwhile.
+    // Last: making the first cursor waits for the server, which is still copying the window's first picture in
+    // (about ten milliseconds here, on a fresh shared image); the work above runs meanwhile.
     Image* const cursorImages[4] = {IMAGE_CUSTOM_POINTER, IMAGE_CUSTOM_HAND, IMAGE_CUSTOM_DRAGGING, IMAGE_CUSTOM_TEXT};
     for (int i = 0; i < 4; ++i)
         SetCursorImage(kCursorPictures[i].shape, cursorImages[i], kCursorPictures[i].hotX, kCursorPictures[i].hotY);
