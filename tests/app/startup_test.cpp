@@ -2,6 +2,8 @@
 // single instance, demo names, the command line, the statistics lines and the fatal paths.
 #include "AppTestSupport.h"
 
+#include "graphics/MemoryImage.h"
+#include "platform/Cursors.h"
 #include "platform/MessageBox.h"
 #include "widgets/Dialog.h"
 
@@ -435,4 +437,31 @@ TEST_F(StartupTest, FatalPathsEndWithCodeOne)
     }
     RestoreHiddenModules();
     EXPECT_FALSE(std::filesystem::exists(root + "/no")) << "a folder was made for the refused recording";
+}
+
+TEST_F(StartupTest, ACursorPictureShowsOnlyWhilePicturesAreEnabled)
+{
+    TestApp app;
+    app.Init();
+    ASSERT_TRUE(app.mInitialized);
+    std::vector<uint32_t> red(8 * 8, 0xFFFF0000u);
+    MemoryImage picture(nullptr);
+    picture.SetBits(red.data(), 8, 8);
+    app.SetCursor(CURSOR_POINTER);
+    // Set while the built-in shapes show: the arrow stays until the pictures are enabled.
+    app.SetCursorImage(CURSOR_POINTER, &picture, 1, 1);
+    EXPECT_EQ(GetCursor()->kind, CursorKind::Arrow);
+    app.EnableCustomCursors(true);
+    ASSERT_EQ(GetCursor()->kind, CursorKind::Color);
+    EXPECT_EQ(GetCursor()->argb.front(), 0xFFFF0000u);
+    // Set while they are enabled: the new picture shows at once.
+    std::vector<uint32_t> blue(8 * 8, 0xFF0000FFu);
+    MemoryImage other(nullptr);
+    other.SetBits(blue.data(), 8, 8);
+    app.SetCursorImage(CURSOR_POINTER, &other, 2, 2);
+    ASSERT_EQ(GetCursor()->kind, CursorKind::Color);
+    EXPECT_EQ(GetCursor()->argb.front(), 0xFF0000FFu);
+    EXPECT_EQ(GetCursor()->hotX, 2);
+    app.EnableCustomCursors(false);
+    EXPECT_EQ(GetCursor()->kind, CursorKind::Arrow);
 }
