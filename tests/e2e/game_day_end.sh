@@ -3,13 +3,13 @@
 # running out with nothing earned, the game-over window with its two buttons, and its Map button leading back to the
 # map's shop (the chef's story is told once, on the way in). players.dat must then hold the day as lost (still day 1,
 # no money). Screenshots go to the screenshot folder.
-# The day lasts two minutes of game time, so this test runs on an X server of its own (when xvfb-run is there):
+# The day lasts two minutes of game time, so this test runs on an X server of its own (when Xvfb is there):
 # it needs no other test to stand still meanwhile.
 # Usage: game_day_end.sh <embercook> <content folder> [screenshot folder]. Exits 77 without a display or tool.
 set -u
 
-if [ -z "${EMBERCOOK_OWN_DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-    EMBERCOOK_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$@"
+if [ -z "${EMBERCOOK_OWN_DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
+    EMBERCOOK_OWN_DISPLAY=1 exec "$(dirname "$0")/../../tools/with_display.sh" 1024x768 "$0" "$@"
 fi
 
 app=$1
