@@ -19,19 +19,10 @@ for tool in Xvfb xdotool xwd montage convert; do
 done
 [ -x "$bot" ] || { echo "screen_tour: no game bot at $bot (build the game_bot target)"; exit 2; }
 
-# A private X server on a free display number.
-display=
-for _ in $(seq 20); do
-    n=$((50 + RANDOM % 400))
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    xpid=$!
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    if kill -0 "$xpid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then display=:$n; break; fi
-done
-[ -n "$display" ] || { echo "screen_tour: could not start Xvfb"; exit 2; }
-export DISPLAY=$display
-trap 'kill "$xpid" 2>/dev/null' EXIT
+# A private X server of its own, ended with the tour.
+if [ -z "${SCREEN_TOUR_DISPLAY:-}" ]; then
+    SCREEN_TOUR_DISPLAY=1 exec "$here/tools/with_display.sh" 800x600 "$0" "$@"
+fi
 
 # Three-digit numbers keep the shots in order past the hundredth; the two-digit ones of older runs go too.
 rm -f "$out"/[0-9][0-9]_*.png "$out"/[0-9][0-9][0-9]_*.png "$out/contact_sheet.jpg"
@@ -41,7 +32,7 @@ limit=${TOUR_LIMIT:-900}
 name=tour
 # shellcheck source=../tests/e2e/game_lib.sh
 source "$here/tests/e2e/game_lib.sh"
-trap 'cleanup; kill "$xpid" 2>/dev/null' EXIT
+trap cleanup EXIT
 cd "$content" || fail "no content folder at $content"
 
 start_game --tour --name Tour --pause-file "$tmp/go" --tries 8
