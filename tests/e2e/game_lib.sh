@@ -226,13 +226,13 @@ end_servers() {
     rm -rf "$server_tmp"
     cleanup
 }
+# shellcheck source=../../tools/xvfb_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/xvfb_lib.sh"
 start_own_server() {
-    rm -f "$server_tmp/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$server_tmp/display" 2>"$server_tmp/log" &
-    server=$!
-    for _ in $(seq 100); do [ -s "$server_tmp/display" ] && break; sleep 0.1; done
-    [ -s "$server_tmp/display" ] || { cat "$server_tmp/log"; fail "Xvfb did not start"; }
-    export DISPLAY=:$(head -n 1 "$server_tmp/display")
+    # (A server beaten to its number by another one starting at the same moment is started again.)
+    start_xvfb "$server_tmp" 1024x768 "$@" || fail "Xvfb did not start"
+    server=$xvfb_pid
+    export DISPLAY=:$xvfb_number
 }
 # start_manager: a small window manager (fluxbox) on the own server, into $manager; returns once it is at work.
 start_manager() {
