@@ -158,10 +158,12 @@ void WatchX11Window(unsigned long window)
     gWindow = window;
 }
 
-bool WindowDestroyedFromOutside()
+namespace
 {
-    if (gWindowGone) return true;
-    if (!IsMainThread() || !gWindowSuspect.exchange(false)) return false;
+// Asks the server whether the watched window still exists (a round trip; main thread). An error the question
+// meets is about our window, which the error handler lets pass.
+bool AskWhetherWindowGone()
+{
     void* display = gDisplay.load();
     if (!display || gWindow == 0) return false;
     using GetAttributes = Status (*)(void*, unsigned long, XWindowAttributes*);
@@ -169,6 +171,21 @@ bool WindowDestroyedFromOutside()
     XWindowAttributes attributes;
     if (get && get(display, gWindow, &attributes) == 0) gWindowGone = true;
     return gWindowGone;
+}
+} // namespace
+
+bool WindowDestroyedFromOutside()
+{
+    if (gWindowGone) return true;
+    if (!IsMainThread() || !gWindowSuspect.exchange(false)) return false;
+    return AskWhetherWindowGone();
+}
+
+bool X11WindowGone(unsigned long window)
+{
+    if (window == 0 || window != gWindow.load()) return false;
+    if (gWindowGone) return true;
+    return IsMainThread() && AskWhetherWindowGone();
 }
 
 void WatchX11Display(void* display)

@@ -6,8 +6,17 @@
 #include "platform/Unicode.h"
 
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <new>
+
+#include "platform/Messages.h"
 
 namespace Platform
 {
@@ -16,6 +25,45 @@ namespace
 
 std::mutex gMutex;
 MessageBoxRecorder* gRecorder = nullptr;
+
+// A box open is no reason to ignore a close signal (a session manager's, a timeout's). SDL shows its box in a child
+// process of ours and waits for that child to end, taking no signal meanwhile: ending the child is the only way
+// back. The child writes its id into a page it shares with us as it starts; the signal handler marks the box as
+// ending and ends the child it finds there, and a child that starts after the mark ends itself at once (each side
+// writes before it reads, so one of them sees the other).
+struct SharedBox
+{
+    std::atomic<pid_t> child{0};
+    std::atomic<bool> showing{false};
+    std::atomic<bool> ending{false};
+};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "a signal handler and another process share these");
+std::atomic<SharedBox*> gSharedBox{nullptr};
+// Set on the thread that is in SDL's call, so a fork made elsewhere meanwhile is not taken for the box's.
+thread_local bool tInBoxCall = false;
+
+void OnForkInChild()
+{
+    SharedBox* box = gSharedBox.load();
+    if (!tInBoxCall || !box) return;
+    box->child.store(::getpid());
+    if (box->ending.load()) ::_exit(1);
+}
+
+SharedBox* TheSharedBox()
+{
+    static SharedBox* const box = []() -> SharedBox*
+    {
+        void* page = ::mmap(nullptr, sizeof(SharedBox), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) return nullptr;
+        auto* made = new (page) SharedBox;
+        if (::pthread_atfork(nullptr, nullptr, &OnForkInChild) != 0) return nullptr;
+        gSharedBox.store(made);
+        return made;
+    }();
+    return box;
+}
 
 uint32_t Buttons(uint32_t type)
 {
@@ -77,8 +125,31 @@ int ShowWithSdl(const std::string& text, const std::string& caption, uint32_t ty
     data.message = text.c_str();
     data.numbuttons = count;
     data.buttons = buttons;
+    SharedBox* box = TheSharedBox();
+    if (box)
+    {
+        box->child.store(0);
+        box->ending.store(false);
+        box->showing.store(true);
+    }
+    // A close signal that came before the box was marked as showing is still pending: the box is not shown.
     int chosen = -1;
-    if (SDL_ShowMessageBox(&data, &chosen) != 0) return -1;
+    int shown = -1;
+    if (!CloseSignalPending())
+    {
+        tInBoxCall = true;
+        shown = SDL_ShowMessageBox(&data, &chosen);
+        tInBoxCall = false;
+    }
+    bool ended = false;
+    if (box)
+    {
+        box->showing.store(false);
+        box->child.store(0);
+        ended = box->ending.load();
+    }
+    // Ended by a signal: as when no box could be shown, the answer nobody gave.
+    if (shown != 0 || ended) return -1;
     return chosen < 0 ? escapeAnswer : chosen; // closed without a button: as Escape
 }
 
@@ -125,6 +196,16 @@ int MessageBox(void*, const std::string& text, const std::string& caption, uint3
     }
     PrintLine(text, caption);
     return DefaultMessageBoxAnswer(type);
+}
+
+void EndMessageBoxForSignal()
+{
+    SharedBox* box = gSharedBox.load();
+    if (!box || !box->showing.load()) return;
+    box->ending.store(true);
+    // Never 0 or less: kill() would then reach the whole process group.
+    const pid_t child = box->child.load();
+    if (child > 0) ::kill(child, SIGKILL);
 }
 
 int MessageBox(void* owner, const std::wstring& text, const std::wstring& caption, uint32_t type)

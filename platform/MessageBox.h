@@ -2,11 +2,11 @@
 //
 // Implements: a box with a text, a caption, OK / OK-Cancel / Yes-No buttons and an icon, shown through SDL2 on the
 // main thread when a display exists and someone can answer (not headless, not a CI run). Otherwise (no display,
-// headless, CI, another thread, or SDL failing) the box becomes one line on standard error and returns its default
-// answer at once: the first button, or the second with MB_DEFBUTTON2. A box with MB_ICONERROR is that line on
-// standard error in every case, shown or not. A recorder for tests takes the calls and gives
-// scripted answers. Leaves out: owner windows (the box has none until the window layer exists), other button sets
-// (shown as OK), help buttons, moving a box requested by another thread over to the main thread.
+// headless, CI, another thread, SDL failing, or a close signal) the box becomes one line on standard error and
+// returns its default answer at once: the first button, or the second with MB_DEFBUTTON2. A box with MB_ICONERROR is
+// that line on standard error in every case, shown or not. A recorder for tests takes the calls and gives scripted
+// answers. Leaves out: owner windows (the box has none until the window layer exists), other button sets (shown as OK),
+// help buttons, moving a box requested by another thread over to the main thread.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,11 @@ int MessageBox(void* owner, const std::wstring& text, const std::wstring& captio
 
 // The answer a box of this type gives when nobody can answer it.
 int DefaultMessageBoxAnswer(uint32_t type);
+
+// Called by the close and hang-up signal handlers (async-signal-safe): a box being shown ends at once, and the call
+// that shows it returns the default answer, as when nobody can answer it. A signal still pending when a box is
+// asked for keeps it from being shown.
+void EndMessageBoxForSignal();
 
 struct MessageBoxCall
 {

@@ -14,6 +14,7 @@
 #include "platform/Cursors.h"
 #include "platform/Desktop.h"
 #include "platform/Instance.h"
+#include "platform/MessageBox.h"
 #include "platform/Messages.h"
 #include "platform/Surfaces.h"
 #include "platform/SurfacesInternal.h"
@@ -106,11 +107,14 @@ extern "C" void OnCloseSignal(int sig)
         std::signal(sig, SIG_DFL);
         std::raise(sig);
     }
+    // A box being shown holds the main thread: it ends, and the program goes on as after its default button.
+    EndMessageBoxForSignal();
 }
 
 extern "C" void OnHangupSignal(int)
 {
     gEndSessionSignal.store(true);
+    EndMessageBoxForSignal();
 }
 
 WindowRecord* Find(HWND window)
@@ -947,6 +951,11 @@ void InstallCloseSignals()
     action.sa_handler = OnHangupSignal;
     sigaction(SIGHUP, &action, &gOldHup);
     gSignalsInstalled = true;
+}
+
+bool CloseSignalPending()
+{
+    return gCloseSignal.load() || gEndSessionSignal.load();
 }
 
 namespace

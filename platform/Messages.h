@@ -352,6 +352,8 @@ HWND WindowFromPoint(POINT point);
 // WM_ENDSESSION to the first window that is not a pure message target (else the first window). CreateWindowEx
 // installs them; calling again is harmless.
 void InstallCloseSignals();
+// Whether such a signal came and the pump has not taken it yet.
+bool CloseSignalPending();
 
 // ---- Headless backend controls (no OS is read; tests drive it) --------------------------------------------------
 

@@ -170,6 +170,9 @@ void WatchDisplaySocket(int socket);
 // the event pump turns it into a close request.
 void WatchX11Window(unsigned long window);
 bool WindowDestroyedFromOutside();
+// Whether that window (an X id) is the watched one and no longer exists: known already, or asked of the server
+// now (main thread; a round trip). False for any other window.
+bool X11WindowGone(unsigned long window);
 // Whether the watched connection is known to be gone.
 bool DisplayConnectionGone();
 // Ends the program as a lost display does when the watched connection is gone (main thread); returns otherwise.

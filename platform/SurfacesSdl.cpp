@@ -156,6 +156,17 @@ void WatchNativeWindow(SDL_Window* native)
     WatchX11Window(wm.info.x11.window);
 }
 
+// Whether the X window behind an SDL window was destroyed from outside (a forced close). SDL's X driver waits for
+// the server's notice that a window it shows or hides was mapped or unmapped, and for a window that no longer
+// exists that notice never comes: the program would hang there for good, on its way out.
+bool NativeWindowGone(SDL_Window* native)
+{
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (!SDL_GetWindowWMInfo(native, &wm) || wm.subsystem != SDL_SYSWM_X11) return false;
+    return X11WindowGone(wm.info.x11.window);
+}
+
 // Whether a window manager looks after the window's screen: one that follows the desktop conventions names its
 // check window on the root window. Without one nobody acts on a full-screen request, and SDL's X driver then waits
 // 100 ms for a change that never comes each time the window is shown or its state changes.
@@ -433,7 +444,9 @@ void SdlDestroyWindow(Window& window)
         if (p->renderer) SDL_DestroyRenderer(static_cast<SDL_Renderer*>(p->renderer));
         p->texture = p->renderer = nullptr;
     }
-    if (SDL_Window* native = NativeOf(window)) SDL_DestroyWindow(native);
+    // A window destroyed from outside is left to SDL as it is: SDL would hide it first, and wait for ever. Its X
+    // window is gone already; what SDL keeps of it goes with the process.
+    if (SDL_Window* native = NativeOf(window); native && !NativeWindowGone(native)) SDL_DestroyWindow(native);
     WindowAccess::Native(window) = nullptr;
     if (gLastWindow == &window) gLastWindow = nullptr;
 }
@@ -441,7 +454,8 @@ void SdlDestroyWindow(Window& window)
 void SdlApplyWindow(Window& window)
 {
     SDL_Window* native = NativeOf(window);
-    if (!native) return;
+    // Nothing can be shown, hidden or resized of a window destroyed from outside (a close is on its way).
+    if (!native || NativeWindowGone(native)) return;
     const DesktopInfo desktop = SdlQueryDesktop();
     // The logical client area must lie on the virtual desktop, or the primary's clipper would cut it.
     int& x = WindowAccess::X(window);

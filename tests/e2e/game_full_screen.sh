@@ -43,21 +43,7 @@ for setup in "software none gl" "accelerated none gl" "accelerated none no-gl" "
     [ "$gl" = no-gl ] && server_options=(-extension GLX)
     start_own_server "${server_options[@]}"
     export ZEST_RENDERER=$renderer
-    if [ "$manager_name" = fluxbox ]; then
-        # The manager sets its wallpaper through a helper it starts at a moment of its own; on a machine without an
-        # image viewer the helper puts a message window over the screen, sometimes over the game's first pictures.
-        # A helper that does nothing stands in its place: the test is about the game's window, not the wallpaper.
-        mkdir -p "$tmp/manager-bin"
-        printf '#!/bin/sh\nexit 0\n' >"$tmp/manager-bin/fbsetbg"
-        chmod +x "$tmp/manager-bin/fbsetbg"
-        PATH="$tmp/manager-bin:$PATH" fluxbox >"$server_tmp/manager.log" 2>&1 &
-        manager=$!
-        # The manager is at work once it has named itself on the root window.
-        for _ in $(seq $((limit * 10))); do
-            timeout 10 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-            sleep 0.1
-        done
-    fi
+    [ "$manager_name" = fluxbox ] && start_manager
     rm -rf "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
     : >"$tmp/err.txt"
 
@@ -72,10 +58,6 @@ for setup in "software none gl" "accelerated none gl" "accelerated none no-gl" "
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     pid=
-    [ -n "$manager" ] && { kill -9 "$manager" 2>/dev/null; wait "$manager" 2>/dev/null; }
-    manager=
-    kill -9 "$server" 2>/dev/null
-    wait "$server" 2>/dev/null
-    server=
+    end_own_server
 done
 echo "PASSED"

@@ -226,11 +226,38 @@ end_servers() {
     rm -rf "$server_tmp"
     cleanup
 }
+# shellcheck source=../../tools/xvfb_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/xvfb_lib.sh"
 start_own_server() {
-    rm -f "$server_tmp/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$server_tmp/display" 2>"$server_tmp/log" &
-    server=$!
-    for _ in $(seq 100); do [ -s "$server_tmp/display" ] && break; sleep 0.1; done
-    [ -s "$server_tmp/display" ] || { cat "$server_tmp/log"; fail "Xvfb did not start"; }
-    export DISPLAY=:$(head -n 1 "$server_tmp/display")
+    # (A server beaten to its number by another one starting at the same moment is started again.)
+    start_xvfb "$server_tmp" 1024x768 "$@" || fail "Xvfb did not start"
+    server=$xvfb_pid
+    export DISPLAY=:$xvfb_number
+}
+# start_manager: a small window manager (fluxbox) on the own server, into $manager; returns once it is at work.
+start_manager() {
+    # The manager sets its wallpaper through a helper it starts at a moment of its own; on a machine without an
+    # image viewer the helper puts a message window over the screen, sometimes over the game's first pictures.
+    # A helper that does nothing stands in its place: the tests are about the game's window, not the wallpaper.
+    mkdir -p "$tmp/manager-bin"
+    printf '#!/bin/sh\nexit 0\n' >"$tmp/manager-bin/fbsetbg"
+    chmod +x "$tmp/manager-bin/fbsetbg"
+    PATH="$tmp/manager-bin:$PATH" fluxbox >"$server_tmp/manager.log" 2>&1 &
+    manager=$!
+    # The manager is at work once it has named itself on the root window.
+    for _ in $(seq $((limit * 10))); do
+        timeout 10 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        kill -0 "$manager" 2>/dev/null || break
+        sleep 0.1
+    done
+    cat "$server_tmp/manager.log"
+    fail "the window manager did not start"
+}
+# end_own_server: the manager and the server of the case just run go, before the next case starts its own.
+end_own_server() {
+    [ -n "$manager" ] && { kill -9 "$manager" 2>/dev/null; wait "$manager" 2>/dev/null; }
+    manager=
+    kill -9 "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    server=
 }

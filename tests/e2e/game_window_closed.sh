@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The real game's window destroyed from outside (a window manager's or a tool's forced close, here xdotool's
-# windowclose): the game leaves as after a close request, with exit code 0, its settings saved, the demo it records
-# written and its instance lock let go of (the runtime folder is empty), under both ways of presenting.
-# Usage: game_window_closed.sh <embercook> <content folder>. Exits 77 without Xvfb or the window tools.
+# windowclose): the game leaves as after a close request, with exit code 0, its settings saved (the screen mode it
+# ran in among them), the demo it records written and its instance lock let go of (the runtime folder is empty);
+# windowed, full screen from the start and switched to with Alt+Enter, on a bare server and under a small window
+# manager (fluxbox), under both ways of presenting.
+# Usage: game_window_closed.sh <embercook> <content folder>. Exits 77 without Xvfb, the window tools or fluxbox.
 set -u
 
 app=$1
@@ -11,37 +13,59 @@ shots=
 limit=60
 name=window-closed
 command -v Xvfb >/dev/null 2>&1 || { echo "SKIPPED: Xvfb is not installed"; exit 77; }
+command -v fluxbox >/dev/null 2>&1 || { echo "SKIPPED: fluxbox is not installed"; exit 77; }
 
 # shellcheck source=game_lib.sh
 DISPLAY=${DISPLAY:-:0} . "$(dirname "$0")/game_lib.sh" # (its own display is set below)
 own_servers
 cd "$content" || fail "cannot enter $content"
 
-for renderer in software accelerated; do
+# The settings folder under $XDG_CONFIG_HOME, and the screen mode each case starts in (0 windowed, 1 full screen).
+settings_dir=Quillbrook/CookEmber
+write_screen_mode() {
+    mkdir -p "$XDG_CONFIG_HOME/$settings_dir"
+    printf '["SOFTWARE\\\\Quillbrook\\\\CookEmber"]\n"ScreenMode" = int:%s\n\n# End of the settings.\n' "$1" \
+        >"$XDG_CONFIG_HOME/$settings_dir/settings.ini"
+}
+
+for setup in "windowed none software" "windowed none accelerated" "full none software" "full none accelerated" \
+        "windowed fluxbox software" "windowed fluxbox accelerated" "full fluxbox software" "full fluxbox accelerated" \
+        "switched fluxbox software" "switched fluxbox accelerated"; do
+    read -r mode manager_name renderer <<<"$setup"
+    case="$mode, window manager: $manager_name, $renderer"
     start_own_server
+    [ "$manager_name" = fluxbox ] && start_manager
     export ZEST_RENDERER=$renderer
-    rm -rf "$XDG_CONFIG_HOME"
+    rm -rf "$XDG_CONFIG_HOME" "$tmp/game.dmo"
+    screen_mode=1
+    [ "$mode" = full ] || screen_mode=0
+    write_screen_mode "$screen_mode"
     : >"$tmp/err.txt"
 
-    start_game -record "-demofile=$tmp/$renderer.dmo"
-    x windowclose "$wid" || fail "$renderer: xdotool could not destroy the window"
+    start_game -record "-demofile=$tmp/game.dmo"
+    if [ "$mode" = full ]; then until_size 1024 768; else until_size 800 600; fi
+    if [ "$mode" = switched ]; then
+        key alt+Return
+        until_size 1024 768
+        screen_mode=1
+    fi
+    x windowclose "$wid" || fail "$case: xdotool could not destroy the window"
     closed=$(date +%s%N)
     # A present or an event names the window within a second; the close then runs as any other.
     for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-    kill -0 "$pid" 2>/dev/null && { stall_report; fail "$renderer: still running 10 s after its window was destroyed"; }
+    kill -0 "$pid" 2>/dev/null && { stall_report; fail "$case: still running 10 s after its window was destroyed"; }
     wait "$pid"
     code=$?
     pid=
-    echo "$renderer: ended $(( ($(date +%s%N) - closed) / 1000000 )) ms after its window was destroyed, exit code $code"
-    [ "$code" -eq 0 ] || { cat "$tmp/err.txt"; fail "$renderer: exit code $code after its window was destroyed"; }
-    ! grep -q "X Error" "$tmp/err.txt" || { cat "$tmp/err.txt"; fail "$renderer: an X error was reported"; }
-    grep -q '"InProgress" = int:0' "$XDG_CONFIG_HOME"/*/*/settings.ini 2>/dev/null ||
-        fail "$renderer: the settings were not saved"
-    [ -s "$tmp/$renderer.dmo" ] || fail "$renderer: the demo being recorded was not saved"
+    echo "$case: ended $(( ($(date +%s%N) - closed) / 1000000 )) ms after its window was destroyed, exit code $code"
+    [ "$code" -eq 0 ] || { cat "$tmp/err.txt"; fail "$case: exit code $code after its window was destroyed"; }
+    ! grep -q "X Error" "$tmp/err.txt" || { cat "$tmp/err.txt"; fail "$case: an X error was reported"; }
+    settings=$XDG_CONFIG_HOME/$settings_dir/settings.ini
+    grep -q '"InProgress" = int:0' "$settings" 2>/dev/null || fail "$case: the settings were not saved"
+    grep -q "\"ScreenMode\" = int:$screen_mode" "$settings" || fail "$case: the screen mode was not kept"
+    [ -s "$tmp/game.dmo" ] || fail "$case: the demo being recorded was not saved"
     [ -z "$(find "$XDG_RUNTIME_DIR" -type f)" ] ||
-        fail "$renderer: left behind in the runtime folder: $(find "$XDG_RUNTIME_DIR" -type f)"
-    kill -9 "$server" 2>/dev/null
-    wait "$server" 2>/dev/null
-    server=
+        fail "$case: left behind in the runtime folder: $(find "$XDG_RUNTIME_DIR" -type f)"
+    end_own_server
 done
 echo "PASSED"
