@@ -179,59 +179,91 @@ void ZestAppBase::ParseCommandLine(const std::vector<std::string>& args)
         const std::string name = eq == std::string::npos ? arg : arg.substr(0, eq);
         const std::string value = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
         if (ApplyCommandLineParam(name, value)) continue;
-        // Asking for help is answered on standard output; anything unknown is a usage error, told on standard
-        // error with the same text, so that scripts can tell the two apart by the exit code.
+        // Asking for help or the version is answered on standard output; anything unknown is a usage error, told
+        // on standard error with the usage, so that scripts can tell the two apart by the exit code.
         const std::string key = StringToLower(name);
         if (key == "--help" || key == "-help" || key == "-h" || key == "-?")
         {
             std::fputs(CommandLineUsage().c_str(), stdout);
             DoExit(0);
         }
-        const std::string program = mProgramName.empty() ? mProductName : mProgramName;
-        std::fprintf(stderr, "%s: unknown switch: %s\n", program.c_str(), arg.c_str());
+        if (key == "--version")
+        {
+            std::printf("%s %s\n", CommandLineProgram().c_str(), GetProductVersion().c_str());
+            DoExit(0);
+        }
+        std::fprintf(stderr, "%s: Invalid command line parameter: %s\n", CommandLineProgram().c_str(), arg.c_str());
         std::fputs(CommandLineUsage().c_str(), stderr);
         DoExit(2);
     }
 }
 
+std::string ZestAppBase::CommandLineProgram() const
+{
+    return mProgramName.empty() ? mProductName : mProgramName;
+}
+
+void ZestAppBase::RefuseCommandLineValue(const std::string& name, const std::string& value, const std::string& wanted)
+{
+    // A switch the program knows, given a value it cannot use: said as such, not as an unknown switch, and not
+    // taken as something else (a negative demo number, "no" for yes).
+    std::fprintf(stderr, "%s: invalid value for %s: \"%s\" (%s)\n", CommandLineProgram().c_str(), name.c_str(),
+                 value.c_str(), wanted.c_str());
+    std::fputs(CommandLineUsage().c_str(), stderr);
+    DoExit(2);
+}
+
 std::string ZestAppBase::CommandLineUsage() const
 {
-    const std::string program = mProgramName.empty() ? mProductName : mProgramName;
-    return "Usage: " + program +
+    return "Usage: " + CommandLineProgram() +
            " [switch ...]\n"
            "  -play              play the demo file back\n"
            "  -record            record a demo file while playing\n"
-           "  -demofile=FILE     the demo file to play back or record\n"
-           "  -playnum=N         play back the demo N.dmo\n"
-           "  -recnum=N          record the demo N.dmo\n"
+           "  -demofile=FILE     the demo file to play back or record (a name without a folder is in the\n"
+           "                     player's data folder)\n"
+           "  -playnum=N         play back the demo N.dmo (N a whole number, 0 or more)\n"
+           "  -recnum=N          record the demo N.dmo (N a whole number, 0 or more)\n"
            "  -changedir=DIR     start in the folder DIR\n"
            "  -debugoutput       write debugging messages to standard error\n"
            "  -screensaver       run as a screen saver\n"
            "  -crash             crash at once, to try the crash report\n"
-           "  --help             show this text\n";
+           "  --help             show this text\n"
+           "  --version          show the program's name and version\n";
 }
 
 bool ZestAppBase::ApplyCommandLineParam(const std::string& name, const std::string& value)
 {
     const std::string key = StringToLower(name);
-    int number = 0;
+    const bool flag =
+        key == "-play" || key == "-record" || key == "-debugoutput" || key == "-screensaver" || key == "-crash";
+    const bool number = key == "-recnum" || key == "-playnum";
+    const bool text = key == "-demofile" || key == "-changedir";
+    if (!flag && !number && !text) return false;
+    // Only decimal digits: ParseInt would take a sign and hexadecimal too, and a demo is never called -5.dmo.
+    int demo = 0;
+    if (number &&
+        (value.empty() || value.find_first_not_of("0123456789") != std::string::npos || !ParseInt(value, demo)))
+        RefuseCommandLineValue(name, value, "a whole number, 0 or more");
+    if (text && value.empty()) RefuseCommandLineValue(name, value, key == "-demofile" ? "a file name" : "a folder");
+    if (flag && !value.empty()) RefuseCommandLineValue(name, value, "this switch takes no value");
+
     if (key == "-play")
         mPlayingDemo = true;
     else if (key == "-record")
         mRecording = true;
-    else if (key == "-demofile" && !value.empty())
+    else if (key == "-demofile")
         mDemoFileName = value;
-    else if (key == "-recnum" && ParseInt(value, number))
+    else if (key == "-recnum")
     {
         mRecording = true;
-        mDemoFileName = FormatString("%d.dmo", number);
+        mDemoFileName = FormatString("%d.dmo", demo);
     }
-    else if (key == "-playnum" && ParseInt(value, number))
+    else if (key == "-playnum")
     {
         mPlayingDemo = true;
-        mDemoFileName = FormatString("%d.dmo", number);
+        mDemoFileName = FormatString("%d.dmo", demo);
     }
-    else if (key == "-changedir" && !value.empty())
+    else if (key == "-changedir")
         mChangeDirTo = value;
     else if (key == "-debugoutput")
         SetDebugOutputEnabled(true);
@@ -239,8 +271,6 @@ bool ZestAppBase::ApplyCommandLineParam(const std::string& name, const std::stri
         mIsScreenSaver = true;
     else if (key == "-crash")
         Platform::CrashNow();
-    else
-        return false;
     if (mPlayingDemo) mRecording = false;
     return true;
 }
@@ -293,6 +323,7 @@ void ZestAppBase::Init()
     ReadFromRegistry();
 
     OsVersionInfo version;
+    bool playerFolder = false;
     if (GetVersionEx(&version) && version.majorVersion >= 6)
     {
         ModuleHandle shell = LoadLibrary("shell32.dll");
@@ -311,13 +342,16 @@ void ZestAppBase::Init()
                 mDataFolderName.empty() ? folderName(mCompanyName) + "/" + folderName(mProductName) : mDataFolderName;
             std::string folder = RemoveTrailingSlash(path) + "/" + below;
             SetAppDataFolder(folder);
-            mDemoFileName = PrefixDemoName(mDemoFileName, GetAppDataFolder());
+            playerFolder = true;
         }
         if (shell) FreeLibrary(shell);
     }
 
     InstallCrashCatcher();
     if (!mSkipCommandLine) ParseCommandLine(mCommandLine);
+    // After the command line: a demo named there (-demofile, -recnum, -playnum) belongs with the player's files
+    // as much as the default one, never in the folder the game happens to run in (the installed game's data).
+    if (playerFolder) mDemoFileName = PrefixDemoName(mDemoFileName, GetAppDataFolder());
     if (mIsScreenSaver) mSingleInstance = false;
     RemoveInterruptedSaves();
 

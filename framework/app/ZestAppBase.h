@@ -120,10 +120,16 @@ public:
     virtual void ParseCommandLine(const std::vector<std::string>& args);
     virtual void ParseCommandLineString(const std::string& line);
     // False for an unknown parameter: ParseCommandLine then prints the usage and ends the program with code 2
-    // (code 0 when the parameter asked for help).
+    // (code 0 when the parameter asked for help or the version). A known one with a value it cannot take ends the
+    // program with code 2 here, through RefuseCommandLineValue.
     virtual bool ApplyCommandLineParam(const std::string& name, const std::string& value);
     // The usage text: how to start the program and the switches it takes, one a line.
     virtual std::string CommandLineUsage() const;
+    // The program's name as the usage and the version name it: as it was started, else the product's.
+    std::string CommandLineProgram() const;
+    // Names the switch, the value and what it wants on standard error, with the usage, and ends with code 2.
+    [[noreturn]] void RefuseCommandLineValue(const std::string& name, const std::string& value,
+                                             const std::string& wanted);
 
     // ---- strings ----
     std::wstring GetString(const std::string& id, const std::wstring& defaultText) const;

@@ -102,7 +102,7 @@ struct BASS_INSTANCE
 };
 
 // Counts one more user; the first loads the library and looks up every entry. A missing library or a missing
-// required entry ends the program with a message box (exit code 0).
+// required entry ends the program with a message box and exit code 1 (a failure, to whatever started it).
 BASS_INSTANCE* LoadBassDLL();
 void FreeBassDLL();
 int BassUserCount();

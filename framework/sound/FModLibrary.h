@@ -74,7 +74,7 @@ struct FMOD_INSTANCE
 };
 
 // Counts one more user; the first loads the library and looks up every entry, and a missing library or entry
-// ends the program with a message box (exit code 0).
+// ends the program with a message box and exit code 1 (a failure, to whatever started it).
 FMOD_INSTANCE* LoadFModDLL();
 // Counts one user less; the last frees the library.
 void FreeFModDLL();

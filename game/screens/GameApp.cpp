@@ -87,7 +87,7 @@ GameApp::GameApp()
     mProductName = "Ember Cook";
     mTitle = "Ember Cook";
     mCompanyName = "Quillbrook";
-    mProductVersion = "1.0";
+    mProductVersion = EMBERCOOK_VERSION;
     mRegKey = "Quillbrook\\CookEmber";
     // Players, high scores, saves and the framework's own files share the settings' folder name.
     mDataFolderName = kDataFolderName;
@@ -207,7 +207,6 @@ void GameApp::Init()
     mStartUpLoad = StartUpLoad::Wanted;
     ZestAppBase::Init();
     if (mShutdown) return;
-    lngTable = std::make_unique<LngTable>();
     switch (mStartUpLoad)
     {
     case StartUpLoad::NotWanted:
@@ -223,6 +222,9 @@ void GameApp::Init()
     case StartUpLoad::Done:
         break;
     }
+    // The texts are read from the data once it is known to be there: without it their file is missing too, and
+    // saying so first would bury the one message that matters (what is wrong with main.pak).
+    lngTable = std::make_unique<LngTable>();
     CreateTitleScreen();
     if (useAppMusic && mMusicInterface) music = std::make_unique<AppMusic>(*mMusicInterface);
     LoadMusicTracks();

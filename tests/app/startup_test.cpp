@@ -342,28 +342,42 @@ TEST_F(StartupTest, DialogBookkeeping)
     app.ProcessDeferredDeletes();
 }
 
-TEST_F(StartupTest, HelpPrintsTheUsageAndUnknownSwitchesEndWithCodeTwo)
+TEST_F(StartupTest, HelpAndVersionEndWithCodeZeroUnknownSwitchesAndBadValuesWithCodeTwo)
 {
     struct Case
     {
         std::vector<std::string> commandLine;
         int code;
         bool onStdout;
+        bool usage;
         const char* mentions;
     };
     const Case cases[] = {
-        {{"--help"}, 0, true, "--help"},
-        {{"-h"}, 0, true, "-demofile=FILE"},
-        {{"-bogus=1"}, 2, false, "unknown switch: -bogus=1"},
-        {{"-play", "--frobnicate"}, 2, false, "unknown switch: --frobnicate"},
+        {{"--help"}, 0, true, true, "--help"},
+        {{"-h"}, 0, true, true, "-demofile=FILE"},
+        {{"--version"}, 0, true, false, "embercook 2.5\n"},
+        {{"-bogus=1"}, 2, false, true, "Invalid command line parameter: -bogus=1"},
+        {{"-play", "--frobnicate"}, 2, false, true, "Invalid command line parameter: --frobnicate"},
+        // A switch the program knows with a value it cannot take: named with the value, never taken as another.
+        {{"-playnum=abc"}, 2, false, true, "invalid value for -playnum: \"abc\""},
+        {{"-recnum=-5"}, 2, false, true, "invalid value for -recnum: \"-5\""},
+        {{"-RecNum=0x10"}, 2, false, true, "invalid value for -RecNum: \"0x10\""},
+        {{"-playnum=99999999999"}, 2, false, true, "invalid value for -playnum: \"99999999999\""},
+        {{"-recnum="}, 2, false, true, "invalid value for -recnum: \"\""},
+        {{"-debugoutput=no"}, 2, false, true, "invalid value for -debugoutput: \"no\""},
+        {{"-play=0"}, 2, false, true, "invalid value for -play: \"0\""},
+        {{"-demofile="}, 2, false, true, "invalid value for -demofile: \"\""},
+        {{"-changedir="}, 2, false, true, "invalid value for -changedir: \"\""},
     };
     for (const Case& c : cases)
     {
         ResetWindowLayer();
+        SetDebugOutputEnabled(false);
         MessageBoxRecorder boxes;
         ExitTrap trap;
         TestApp app;
         app.mProgramName = "embercook";
+        app.mProductVersion = "2.5";
         app.mCommandLine = c.commandLine;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -380,10 +394,67 @@ TEST_F(StartupTest, HelpPrintsTheUsageAndUnknownSwitchesEndWithCodeTwo)
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(code, c.code) << c.commandLine.back();
         const std::string& text = c.onStdout ? out : err;
-        EXPECT_NE(text.find("Usage: embercook"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Usage: embercook") != std::string::npos, c.usage) << text;
         EXPECT_NE(text.find(c.mentions), std::string::npos) << text;
         EXPECT_EQ((c.onStdout ? err : out).find("Usage"), std::string::npos);
         EXPECT_TRUE(boxes.Calls().empty()) << "a usage error is told on the terminal, not in a window";
+        EXPECT_FALSE(IsDebugOutputEnabled()) << c.commandLine.back();
+    }
+}
+
+TEST_F(StartupTest, DemoNamesFromTheCommandLineAreInThePlayersDataFolder)
+{
+    // Installed, the game runs in its own data folder: a demo named on the command line must not land there (nor be
+    // refused there when the install is read-only), but beside the player's other files, as the default one does.
+    const std::string data = root + "/data/Tests/ZestTest/";
+    struct Case
+    {
+        std::vector<std::string> commandLine;
+        std::string demo;
+    };
+    const Case cases[] = {
+        {{"-record"}, data + "zestapp.dmo"},
+        {{"-recnum=5"}, data + "5.dmo"},
+        {{"-record", "-demofile=mine.dmo"}, data + "mine.dmo"},
+        {{"-demofile=sub/deeper.dmo", "-record"}, data + "sub/deeper.dmo"},
+        {{"-record", "-demofile=" + root + "/elsewhere.dmo"}, root + "/elsewhere.dmo"},
+    };
+    for (const Case& c : cases)
+    {
+        ResetWindowLayer();
+        if (c.demo.rfind(data + "sub/", 0) == 0) std::filesystem::create_directories(data + "sub");
+        TestApp app;
+        app.mCommandLine = c.commandLine;
+        app.Init();
+        ASSERT_TRUE(app.mInitialized) << c.commandLine.back();
+        EXPECT_EQ(app.mDemoFileName, c.demo);
+        ASSERT_TRUE(app.SaveDemo()) << c.demo;
+        EXPECT_TRUE(std::filesystem::is_regular_file(c.demo)) << c.demo;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(root + "/cwd")) << "a demo was written into the folder the game runs in";
+
+    // Played back by number or by name, the demo is looked for in the same place.
+    for (const std::vector<std::string>& commandLine :
+         std::vector<std::vector<std::string>>{{"-playnum=3"}, {"-play", "-demofile=3.dmo"}})
+    {
+        ResetWindowLayer();
+        WriteText(root + "/cwd/3.dmo", "not the player's demo");
+        MessageBoxRecorder boxes;
+        ExitTrap trap;
+        TestApp app;
+        app.mCommandLine = commandLine;
+        int code = -1;
+        try
+        {
+            app.Init();
+        }
+        catch (const AppExit& exit)
+        {
+            code = exit.code;
+        }
+        EXPECT_EQ(code, 1);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].text, "Demo file not found: " + data + "3.dmo");
     }
 }
 

@@ -2,7 +2,7 @@
 # The real game (headless) started beside a main.pak that is missing, empty, cut short, damaged, random, a folder, a
 # device or a pipe, and beside one whose picture of the "Game" group (loaded by the loading thread) is damaged: each
 # time the game must end within the limit with exit code 1 and say on standard error what is wrong, naming main.pak
-# and the folder for a data file it cannot use.
+# and the folder for a data file it cannot use, and no other file's absence before it.
 # Usage: game_data_damaged.sh <embercook> <main.pak>
 set -u
 
@@ -59,6 +59,8 @@ run() {
     [ "$code" -ne 137 ] || fail "$1: still running after $limit s"
     [ "$code" -eq 1 ] || { cat "$tmp/err.txt"; fail "$1: exit code $code, not 1"; }
     grep -qF "$expected" "$tmp/err.txt" || { cat "$tmp/err.txt"; fail "$1: no \"$expected\" on standard error"; }
+    # Only what is wrong: the texts' file is inside the data, so its absence says nothing new and comes first.
+    grep -q "Language file" "$tmp/err.txt" && { cat "$tmp/err.txt"; fail "$1: a missing language file is reported"; }
     echo "$1: ended after $ms ms with code 1: $(grep -m 1 'FATAL ERROR' "$tmp/err.txt")"
 }
 

@@ -40,6 +40,14 @@ grep -qx "Exec=embercook" "$desktop" || bad "the desktop entry does not start th
 grep -qx "Icon=$app_id" "$desktop" || bad "the desktop entry's icon is not the installed one"
 grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
     bad "the metadata does not name the desktop entry"
+# The program and the metadata tell the same version: the newest release listed is the one installed.
+mkdir -p "$root/home"
+told=$(env -u DISPLAY HOME="$root/home" XDG_CONFIG_HOME="$root/home" XDG_DATA_HOME="$root/home" \
+       XDG_CACHE_HOME="$root/home" XDG_RUNTIME_DIR="$root/home" "$program" --version) ||
+    bad "embercook --version failed"
+released=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)
+[ -n "$released" ] || bad "the metadata lists no release"
+[ "$told" = "embercook $released" ] || bad "the program says \"$told\", the metadata's release is $released"
 
 for size in 48 64 128 256; do
     icon=$prefix/share/icons/hicolor/${size}x$size/apps/$app_id.png
