@@ -407,12 +407,8 @@ void InvalidateFileNameCache(const std::string& folder)
 
 // ---- writing and reading whole files ----
 
-namespace
-{
-
-// The file a chain of symbolic links ends at (the path itself when it is no link). A link's target is replaced
-// where it lies, so the link stays a link: a save file kept in a synchronised folder and linked into the data
-// folder goes on being saved there. Empty for a chain that loops or runs too long.
+// Atomic writes go through this: a link's target is replaced where it lies, so the link stays a link and a save
+// file kept in a synchronised folder and linked into the data folder goes on being saved there.
 std::string FollowLinks(const std::string& path)
 {
     std::string current = path;
@@ -428,6 +424,9 @@ std::string FollowLinks(const std::string& path)
     }
     return std::string();
 }
+
+namespace
+{
 
 thread_local int tLastWriteError = 0;
 

@@ -70,6 +70,9 @@ void InvalidateFileNameCache(const std::string& folder);
 // own folder and the link is kept.
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size);
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+// The file a chain of symbolic links ends at (the path itself when it is no link), whether or not anything is
+// there; empty for a chain that loops or runs too long.
+std::string FollowLinks(const std::string& path);
 // Why this thread's last failed WriteFileAtomically failed, in words for a player ("the disk is full", "the
 // folder is read-only", ...).
 std::string LastWriteFailure();

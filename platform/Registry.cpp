@@ -533,7 +533,18 @@ private:
         const size_t slash = path.find_last_of('/');
         if (slash != std::string::npos && slash > 0) RemoveStaleTempFiles(path.substr(0, slash));
         ReadResult read = ReadWholeFile(path, text, kMaxFileBytes);
-        if (read == ReadResult::NotFound) return;
+        if (read == ReadResult::NotFound)
+        {
+            // A link into a folder that is not there (a synchronised folder not mounted yet) can be neither read nor
+            // saved through: it goes aside like an unreadable file, as the player file does, and saving goes on
+            // here. A link to a file not yet made in a folder that exists is saved through.
+            const std::string target = FollowLinks(path);
+            const size_t cut = target.find_last_of('/');
+            const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : target.substr(0, cut);
+            if (!target.empty() && target != path && !DirectoryExists(folder))
+                KeepAside(path, "it is a link to " + target + ", whose folder does not exist", false);
+            return;
+        }
         // Editors on some systems start a UTF-8 file with a byte-order mark; it is no part of the settings.
         if (read == ReadResult::Ok && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
         if (read == ReadResult::Error)
@@ -583,19 +594,19 @@ private:
         if (mSaveBlocked) return false;
         std::string path = File();
         size_t slash = path.find_last_of('/');
-        const bool ok = (slash == std::string::npos || slash == 0 || MakeDirectories(path.substr(0, slash))) &&
-                        WriteFileAtomically(path, Serialise(mKeys));
-        if (!ok) SayCannotSave(path);
+        const bool folder = slash == std::string::npos || slash == 0 || MakeDirectories(path.substr(0, slash));
+        const bool ok = folder && WriteFileAtomically(path, Serialise(mKeys));
+        if (!ok) SayCannotSave(path, folder ? LastWriteFailure() : "its folder cannot be made");
         return ok;
     }
 
-    // A player whose settings are not kept should hear of it once, not at every change.
-    void SayCannotSave(const std::string& path)
+    // A player whose settings are not kept should hear of it once, not at every change, and why.
+    void SayCannotSave(const std::string& path, const std::string& reason)
     {
         if (mSaidCannotSave.count(path)) return;
         mSaidCannotSave.insert(path);
-        ReportToUser("Settings cannot be saved to " + path + " (the folder is read-only or the disk is full); " +
-                     "changes last only until the program ends.");
+        ReportToUser("Settings cannot be saved to " + path + " (" + reason +
+                     "); changes last only until the program ends.");
     }
 
     std::set<std::string> mSaidCannotSave;

@@ -222,8 +222,11 @@ public:
         const int helpers = std::min(Platform::UsableCores() - 1, kMaxHelpers);
         if (helpers <= 0) return;
         std::lock_guard<std::mutex> guard(mLock);
-        for (const auto& [name, colour] : images)
+        for (const auto& image : images)
         {
+            // Named rather than bound: clang before 16 cannot capture a structured binding in a lambda.
+            const std::string& name = image.first;
+            const uint32_t colour = image.second;
             const bool known =
                 std::any_of(mEntries.begin(), mEntries.end(),
                             [&](const std::shared_ptr<Ahead>& e) { return e->name == name && e->colour == colour; });

@@ -73,24 +73,55 @@ void EncodePlayers(Buffer& buffer, int32_t currentPlayer, const PlayerList& play
     for (const auto& p : players) WriteProfileRecord(buffer, *p);
 }
 
-bool DecodePlayers(Buffer& buffer, int32_t& currentPlayer, PlayerList& players, bool* padded)
+namespace
 {
-    if (padded) *padded = false;
+
+// Whether the record starting at `from` begins as a save writes one: its name, level and money all there, a name
+// the name prompt could have taken, a level the game can be at and money it can hold. Whatever bytes follow a
+// file (random, text, another file) almost never pass; a record that does is a player even when its tail is cut.
+bool PlausibleRecordStart(const uint8_t* data, int64_t size, int64_t from)
+{
+    const auto readLong = [&](int64_t at)
+    {
+        return static_cast<int32_t>(uint32_t{data[at]} | uint32_t{data[at + 1]} << 8 | uint32_t{data[at + 2]} << 16 |
+                                    uint32_t{data[at + 3]} << 24);
+    };
+    if (size - from < 2) return false;
+    const int16_t length = static_cast<int16_t>(data[from] | data[from + 1] << 8);
+    if (length < 1 || length > kMaxPlayerNameBytes) return false;
+    // Name, level, reserved value and money.
+    const int64_t at = from + 2 + length;
+    if (size - at < 12) return false;
+    const int32_t level = readLong(at);
+    const int32_t money = readLong(at + 8);
+    return level >= 1 && level <= PlayerProfile::kNumLevels + 1 && money >= 0;
+}
+
+} // namespace
+
+bool DecodePlayers(Buffer& buffer, int32_t& currentPlayer, PlayerList& players, bool* skipped)
+{
+    if (skipped) *skipped = false;
     if (buffer.ReadLong() != kPlayersFileMagic) return false;
     const int32_t stored = buffer.ReadLong();
     int32_t current = stored == -1 ? -1 : -2;
     PlayerList read;
+    const uint8_t* data = buffer.GetDataPtr();
+    const int64_t size = buffer.GetDataLen();
     for (int32_t index = 0; !buffer.AtEnd(); ++index)
     {
         const int64_t from = buffer.GetReadBitPos() / 8;
+        const bool plausible = PlausibleRecordStart(data, size, from);
         auto p = std::make_unique<PlayerProfile>();
         ReadProfileRecord(buffer, *p);
-        const int64_t to = buffer.AtEnd() ? buffer.GetDataLen() : buffer.GetReadBitPos() / 8;
-        const uint8_t* data = buffer.GetDataPtr();
-        if (std::all_of(data + from, data + to, [](uint8_t b) { return b == 0; }))
+        if (!plausible)
         {
-            if (padded) *padded = true;
-            continue;
+            if (skipped) *skipped = true;
+            // A record of zeros only (a file padded or grown with zeros, as a cut write can leave it) is passed
+            // over. Anything else ends the players: where a next record would start cannot be known.
+            const int64_t to = buffer.AtEnd() ? size : buffer.GetReadBitPos() / 8;
+            if (std::all_of(data + from, data + to, [](uint8_t b) { return b == 0; })) continue;
+            break;
         }
         // The current player is named by its place among the players kept.
         if (index == stored) current = static_cast<int32_t>(read.size());
@@ -292,9 +323,9 @@ void ProfileStore::Load(int32_t& currentPlayer, PlayerList& players, std::string
     // A sound file holds a few players of under a kilobyte each; a longer one is read as far as that bound, its
     // players kept, and the file itself goes aside whole below.
     Buffer buffer;
-    bool padded = false;
+    bool skipped = false;
     if (!exists || !mFiles.ReadStart(path, buffer, kMaxPlayersFileBytes + 1) ||
-        !DecodePlayers(buffer, currentPlayer, players, &padded))
+        !DecodePlayers(buffer, currentPlayer, players, &skipped))
     {
         currentPlayer = -1;
         // The companion describes the same profiles; it stays with them. It goes first: should the program end
@@ -346,7 +377,7 @@ void ProfileStore::Load(int32_t& currentPlayer, PlayerList& players, std::string
         AddNotice(notice, text);
         if (!moved.empty()) Save(currentPlayer, players);
     }
-    else if (padded || !PlayersFileIsWhole(buffer))
+    else if (skipped || !PlayersFileIsWhole(buffer))
     {
         // Cut short or with bytes no save writes: the players that could be read are played on, a copy of the
         // file as it was is kept aside, and a whole file takes its place at once, so that nothing read now is

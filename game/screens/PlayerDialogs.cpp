@@ -16,6 +16,8 @@
 namespace Zest
 {
 
+static_assert(DialogWithEdit::kMaxNameChars <= kMaxPlayerNameBytes, "every name the prompt takes must load again");
+
 namespace
 {
 

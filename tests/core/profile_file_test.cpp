@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 using namespace Zest;
 
 namespace
@@ -91,7 +94,7 @@ TEST(ProfileFile, RoundTripKeepsEveryFieldAndIsStable)
 {
     PlayerList players;
     players.push_back(Everything("Ann", 1));
-    players.push_back(Everything("Bob the second", 2));
+    players.push_back(Everything("Bob the 2nd", 2));
     Buffer b;
     EncodePlayers(b, 1, players);
     Buffer ext;
@@ -110,47 +113,63 @@ TEST(ProfileFile, RoundTripKeepsEveryFieldAndIsStable)
     EXPECT_EQ(Bytes(again), Bytes(b));
 }
 
-TEST(ProfileFile, CutRecordReadsZerosThenRangesAreMended)
+TEST(ProfileFile, CutRecordReadsZerosWhenItsNameLevelAndMoneyAreThere)
 {
     PlayerList players;
     players.push_back(Everything("Ann", 1));
     players.push_back(Everything("Bob", 2));
     Buffer full;
     EncodePlayers(full, 1, players);
-    // The second record stops inside its level field.
-    const int cut = 8 + 683 + 2 + 3 + 2;
-    Buffer b;
-    b.SetData(full.GetDataPtr(), cut);
-
-    PlayerList back;
-    int32_t current = 0;
-    ASSERT_TRUE(DecodePlayers(b, current, back));
-    ASSERT_EQ(back.size(), 2u);
-    ExpectSame(*players[0], *back[0], PlayerProfile::kNumStoredLevels);
-    EXPECT_EQ(back[1]->name, "Bob");
-    EXPECT_EQ(back[1]->level, 37); // the two low bytes of 37 survived the cut
-    EXPECT_EQ(back[1]->money, 0);
-    EXPECT_FALSE(back[1]->reservedFlag);
+    const struct
+    {
+        const char* name;
+        int cut; // bytes kept
+        size_t wantPlayers;
+    } cases[] = {
+        {"the second record stops after its money", 8 + 683 + 2 + 3 + 12 + 1, 2},
+        {"the second record stops inside its level", 8 + 683 + 2 + 3 + 2, 1},
+        {"the second record stops inside its money", 8 + 683 + 2 + 3 + 10, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Buffer b;
+        b.SetData(full.GetDataPtr(), c.cut);
+        PlayerList back;
+        int32_t current = 0;
+        bool skipped = false;
+        ASSERT_TRUE(DecodePlayers(b, current, back, &skipped));
+        ASSERT_EQ(back.size(), c.wantPlayers);
+        EXPECT_EQ(skipped, c.wantPlayers == 1);
+        ExpectSame(*players[0], *back[0], PlayerProfile::kNumStoredLevels);
+        if (c.wantPlayers < 2) continue;
+        EXPECT_EQ(current, 1);
+        EXPECT_EQ(back[1]->name, "Bob");
+        EXPECT_EQ(back[1]->level, 37);
+        EXPECT_EQ(back[1]->money, players[1]->money);
+        EXPECT_FALSE(back[1]->noHints) << "read as zero";
+        EXPECT_EQ(back[1]->upgrades[0], 0);
+    }
 }
 
 TEST(ProfileFile, OutOfRangeValuesAndCurrentPlayerAreMended)
 {
     struct Case
     {
-        int32_t level, upgrade0, upgrade4, charge, current;
-        int32_t wantLevel, wantUpgrade0, wantUpgrade4, wantCharge, wantCurrent;
+        int32_t upgrade0, upgrade4, charge, current;
+        int32_t wantUpgrade0, wantUpgrade4, wantCharge, wantCurrent;
     };
     const Case cases[] = {
-        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0},       // valid values untouched
-        {71, 8, 2, 10, -1, 71, 8, 2, 10, -1}, // the top of every range is valid
-        {0, -1, 3, 11, 1, 1, 0, 2, 10, 0},    // below and above; current past the list
-        {500, 99, -4, -3, -2, 71, 8, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0},     // valid values untouched
+        {8, 2, 10, -1, 8, 2, 10, -1}, // the top of every range is valid
+        {-1, 3, 11, 1, 0, 2, 10, 0},  // below and above; current past the list
+        {99, -4, -3, -2, 8, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
         PlayerList players;
         players.push_back(std::make_unique<PlayerProfile>());
-        players[0]->level = c.level;
+        players[0]->name = "Ann";
         players[0]->upgrades[0] = c.upgrade0;
         players[0]->upgrades[4] = c.upgrade4;
         players[0]->akkumCharge = c.charge;
@@ -159,7 +178,7 @@ TEST(ProfileFile, OutOfRangeValuesAndCurrentPlayerAreMended)
         PlayerList back;
         int32_t current = 99;
         ASSERT_TRUE(DecodePlayers(b, current, back));
-        EXPECT_EQ(back[0]->level, c.wantLevel) << c.level;
+        ASSERT_EQ(back.size(), 1u);
         EXPECT_EQ(back[0]->upgrades[0], c.wantUpgrade0);
         EXPECT_EQ(back[0]->upgrades[4], c.wantUpgrade4);
         EXPECT_EQ(back[0]->akkumCharge, c.wantCharge);
@@ -171,6 +190,76 @@ TEST(ProfileFile, OutOfRangeValuesAndCurrentPlayerAreMended)
     int32_t current = 0;
     ASSERT_TRUE(DecodePlayers(headerOnly, current, none));
     EXPECT_EQ(current, -1);
+}
+
+// Only a record whose name, level and money a save could have written is a player: bytes after the last record
+// (text, random bytes) or a record no save writes make no cook, and nothing after such a record is read.
+TEST(ProfileFile, RecordsNoSaveWritesAreNoPlayers)
+{
+    const auto file = [](const std::vector<std::string>& names, const std::function<void(PlayerProfile&)>& last)
+    {
+        PlayerList players;
+        for (const std::string& name : names) players.push_back(Everything(name, 1));
+        last(*players.back());
+        Buffer b;
+        EncodePlayers(b, static_cast<int32_t>(names.size()) - 1, players);
+        return Bytes(b);
+    };
+    const auto none = [](PlayerProfile&) {};
+    std::mt19937 random(1108);
+    std::string noise(100, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    const std::string three = file({"Ann", "Bob", "Cid"}, none);
+    std::string longName = three;
+    // The name length of the third record.
+    const size_t third = 8 + 2 * 683;
+    longName[third] = static_cast<char>(30000 & 0xff);
+    longName[third + 1] = static_cast<char>(30000 >> 8);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        size_t wantPlayers;
+    } cases[] = {
+        {"100 bytes of text after one record", file({"Ann"}, none) + std::string(100, 'A'), 1},
+        {"100 random bytes after three records", three + noise, 3},
+        {"a name length of 30,000 in the third record", longName, 2},
+        {"an empty name", file({"Ann", ""}, none), 1},
+        {"a name longer than the prompt takes", file({"Ann", "Thirteen char"}, none), 1},
+        {"level 0", file({"Ann", "Bob"}, [](PlayerProfile& p) { p.level = 0; }), 1},
+        {"level 72", file({"Ann", "Bob"}, [](PlayerProfile& p) { p.level = 72; }), 1},
+        {"money below 0", file({"Ann", "Bob"}, [](PlayerProfile& p) { p.money = -102035507; }), 1},
+        {"then a sound record", file({"Ann", "Bob"}, [](PlayerProfile& p) { p.level = -1; }) + three.substr(8), 1},
+        {"the longest name, the last level, money at both ends",
+         file({"Ann", "Twelve chars", "Bob"},
+              [](PlayerProfile& p)
+              {
+                  p.level = 71;
+                  p.money = INT32_MAX;
+              }) +
+             file({"Zed"}, [](PlayerProfile& p) { p.money = 0; }).substr(8),
+         4},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Buffer b;
+        b.SetData(reinterpret_cast<const uint8_t*>(c.bytes.data()), static_cast<int>(c.bytes.size()));
+        PlayerList back;
+        int32_t current = -1;
+        bool skipped = false;
+        ASSERT_TRUE(DecodePlayers(b, current, back, &skipped));
+        ASSERT_EQ(back.size(), c.wantPlayers);
+        EXPECT_EQ(skipped, c.wantPlayers != 4);
+        for (const auto& p : back)
+        {
+            EXPECT_GE(p->name.size(), 1u);
+            EXPECT_LE(p->name.size(), 12u);
+            EXPECT_GE(p->money, 0);
+        }
+        EXPECT_GE(current, 0);
+        EXPECT_LT(current, static_cast<int32_t>(back.size()));
+    }
 }
 
 TEST(ProfileFile, CompanionAppliesOnlyToTheSameNameAtTheSamePlace)
@@ -475,6 +564,54 @@ TEST(ProfileStore, PlayersFileCutShortIsCopiedAsideAndWrittenWhole)
     EXPECT_TRUE(notice.empty()) << notice;
     ASSERT_EQ(again.size(), 2u);
     EXPECT_EQ(again[1]->dayProfits[65], saved[1]->dayProfits[65]);
+}
+
+// Bytes after the last record, or a record no save writes even where its length fits, are no cook: the file as it
+// was goes aside and a whole one without them takes its place.
+TEST(ProfileStore, RecordsNoSaveWritesGoAsideWithTheDamagedCopy)
+{
+    using Make = std::function<std::string(const std::string& one, const std::string& two)>;
+    const struct
+    {
+        const char* name;
+        Make make; // from the files of one and of two cooks
+    } cases[] = {
+        {"100 bytes of text after the last record",
+         [](const std::string& one, const std::string&) { return one + std::string(100, 'A'); }},
+        {"a whole last record at level 500",
+         [](const std::string&, const std::string& two)
+         {
+             std::string bytes = two;
+             const size_t level = 8 + 683 + 2 + 3;
+             bytes[level] = static_cast<char>(500 & 0xff);
+             bytes[level + 1] = static_cast<char>(500 >> 8);
+             return bytes;
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CoreTest::TempFolder dir;
+        DiskGameFiles files;
+        PlayerList saved;
+        saved.push_back(Everything("Ann", 1));
+        ASSERT_TRUE(ProfileStore(files, dir.Folder()).Save(0, saved));
+        const std::string one = dir.Read(kPlayersFileName);
+        saved.push_back(Everything("Bob", 2));
+        ASSERT_TRUE(ProfileStore(files, dir.Folder()).Save(0, saved));
+        const std::string mutant = c.make(one, dir.Read(kPlayersFileName));
+        dir.Write(kPlayersFileName, mutant);
+
+        PlayerList players;
+        int32_t current = -1;
+        std::string notice;
+        ProfileStore(files, dir.Folder()).Load(current, players, notice);
+        EXPECT_NE(notice.find("players.dat.damaged"), std::string::npos) << notice;
+        EXPECT_EQ(dir.Read("players.dat.damaged"), mutant);
+        ASSERT_EQ(players.size(), 1u);
+        ExpectSame(*saved[0], *players[0]);
+        EXPECT_EQ(dir.Read(kPlayersFileName), one) << "written whole, with the one cook";
+    }
 }
 
 // A sound file followed by zeros, a little or a gigabyte of them (sparse: no disk used): every player is kept, the

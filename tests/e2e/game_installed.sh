@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The game installed as a player's system installs it: `cmake --install` into a fresh prefix, the desktop entry and
-# the software-centre metadata checked by the freedesktop validators, every icon size present and square, then the
-# installed program started from an empty folder with a fresh home until its title, its music playing from the
-# installed data.
+# The game installed as a player's system installs it: the build's install script run into a fresh prefix, the
+# desktop entry and the software-centre metadata checked by the freedesktop validators, every icon size present and
+# square, the program stripped, the manual page sound and naming every switch, then the installed program started
+# from an empty folder with a fresh home until its title, its music playing from the installed data. The build
+# folder is left as it was: its install_manifest.txt records the user's own install (perhaps made by the superuser).
 # Usage: game_installed.sh <cmake> <build folder> [screenshot folder]. Exits 77 without a display or tool.
 set -u
 
@@ -15,12 +16,21 @@ app_id=org.embercook.EmberCook
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/embercook-prefix.XXXXXX")
 trap 'rm -rf "$root"' EXIT
-# Installed under a folder of its own, so the test sees only what the install put there.
-prefix=$root/usr
-"$cmake" --install "$build" --prefix "$prefix" >"$root/install.log" 2>&1 ||
-    { cat "$root/install.log"; echo "FAILED: cmake --install"; exit 1; }
-
 bad() { echo "FAILED: $*"; exit 1; }
+# Installed under a folder of its own, so the test sees only what the install put there. `cmake --install` writes
+# its record of the installed files into the build folder, over the user's; a copy of the install script writing
+# that record here does the same install and leaves the build folder alone.
+prefix=$root/usr
+manifest=$build/install_manifest.txt
+record() { stat -c '%s %Y %U' "$manifest" 2>/dev/null; cksum "$manifest" 2>/dev/null; }
+manifest_before=$(record)
+sed -E 's|^file\(WRITE ".*/\$\{CMAKE_INSTALL_MANIFEST\}"|file(WRITE "'"$root"'/${CMAKE_INSTALL_MANIFEST}"|' \
+    "$build/cmake_install.cmake" >"$root/cmake_install.cmake" || bad "no install script in $build"
+grep -q "^file(WRITE \"$root/" "$root/cmake_install.cmake" || bad "the install script's record is not where it was"
+"$cmake" "-DCMAKE_INSTALL_PREFIX=$prefix" -P "$root/cmake_install.cmake" >"$root/install.log" 2>&1 ||
+    { cat "$root/install.log"; bad "the install script"; }
+[ "$(record)" = "$manifest_before" ] || bad "the install changed $manifest"
+[ -s "$root/install_manifest.txt" ] || bad "the install wrote no record of its files"
 program=$prefix/games/embercook
 data=$prefix/share/games/embercook
 desktop=$prefix/share/applications/$app_id.desktop
@@ -55,7 +65,25 @@ for size in 48 64 128 256; do
     got=$(identify -format '%w %h' "$icon" 2>/dev/null) || bad "the ${size}x$size icon is not a picture"
     [ "$got" = "$size $size" ] || bad "the ${size}x$size icon is $got"
 done
-echo "installed: program, data, desktop entry and metadata valid, icons 48 to 256"
+
+# Stripped: the symbols and debugging information stay with the build folder's program.
+readelf -S -W "$program" | grep -qE ' \.(symtab|debug_[a-z]+) ' && bad "the installed program is not stripped"
+man=$prefix/share/man/man6/embercook.6
+[ -f "$man" ] || bad "no manual page at $man"
+command -v groff >/dev/null 2>&1 || bad "groff is missing (deps/packages.txt)"
+out=$(groff -man -ww -z "$man" 2>&1) || bad "groff: $out"
+[ -z "$out" ] || bad "the manual page has faults: $out"
+for section in NAME SYNOPSIS OPTIONS FILES ENVIRONMENT; do
+    grep -qx "\.SH $section" "$man" || bad "the manual page has no $section"
+done
+# Every switch the program's usage text names is in the manual page.
+usage=$("$program" --help 2>&1) || bad "embercook --help failed: $usage"
+switches=$(grep -oE '^  -{1,2}[a-z]+' <<<"$usage" | tr -d ' ')
+[ -n "$switches" ] || bad "embercook --help names no switch: $usage"
+for switch in $switches; do
+    grep -qF -- "$(sed 's/-/\\-/g' <<<"$switch")" "$man" || bad "the manual page does not name $switch"
+done
+echo "installed: program (stripped), data, desktop entry and metadata valid, icons 48 to 256, manual page"
 
 # Started from an empty folder, far from any checkout: the program finds its data from where it lies.
 app=$program

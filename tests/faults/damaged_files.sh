@@ -98,7 +98,7 @@ table="
 players  | empty   | $aside_players  | $no_player
 players  | cut     | -               | -
 players  | random  | $aside_players  | $no_player
-players  | hugelen | -               | money=0 profit66=0
+players  | hugelen | $aside_players  | $no_player
 players  | magic   | $aside_players  | $no_player
 players  | huge    | $aside_players  | $no_player
 players  | dir     | $aside_players  | $no_player

@@ -314,24 +314,29 @@ TEST_F(RegistryTest, OversizedFileIsDamagedNotLoaded)
     EXPECT_EQ(fs::file_size(file + ".damaged"), 17u << 20);
 }
 
-// A folder, a pipe, a link to a device or a file without read permission where the settings belong: it goes
-// aside like a damaged file, and the settings made afterwards are saved and read back.
+// A folder, a pipe, a link to a device, a link into a folder that is not there (a synchronised folder not mounted
+// yet) or a file without read permission where the settings belong: it goes aside like a damaged file, saying why,
+// and the settings made afterwards are saved and read back.
 TEST_F(RegistryTest, AnUnreadableFileInThePlaceOfTheSettingsGoesAsideAndSavingGoesOn)
 {
     const struct
     {
         const char* what;
         std::function<void()> make;
+        const char* reason;
     } cases[] = {
-        {"a folder", [&] { fs::create_directories(file + "/inside"); }},
-        {"a pipe", [&] { ASSERT_EQ(std::system(("mkfifo '" + file + "'").c_str()), 0); }},
-        {"a link to a device", [&] { fs::create_symlink("/dev/zero", file); }},
+        {"a folder", [&] { fs::create_directories(file + "/inside"); }, "it cannot be read"},
+        {"a pipe", [&] { ASSERT_EQ(std::system(("mkfifo '" + file + "'").c_str()), 0); }, "it cannot be read"},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", file); }, "it cannot be read"},
+        {"a link into a missing folder", [&] { fs::create_symlink(root + "/sync/zest/settings.ini", file); },
+         "whose folder does not exist"},
         {"no read permission",
          [&]
          {
              WriteText(file, "[\"SOFTWARE\\\\A\"]\n\"x\" = int:1\n");
              fs::permissions(file, fs::perms::none);
-         }},
+         },
+         "it cannot be read"},
     };
     for (const auto& c : cases)
     {
@@ -344,6 +349,7 @@ TEST_F(RegistryTest, AnUnreadableFileInThePlaceOfTheSettingsGoesAsideAndSavingGo
         DebugOutputCapture debug;
         EXPECT_EQ(Query("SOFTWARE\\A", "x").result, ERROR_FILE_NOT_FOUND);
         EXPECT_NE(debug.Text().find("kept as " + file + ".damaged"), std::string::npos) << debug.Text();
+        EXPECT_NE(debug.Text().find(c.reason), std::string::npos) << debug.Text();
         EXPECT_TRUE(fs::exists(fs::symlink_status(file + ".damaged")));
 
         HKEY key = Create("SOFTWARE\\A");
@@ -436,6 +442,7 @@ TEST_F(RegistryTest, SettingsThatCannotBeSavedAreReportedOnce)
     const std::string text = seen.Text();
     const size_t first = text.find("Settings cannot be saved to " + file);
     EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find("(the disk is full)", first), std::string::npos) << "the reason, not a guess: " << text;
     EXPECT_EQ(text.find("Settings cannot be saved", first + 1), std::string::npos) << "said more than once: " << text;
 }
 
