@@ -369,6 +369,17 @@ FBOOL StopSong(FMUSIC_MODULE* m)
     return 1;
 }
 
+// The song stops and is gone: its handle is unknown from here on.
+FBOOL FreeSong(FMUSIC_MODULE* m)
+{
+    Guard lock(State().mutex);
+    if (!KnownSong(m)) return 0;
+    m->music->Stop();
+    State().songs.erase(m);
+    delete m;
+    return 1;
+}
+
 FBOOL SetLooping(FMUSIC_MODULE* m, FBOOL looping)
 {
     Guard lock(State().mutex);
@@ -460,6 +471,7 @@ void RegisterFModModule()
             {"_FMUSIC_SetPaused@8", Platform::Entry(&FMOD_INSTANCE::FMUSIC_SetPaused, &SetSongPaused)},
             {"_FMUSIC_SetMasterVolume@8", Platform::Entry(&FMOD_INSTANCE::FMUSIC_SetMasterVolume, &SetMasterVolume)},
             {"_FMUSIC_IsPlaying@4", Platform::Entry(&FMOD_INSTANCE::FMUSIC_IsPlaying, &SongIsPlaying)},
+            {"_FMUSIC_FreeSong@4", Platform::Entry(&FMOD_INSTANCE::FMUSIC_FreeSong, &FreeSong)},
         });
 }
 

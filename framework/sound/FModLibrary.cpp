@@ -71,6 +71,7 @@ FMOD_INSTANCE* LoadFModDLL()
     Lookup(*fmod, fmod->FMUSIC_SetPaused, "_FMUSIC_SetPaused@8");
     Lookup(*fmod, fmod->FMUSIC_SetMasterVolume, "_FMUSIC_SetMasterVolume@8");
     Lookup(*fmod, fmod->FMUSIC_IsPlaying, "_FMUSIC_IsPlaying@4");
+    Lookup(*fmod, fmod->FMUSIC_FreeSong, "_FMUSIC_FreeSong@4");
     gInstance = fmod;
     return fmod;
 }

@@ -69,6 +69,7 @@ struct FMOD_INSTANCE
     FBOOL (*FMUSIC_SetPaused)(FMUSIC_MODULE* module, FBOOL paused) = nullptr;
     FBOOL (*FMUSIC_SetMasterVolume)(FMUSIC_MODULE* module, int volume) = nullptr;
     FBOOL (*FMUSIC_IsPlaying)(FMUSIC_MODULE* module) = nullptr;
+    FBOOL (*FMUSIC_FreeSong)(FMUSIC_MODULE* module) = nullptr;
 
     ~FMOD_INSTANCE();
 };
