@@ -309,12 +309,20 @@ bool SameOutput()
     DecodeReader(reader);
     {
         LoadFixture f;
-        if (!f.LoadAll()) return false;
+        if (!f.LoadAll())
+        {
+            std::fprintf(stderr, "the sound manager could not load the MP3 files\n");
+            return false;
+        }
         for (const auto& name : f.names)
         {
             Zest::SoundData data;
             auto file = Zest::OpenPakSoundFile(f.CacheFile(name));
-            if (!file || !Zest::ReadWavSound(*file, data, [](const std::string&) { return uint64_t{0}; })) return false;
+            if (!file || !Zest::ReadWavSound(*file, data))
+            {
+                std::fprintf(stderr, "no readable cache file %s\n", f.CacheFile(name).c_str());
+                return false;
+            }
             const size_t at = loaded.size();
             loaded.resize(at + data.bytes.size() / 2);
             std::memcpy(&loaded[at], data.bytes.data(), data.bytes.size());

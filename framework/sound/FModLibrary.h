@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/Modules.h"
 #include "sound/SoundReaders.h"
@@ -86,6 +87,10 @@ int FModUserCount();
 
 // Reads a sample's PCM through the library (mode, defaults, length, lock) into `out`.
 bool FModSampleData(FMOD_INSTANCE& fmod, FSOUND_SAMPLE* sample, SoundData& out);
+// The same PCM lent to `use` in place while the sample is locked, with its format (in a SoundData whose bytes are
+// empty): for callers that copy it somewhere anyway. False when it cannot be locked, else what `use` answers.
+bool UseFModSampleData(FMOD_INSTANCE& fmod, FSOUND_SAMPLE* sample,
+                       const std::function<bool(const SoundData&, const uint8_t*, size_t)>& use);
 
 // Puts the library's entries into the "fmod.dll" module.
 void RegisterFModModule();
