@@ -65,10 +65,10 @@ bool BassMusicInterface::LoadMusic(int id, const std::string& fileName)
     if (module == 0 && stream == 0) return false;
     if (mMusicMap.count(id))
     {
-        // The id keeps the song it has; the new one is let go rather than leaked.
+        // The id keeps the song it has; the new one, loaded fine, is let go rather than leaked.
         if (stream) mBass->BASS_StreamFree(stream);
         if (module) mBass->BASS_MusicFree(module);
-        return false;
+        return true;
     }
     MusicInfo& info = mMusicMap[id];
     info.module = module;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/Common.h"
 #include "platform/Clock.h"
@@ -303,7 +304,12 @@ void DSoundManager::ReleaseChannels()
 
 bool DSoundManager::CreateBuffer(int id, const SoundData& data)
 {
-    mSourceDataSizes[id] = static_cast<uint32_t>(data.bytes.size());
+    return CreateBuffer(id, data, data.bytes.data(), data.bytes.size());
+}
+
+bool DSoundManager::CreateBuffer(int id, const SoundData& data, const uint8_t* bytes, size_t size)
+{
+    mSourceDataSizes[id] = static_cast<uint32_t>(size);
     WAVEFORMATEX format;
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = static_cast<uint16_t>(data.channels);
@@ -315,7 +321,7 @@ bool DSoundManager::CreateBuffer(int id, const SoundData& data)
     desc.dwSize = 20;
     desc.dwFlags = DSBCAPS_STATIC | DSBCAPS_LOCSOFTWARE | DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME |
                    DSBCAPS_GLOBALFOCUS;
-    desc.dwBufferBytes = static_cast<uint32_t>(data.bytes.size());
+    desc.dwBufferBytes = static_cast<uint32_t>(size);
     desc.lpwfxFormat = &format;
     IDirectSoundBuffer* buffer = nullptr;
     if (mDirectSound->CreateSoundBuffer(&desc, &buffer, nullptr) != DS_OK) return false;
@@ -327,7 +333,7 @@ bool DSoundManager::CreateBuffer(int id, const SoundData& data)
         buffer->Release();
         return false;
     }
-    std::copy(data.bytes.begin(), data.bytes.end(), static_cast<uint8_t*>(p1));
+    std::memcpy(p1, bytes, size);
     if (buffer->Unlock(p1, n1, p2, n2) != DS_OK)
     {
         buffer->Release();
@@ -382,8 +388,11 @@ bool DSoundManager::LoadSound(int id, const std::string& fileName)
         if (fmod && fmod->FSOUND_Sample_Load)
             if (FSOUND_SAMPLE* sample = fmod->FSOUND_Sample_Load(-1, mp3.c_str(), 0, 0))
             {
-                SoundData data;
-                if (FModSampleData(*fmod, sample, data) && CreateBuffer(id, data)) source = mp3;
+                // The decoded samples go from the library's sample straight into the sound buffer.
+                if (UseFModSampleData(*fmod, sample,
+                                      [&](const SoundData& format, const uint8_t* bytes, size_t size)
+                                      { return CreateBuffer(id, format, bytes, size); }))
+                    source = mp3;
                 fmod->FSOUND_Sample_Free(sample);
             }
     }
@@ -417,12 +426,13 @@ bool DSoundManager::WriteWAV(const std::string& path, int id, const std::string&
         pcm = mSourceSounds[id]->SharedPcm();
     }
     if (!pcm) return false;
-    SoundData data;
-    data.channels = pcm->channels;
-    data.rate = pcm->rate;
-    data.bits = pcm->bits;
-    data.bytes = pcm->bytes;
-    const std::vector<uint8_t> file = BuildCacheWav(data, sourceName, SoundSourceTime(sourceName));
+    SoundData format;
+    format.channels = pcm->channels;
+    format.rate = pcm->rate;
+    format.bits = pcm->bits;
+    // The file image is made from the buffer's own PCM, which is shared and never changes once published.
+    const std::vector<uint8_t> file =
+        BuildCacheWav(format, pcm->bytes.data(), pcm->bytes.size(), sourceName, SoundSourceTime(sourceName));
     // Written whole to a temporary name and renamed: a crash never leaves half a cache file.
     return Platform::WriteFileAtomically(path, file.data(), file.size());
 }

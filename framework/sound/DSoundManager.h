@@ -93,6 +93,8 @@ private:
     friend class DSoundInstance;
     int FindFreeChannel();
     bool CreateBuffer(int id, const SoundData& data);
+    // The same of `size` bytes held elsewhere, in the format of `data` (its own bytes are not used).
+    bool CreateBuffer(int id, const SoundData& data, const uint8_t* bytes, size_t size);
     bool LoadWithReader(int id, const std::string& fileName, bool (*reader)(const std::string&, SoundData&));
     bool WriteWAV(const std::string& path, int id, const std::string& sourceName);
     void ReleaseBufferLocked(int id);

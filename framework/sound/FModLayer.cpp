@@ -146,7 +146,6 @@ FSOUND_SAMPLE* SampleLoad(int, const char* name, unsigned int mode, int)
     sample->frequency = sample->data.rate;
     sample->mode = mode & FSOUND_LOOP_NORMAL;
     ModeFromData(*sample);
-    Publish(*sample);
     State().samples.insert(sample.get());
     return sample.release();
 }
@@ -165,7 +164,6 @@ FSOUND_SAMPLE* SampleAlloc(int, int length, unsigned int mode, int frequency, in
     sample->frequency = frequency;
     sample->mode = mode;
     ModeFromData(*sample);
-    Publish(*sample);
     State().samples.insert(sample.get());
     return sample.release();
 }
@@ -205,7 +203,8 @@ FBOOL SampleUnlock(FSOUND_SAMPLE* sample, void*, void*, unsigned int, unsigned i
     Guard lock(State().mutex);
     if (!KnownSample(sample) || !sample->locked) return 0;
     sample->locked = false;
-    Publish(*sample); // channels already playing keep the PCM they started with
+    // Published again when next played; channels already playing keep the PCM they started with.
+    sample->published.reset();
     return 1;
 }
 
@@ -268,6 +267,9 @@ int PlaySound(int channel, FSOUND_SAMPLE* sample)
     c->voice->Stop();
     c->sample = sample;
     c->volume = 100; // the sample's default volume: full
+    // Published when first played (and after a change): a sample only loaded to be read, as the sound loader
+    // reads one, is never copied for the mixer.
+    if (!sample->published) Publish(*sample);
     c->voice->SetPcm(sample->published);
     c->voice->SetFrequency(sample->frequency);
     c->voice->SetLoopPoints(sample->loopStart, sample->loopEnd);
@@ -369,6 +371,17 @@ FBOOL StopSong(FMUSIC_MODULE* m)
     return 1;
 }
 
+// The song stops and is gone: its handle is unknown from here on.
+FBOOL FreeSong(FMUSIC_MODULE* m)
+{
+    Guard lock(State().mutex);
+    if (!KnownSong(m)) return 0;
+    m->music->Stop();
+    State().songs.erase(m);
+    delete m;
+    return 1;
+}
+
 FBOOL SetLooping(FMUSIC_MODULE* m, FBOOL looping)
 {
     Guard lock(State().mutex);
@@ -460,6 +473,7 @@ void RegisterFModModule()
             {"_FMUSIC_SetPaused@8", Platform::Entry(&FMOD_INSTANCE::FMUSIC_SetPaused, &SetSongPaused)},
             {"_FMUSIC_SetMasterVolume@8", Platform::Entry(&FMOD_INSTANCE::FMUSIC_SetMasterVolume, &SetMasterVolume)},
             {"_FMUSIC_IsPlaying@4", Platform::Entry(&FMOD_INSTANCE::FMUSIC_IsPlaying, &SongIsPlaying)},
+            {"_FMUSIC_FreeSong@4", Platform::Entry(&FMOD_INSTANCE::FMUSIC_FreeSong, &FreeSong)},
         });
 }
 

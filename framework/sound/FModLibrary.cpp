@@ -71,6 +71,7 @@ FMOD_INSTANCE* LoadFModDLL()
     Lookup(*fmod, fmod->FMUSIC_SetPaused, "_FMUSIC_SetPaused@8");
     Lookup(*fmod, fmod->FMUSIC_SetMasterVolume, "_FMUSIC_SetMasterVolume@8");
     Lookup(*fmod, fmod->FMUSIC_IsPlaying, "_FMUSIC_IsPlaying@4");
+    Lookup(*fmod, fmod->FMUSIC_FreeSong, "_FMUSIC_FreeSong@4");
     gInstance = fmod;
     return fmod;
 }
@@ -96,23 +97,39 @@ int FModUserCount()
     return gInstance ? gUsers.load() : 0;
 }
 
-bool FModSampleData(FMOD_INSTANCE& fmod, FSOUND_SAMPLE* sample, SoundData& out)
+bool UseFModSampleData(FMOD_INSTANCE& fmod, FSOUND_SAMPLE* sample,
+                       const std::function<bool(const SoundData&, const uint8_t*, size_t)>& use)
 {
     const unsigned int mode = fmod.FSOUND_Sample_GetMode(sample);
     int frequency = 0;
     fmod.FSOUND_Sample_GetDefaults(sample, &frequency, nullptr, nullptr, nullptr);
-    out.channels = (mode & FSOUND_MONO) ? 1 : 2;
-    out.bits = (mode & FSOUND_8BITS) ? 8 : 16;
-    out.rate = frequency;
-    const uint64_t size = static_cast<uint64_t>(fmod.FSOUND_Sample_GetLength(sample)) * out.channels * out.bits / 8;
+    SoundData format;
+    format.channels = (mode & FSOUND_MONO) ? 1 : 2;
+    format.bits = (mode & FSOUND_8BITS) ? 8 : 16;
+    format.rate = frequency;
+    const uint64_t size =
+        static_cast<uint64_t>(fmod.FSOUND_Sample_GetLength(sample)) * format.channels * format.bits / 8;
     if (size == 0 || size > 0x7FFFFFFF) return false;
     void* p1 = nullptr;
     void* p2 = nullptr;
     unsigned int n1 = 0, n2 = 0;
     if (!fmod.FSOUND_Sample_Lock(sample, 0, static_cast<int>(size), &p1, &p2, &n1, &n2) || !p1) return false;
-    out.bytes.assign(static_cast<uint8_t*>(p1), static_cast<uint8_t*>(p1) + n1);
+    const bool used = use(format, static_cast<const uint8_t*>(p1), n1);
     fmod.FSOUND_Sample_Unlock(sample, p1, p2, n1, n2);
-    return true;
+    return used;
+}
+
+bool FModSampleData(FMOD_INSTANCE& fmod, FSOUND_SAMPLE* sample, SoundData& out)
+{
+    return UseFModSampleData(fmod, sample,
+                             [&out](const SoundData& format, const uint8_t* bytes, size_t size)
+                             {
+                                 out.channels = format.channels;
+                                 out.bits = format.bits;
+                                 out.rate = format.rate;
+                                 out.bytes.assign(bytes, bytes + size);
+                                 return true;
+                             });
 }
 
 } // namespace Zest

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/Modules.h"
 #include "sound/SoundReaders.h"
@@ -69,6 +70,7 @@ struct FMOD_INSTANCE
     FBOOL (*FMUSIC_SetPaused)(FMUSIC_MODULE* module, FBOOL paused) = nullptr;
     FBOOL (*FMUSIC_SetMasterVolume)(FMUSIC_MODULE* module, int volume) = nullptr;
     FBOOL (*FMUSIC_IsPlaying)(FMUSIC_MODULE* module) = nullptr;
+    FBOOL (*FMUSIC_FreeSong)(FMUSIC_MODULE* module) = nullptr;
 
     ~FMOD_INSTANCE();
 };
@@ -85,6 +87,10 @@ int FModUserCount();
 
 // Reads a sample's PCM through the library (mode, defaults, length, lock) into `out`.
 bool FModSampleData(FMOD_INSTANCE& fmod, FSOUND_SAMPLE* sample, SoundData& out);
+// The same PCM lent to `use` in place while the sample is locked, with its format (in a SoundData whose bytes are
+// empty): for callers that copy it somewhere anyway. False when it cannot be locked, else what `use` answers.
+bool UseFModSampleData(FMOD_INSTANCE& fmod, FSOUND_SAMPLE* sample,
+                       const std::function<bool(const SoundData&, const uint8_t*, size_t)>& use);
 
 // Puts the library's entries into the "fmod.dll" module.
 void RegisterFModModule();

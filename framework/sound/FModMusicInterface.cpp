@@ -34,7 +34,12 @@ bool FModMusicInterface::LoadMusic(int id, const std::string& fileName)
 {
     FMUSIC_MODULE* module = mFMod->FMUSIC_LoadSong(fileName.c_str());
     if (!module) return false;
-    if (mMusicMap.count(id)) return false; // the id keeps its song
+    if (mMusicMap.count(id))
+    {
+        // The id keeps its song; the new one, loaded fine, is let go rather than left playing nowhere.
+        mFMod->FMUSIC_FreeSong(module);
+        return true;
+    }
     mMusicMap[id].module = module;
     return true;
 }

@@ -113,11 +113,13 @@ Stream::Stream(std::unique_ptr<StreamSource> source, int ringFrames)
 
 void Stream::Fill(int limit)
 {
-    std::lock_guard<std::mutex> lock(mMutex);
     int rewindsThisFill = 0;
-    const int target = std::min(mRingFrames, limit);
-    while (mCount < target && !mSourceEnded)
+    for (;;)
     {
+        // The lock is held for one block of decoding at a time: a seek waits for that block to finish, and the
+        // render call (taking frames, or asking whether a start has enough ahead) never waits for a whole ring.
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mCount >= std::min(mRingFrames, limit) || mSourceEnded) return;
         const int tail = (mHead + mCount) % mRingFrames;
         const int room = std::min(mRingFrames - mCount, mRingFrames - tail);
         const int got = mSource->Read(&mRing[static_cast<size_t>(tail) * mChannels], std::min(room, 4096));
@@ -139,6 +141,12 @@ void Stream::Fill(int limit)
         // asked for later still goes on from here.
         mEndedWithoutLoop = got == 0 && !mLooping;
     }
+}
+
+bool Stream::ReadyToStart()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSourceEnded || mCount >= std::min(mRingFrames, std::max(1, mRate / 2));
 }
 
 int Stream::Take(int16_t* out, int frames)
@@ -281,6 +289,8 @@ void Voice::Play(bool looping)
         mGainL = mTargetL;
         mGainR = mTargetR;
         mHeard = false;
+        // A stream starts once the feeder has decoded its start ahead (Stream::ReadyToStart).
+        mAwaitingStart = mStream != nullptr;
     }
     mPlaying = true;
     mPaused = false;
@@ -710,6 +720,13 @@ void Mixer::Render(int16_t* out, int frames)
         if (!v) continue;
         mVoices[keep++] = mVoices[i];
         if (!v->mPlaying || v->mPaused || v->mStep == 0) continue;
+        // A stream started with little decoded would play that little and then fall silent until the feeder came
+        // round, a gap in the song; it waits, unheard and where it is, until enough is there.
+        if (v->mAwaitingStart)
+        {
+            if (!v->mStream || !v->mStream->ReadyToStart()) continue;
+            v->mAwaitingStart = false;
+        }
         if (v->mGainAt)
         {
             // Read once a block, as a gain set from outside would be; the same truncated clock the updates run on.

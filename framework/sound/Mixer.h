@@ -63,6 +63,9 @@ public:
     // has ended; looping sources rewind and go on without a gap. Runs on the feeder, or on the caller to have a
     // start ready before the first block; never under the mixer lock.
     void Fill(int limit = 1 << 30);
+    // True once the ring holds half a second (or the ring's worth, when that is less), or the source has nothing
+    // more to give: enough for a start that the feeder, however late its next turn, keeps going without a gap.
+    bool ReadyToStart();
     // Copies up to `frames` frames out of the ring without decoding. Returns the frames copied.
     int Take(int16_t* out, int frames);
     // Copies without consuming.
@@ -110,7 +113,9 @@ public:
     PcmPtr Pcm();
     StreamPtr GetStream();
 
-    // Starts from the current position; ramps nothing in, so the first frames are the source's own.
+    // Starts from the current position; ramps nothing in, so the first frames are the source's own. A stream voice
+    // starts sounding once its stream is ready to start (Stream::ReadyToStart); until then it is playing but silent
+    // and does not move.
     void Play(bool looping);
     // Stops at once as far as status goes; what was audible fades out over a few milliseconds.
     void Stop();
@@ -149,6 +154,7 @@ private:
     bool mLooping = false;
     bool mFresh = false; // started and not rendered yet: gain changes apply at once, nothing was heard
     bool mHeard = false; // something of this run (since it started or resumed) was rendered: a stop fades it out
+    bool mAwaitingStart = false; // a stream voice started and not yet ready to start (see Play)
     int64_t mLoopStart = 0;
     int64_t mLoopEnd = 0;
     float mTargetL = 1, mTargetR = 1;

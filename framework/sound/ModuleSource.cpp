@@ -69,7 +69,44 @@ ModuleSource::~ModuleSource()
 int ModuleSource::Read(int16_t* out, int frames)
 {
     if (frames <= 0) return 0;
-    return static_cast<int>(openmpt_module_read_interleaved_stereo(mModule, mRate, static_cast<size_t>(frames), out));
+    if (mMove.pending) MakeMove();
+    if (mEndRampLeft > 0) return ReadEndRamp(out, frames);
+    if (mEndAfterRamp)
+    {
+        // The ramp has been read: this is the song's end. A read after it goes on where the library goes on.
+        mEndAfterRamp = false;
+        return 0;
+    }
+    const int got =
+        static_cast<int>(openmpt_module_read_interleaved_stereo(mModule, mRate, static_cast<size_t>(frames), out));
+    if (got > 0)
+    {
+        mLast[0] = out[static_cast<size_t>(got - 1) * 2];
+        mLast[1] = out[static_cast<size_t>(got - 1) * 2 + 1];
+        return got;
+    }
+    // The song's end. A song that ends loud would stop with a step to silence, a click; it sinks from its last
+    // frame to silence over a few milliseconds instead, so one pass lasts that much longer and no more.
+    if (mLast[0] == 0 && mLast[1] == 0) return got;
+    mEndRampLeft = kEndRampFrames;
+    mEndAfterRamp = true;
+    return ReadEndRamp(out, frames);
+}
+
+int ModuleSource::ReadEndRamp(int16_t* out, int frames)
+{
+    const int n = std::min(frames, mEndRampLeft);
+    for (int i = 0; i < n; ++i)
+    {
+        // Linear from the last frame (exclusive) down to 0 (inclusive, at the ramp's last frame).
+        const int left = mEndRampLeft - 1 - i;
+        for (int c = 0; c < 2; ++c)
+            out[static_cast<size_t>(i) * 2 + static_cast<size_t>(c)] =
+                static_cast<int16_t>(mLast[c] * left / kEndRampFrames);
+    }
+    mEndRampLeft -= n;
+    if (mEndRampLeft == 0) mLast[0] = mLast[1] = 0;
+    return n;
 }
 
 bool ModuleSource::Restart()
@@ -84,20 +121,48 @@ bool ModuleSource::Restart()
     return true;
 }
 
-// A new module is at the song's start already, so a start there needs no move of the library's. Should the library
-// refuse the bytes it read before, the old module goes on and its own move has to do.
+// Both moves are only noted here, and made by the next read: making the module anew costs milliseconds, and the
+// reads run on the thread that decodes, not on the caller's frame.
 bool ModuleSource::Seek(int64_t frame)
 {
     if (frame < 0) return false;
-    if (!Restart() || frame > 0) openmpt_module_set_position_seconds(mModule, static_cast<double>(frame) / mRate);
+    mMove = Move{true, false, frame, 0, 0};
+    ForgetEnd();
     return true;
 }
 
 bool ModuleSource::SeekOrder(int order, int row)
 {
-    if (order < 0 || order >= Orders() || row < 0 || row >= mOrderRows[static_cast<size_t>(order)]) return false;
-    if (!Restart() || order > 0 || row > 0) openmpt_module_set_position_order_row(mModule, order, row);
+    // The first row of the first order is the song's start, wherever its order list leads from there: a list that
+    // begins with a skip marker, or with a pattern the file lacks, still has a start.
+    if (!(order == 0 && row == 0) &&
+        (order < 0 || order >= Orders() || row < 0 || row >= mOrderRows[static_cast<size_t>(order)]))
+        return false;
+    mMove = Move{true, true, 0, order, row};
+    ForgetEnd();
     return true;
+}
+
+// A new module is at the song's start already, so a start there needs no move of the library's. Should the library
+// refuse the bytes it read before, the old module goes on and its own move has to do.
+void ModuleSource::MakeMove()
+{
+    mMove.pending = false;
+    const bool fresh = Restart();
+    if (mMove.byOrder)
+    {
+        if (!fresh || mMove.order > 0 || mMove.row > 0)
+            openmpt_module_set_position_order_row(mModule, mMove.order, mMove.row);
+    }
+    else if (!fresh || mMove.frame > 0)
+        openmpt_module_set_position_seconds(mModule, static_cast<double>(mMove.frame) / mRate);
+}
+
+void ModuleSource::ForgetEnd()
+{
+    mLast[0] = mLast[1] = 0;
+    mEndRampLeft = 0;
+    mEndAfterRamp = false;
 }
 
 void ModuleSource::SetLooping(bool looping)

@@ -86,6 +86,9 @@ public:
 
     int Channels() const { return mChannels; }
     int Rate() const { return mRate; }
+    // The decoder's reckoning of the frames the file holds (from its info frame, else from its size); an estimate,
+    // and -1 when it has none.
+    int64_t ExpectedFrames() { return static_cast<int64_t>(mpg123_length(mHandle)); }
 
     // Up to `frames` frames; 0 at the end, negative when the first read fails outright.
     int Read(int16_t* out, int frames)
@@ -184,22 +187,27 @@ bool ReadMp3Sound(std::unique_ptr<SoundFile> file, SoundData& out)
 {
     auto decoder = Mp3Decoder::Open(std::move(file));
     if (!decoder) return false;
-    const int channels = decoder->Channels();
-    std::vector<uint8_t> bytes;
+    const size_t frameBytes = static_cast<size_t>(decoder->Channels()) * 2;
     constexpr int kBlock = 4608; // four Layer III frames of MPEG-1
-    std::vector<int16_t> block(static_cast<size_t>(kBlock) * static_cast<size_t>(channels));
+    const size_t blockBytes = static_cast<size_t>(kBlock) * frameBytes;
+    // Decoded straight into the sound's own bytes, never through a block copied along: room for the length the
+    // decoder expects (and a little over, as that is an estimate) is made once, so they are not moved as they grow.
+    std::vector<uint8_t> bytes;
+    const int64_t expected = decoder->ExpectedFrames();
+    if (expected > 0 && static_cast<uint64_t>(expected) * frameBytes < kMaxSoundBytes)
+        bytes.reserve(static_cast<size_t>(expected) * frameBytes + 2 * blockBytes);
+    size_t used = 0;
     for (;;)
     {
-        const int n = decoder->Read(block.data(), kBlock);
+        bytes.resize(used + blockBytes);
+        const int n = decoder->Read(reinterpret_cast<int16_t*>(bytes.data() + used), kBlock);
         if (n <= 0) break;
-        const size_t size = static_cast<size_t>(n) * static_cast<size_t>(channels) * 2;
-        if (bytes.size() + size > kMaxSoundBytes) return false;
-        const size_t at = bytes.size();
-        bytes.resize(at + size);
-        std::memcpy(bytes.data() + at, block.data(), size);
+        used += static_cast<size_t>(n) * frameBytes;
+        if (used > kMaxSoundBytes) return false;
     }
+    bytes.resize(used);
     if (bytes.empty()) return false;
-    out.channels = channels;
+    out.channels = decoder->Channels();
     out.rate = decoder->Rate();
     out.bits = 16;
     out.bytes = std::move(bytes);

@@ -8,11 +8,6 @@
 namespace Zest
 {
 
-namespace
-{
-constexpr int kStartFrames = 8192;
-} // namespace
-
 std::string FileExtension(const std::string& name)
 {
     const size_t dot = name.rfind('.');
@@ -70,9 +65,8 @@ void MusicChannel::Play(bool restart)
         mVoice->SetStream(mStream); // drops what the voice had buffered
     }
     mStream->SetLooping(mLooping);
-    // A few blocks decoded here, so the output never waits for the feeder's first turn. The feeder is woken once
-    // the voice plays: it feeds only what plays.
-    mStream->Fill(kStartFrames);
+    // Nothing is decoded here, on the caller's frame: the voice waits in the mixer until the feeder, woken once the
+    // voice plays (it feeds only what plays), has the start decoded well ahead.
     mVoice->Play(mLooping);
     mEngine->WakeFeeder();
 }
@@ -117,7 +111,6 @@ bool MusicChannel::SeekFrame(int64_t frame)
     if (playing) mVoice->Stop();
     const bool ok = mStream->SeekFrame(frame);
     mVoice->SetStream(mStream);
-    mStream->Fill(kStartFrames);
     if (playing) mVoice->Play(mLooping);
     mEngine->WakeFeeder();
     return ok;
@@ -125,15 +118,16 @@ bool MusicChannel::SeekFrame(int64_t frame)
 
 bool MusicChannel::SeekOrder(int order, int row)
 {
-    // A position the song does not have changes nothing: what plays goes on undisturbed.
-    if (!mModule || order < 0 || order >= static_cast<int>(mOrderRows.size()) || row < 0 ||
-        row >= mOrderRows[static_cast<size_t>(order)])
+    // A position the song does not have changes nothing: what plays goes on undisturbed. The first row of the
+    // first order is the song's start, whatever pattern (or marker) the order list begins with.
+    const bool start = order == 0 && row == 0;
+    if (!mModule || (!start && (order < 0 || order >= static_cast<int>(mOrderRows.size()) || row < 0 ||
+                                row >= mOrderRows[static_cast<size_t>(order)])))
         return false;
     const bool playing = mVoice->IsPlaying();
     if (playing) mVoice->Stop();
     const bool ok = mStream->SeekOrder(order, row);
     mVoice->SetStream(mStream);
-    mStream->Fill(kStartFrames);
     if (playing) mVoice->Play(mLooping);
     mEngine->WakeFeeder();
     return ok;

@@ -400,15 +400,21 @@ void PutPcmFormat(std::vector<uint8_t>& v, const SoundData& sound)
 
 std::vector<uint8_t> BuildCacheWav(const SoundData& sound, const std::string& sourceName, uint64_t sourceTime)
 {
+    return BuildCacheWav(sound, sound.bytes.data(), sound.bytes.size(), sourceName, sourceTime);
+}
+
+std::vector<uint8_t> BuildCacheWav(const SoundData& format, const uint8_t* bytes, size_t size,
+                                   const std::string& sourceName, uint64_t sourceTime)
+{
     const std::string name = sourceName.substr(0, 255);
     const uint32_t n = static_cast<uint32_t>(name.size());
-    const uint32_t d = static_cast<uint32_t>(sound.bytes.size());
+    const uint32_t d = static_cast<uint32_t>(size);
     std::vector<uint8_t> v;
     v.reserve(71 + n + d);
     PutTag(v, "RIFF");
     Put32(v, d + n + 63);
     PutTag(v, "WAVE");
-    PutPcmFormat(v, sound);
+    PutPcmFormat(v, format);
     PutTag(v, "dep ");
     Put32(v, n + 10);
     Put16(v, n);
@@ -421,7 +427,10 @@ std::vector<uint8_t> BuildCacheWav(const SoundData& sound, const std::string& so
     PutTag(v, "data");
     Put32(v, d);
     // Scrambled into the file image, never in the live buffer.
-    for (uint8_t b : sound.bytes) v.push_back(static_cast<uint8_t>(b ^ kCacheXor));
+    const size_t at = v.size();
+    v.resize(at + size);
+    uint8_t* out = v.data() + at;
+    for (size_t i = 0; i < size; ++i) out[i] = static_cast<uint8_t>(bytes[i] ^ kCacheXor);
     return v;
 }
 

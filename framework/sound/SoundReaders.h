@@ -73,6 +73,9 @@ int16_t MuLawSample(uint8_t code);
 // The cache file of a decoded sound: a WAV with "dep " naming its source and the source's time, and the data
 // combined with 0xA9 in an "xor " chunk.
 std::vector<uint8_t> BuildCacheWav(const SoundData& sound, const std::string& sourceName, uint64_t sourceTime);
+// The same of `size` bytes held elsewhere, in the format of `format` (its own bytes are not used).
+std::vector<uint8_t> BuildCacheWav(const SoundData& format, const uint8_t* bytes, size_t size,
+                                   const std::string& sourceName, uint64_t sourceTime);
 // The plain WAV of the music sample cache (44-byte header).
 std::vector<uint8_t> BuildPlainWav(const SoundData& sound);
 

@@ -228,9 +228,13 @@ TEST_F(BassCalls, LoadingIntoAUsedIdKeepsTheFirstSongAndFreesTheNewOne)
     BassMusicInterface music(Window());
     ASSERT_TRUE(music.LoadMusic(0, "a.ogg"));
     Take();
-    EXPECT_FALSE(music.LoadMusic(0, "b.wav"));
+    // The load itself went well, so the answer is yes; the id still plays its first song.
+    EXPECT_TRUE(music.LoadMusic(0, "b.wav"));
     EXPECT_EQ(Take(), (Calls{"StreamCreateFile(b.wav,0)", "StreamFree(101)"}));
+    EXPECT_TRUE(music.LoadMusic(0, "music/song.mod"));
+    EXPECT_EQ(Take(), (Calls{"MusicLoad(music/song.mod,516)", "MusicFree(102)"}));
     EXPECT_EQ(music.Songs().at(0).stream, 100u);
+    EXPECT_EQ(music.Songs().at(0).module, 0u);
 }
 
 TEST_F(BassCalls, FadesEndOnTheUpdateTheArithmeticSays)

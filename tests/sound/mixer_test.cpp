@@ -290,6 +290,36 @@ TEST(Mixer, FeedingTopsUpPlayingStreamsAndSaysWhenTheyAreDueAgain)
     EXPECT_EQ(jingle->BufferedFrames(), 2 * 44100);
 }
 
+// A stream started with only a little decoded (the feeder's turn is late on a busy machine) waits, playing but
+// silent and in place, until half a second is there: a late feeder is heard as a start a little later, never as a
+// gap a little way into the song.
+TEST(Mixer, AStreamStartsOnceItsStartIsDecodedWellAheadSoALateFeederLeavesNoGap)
+{
+    std::vector<int16_t> samples(3 * 44100);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(1000 + (i * 7919) % 20000);
+    const std::string wav = SoundTest::Wav16(1, 44100, samples);
+    auto file = OpenMemorySoundFile(reinterpret_cast<const uint8_t*>(wav.data()), wav.size());
+    auto song = std::make_shared<Stream>(OpenWavStream(*file));
+    Mixer mixer;
+    auto voice = mixer.CreateVoice();
+    voice->SetStream(song);
+    voice->Play(false);
+    song->Fill(8192); // a start decoded 186 ms ahead
+    std::vector<int16_t> heard = Render(mixer, 20000);
+    EXPECT_TRUE(voice->IsPlaying());
+    mixer.FeedStreams(); // the feeder's turn, 450 ms late
+    const auto rest = Render(mixer, 44100);
+    heard.insert(heard.end(), rest.begin(), rest.end());
+
+    size_t start = 0;
+    while (start < heard.size() && heard[start] == 0) ++start;
+    ASSERT_LT(start, heard.size());
+    EXPECT_EQ(start % 2, 0u);
+    for (size_t i = start; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], samples[(i - start) / 2]) << "output frame " << i / 2;
+    EXPECT_EQ(mixer.Underruns(), 0u);
+}
+
 // A stream gives the same samples as a buffer of the same sound, block for block, at the output rate and at half
 // of it (the game's sounds): on whole frames, between two after a stretch at another rate, and back again; and the
 // first blocks are the source's frames and the points halfway between them.

@@ -208,6 +208,49 @@ TEST_P(Modules, OnePassEndsWithoutLoopingAndGoesOnForEverWithIt)
     EXPECT_NEAR(BlocksUntilStopped(0, 1000) * kBlock, onePass, 735 + kBlock);
 }
 
+// The first frame where two renders differ by more than a rounding step, or -1 when they agree throughout (and are
+// as long).
+static int FirstDifference(const std::vector<int16_t>& heard, const std::vector<int16_t>& expected, int fromFrame = 0)
+{
+    if (heard.size() != expected.size()) return static_cast<int>(std::min(heard.size(), expected.size()) / 2);
+    for (size_t i = static_cast<size_t>(fromFrame) * 2; i < heard.size(); ++i)
+        if (std::abs(heard[i] - expected[i]) > 1) return static_cast<int>(i / 2);
+    return -1;
+}
+
+TEST_P(Modules, ASongThatEndsLoudSinksToSilenceWithoutAClick)
+{
+    // The song ends on a loud frame: stopping there would step from it to silence, a click at every song's end.
+    const std::string it = SoundTest::ReadFile(SoundTest::FixturePath("song.it"));
+    WriteGameFile("music/song.it", it);
+    ASSERT_TRUE(music->LoadMusic(0, "music/song.it"));
+    const double pass = OpenFixture(it)->DurationSeconds() * kMixRate;
+    const auto rendered = Render(it, static_cast<int>(pass) + 5000, false);
+    music->PlayMusic(0, 0, true);
+    std::vector<int16_t> heard;
+    for (int block = 0; block < 1000 && music->IsPlaying(0); ++block)
+    {
+        const auto samples = Pump(kBlock);
+        heard.insert(heard.end(), samples.begin(), samples.end());
+    }
+    EXPECT_FALSE(music->IsPlaying(0));
+    const auto after = Pump(4 * kBlock);
+    heard.insert(heard.end(), after.begin(), after.end());
+    // At full volume the mixer passes the module's own frames on, the end included.
+    ASSERT_GE(heard.size(), rendered.size());
+    EXPECT_EQ(FirstDifference(std::vector<int16_t>(heard.begin(), heard.begin() + rendered.size()), rendered), -1);
+    EXPECT_EQ(SoundTest::Rms(std::vector<int16_t>(heard.begin() + rendered.size(), heard.end())), 0.0);
+
+    // The last 10 ms are loud, and the last frame before the silence is all but silent itself; the song lasts its
+    // length still, to within a tick of the library's reckoning.
+    const int frames = static_cast<int>(rendered.size() / 2);
+    ASSERT_GT(frames, 441);
+    EXPECT_GT(SoundTest::Rms(std::vector<int16_t>(rendered.end() - 2 * 441, rendered.end())), 1000);
+    EXPECT_LE(std::abs(rendered[rendered.size() - 2]), 256);
+    EXPECT_LE(std::abs(rendered[rendered.size() - 1]), 256);
+    EXPECT_NEAR(frames, pass, 735);
+}
+
 TEST_P(Modules, StartingAtOrderOneSoundsLikeTheSongWhoseFirstOrderIsThatPattern)
 {
     ASSERT_TRUE(music->LoadMusic(0, "music/song.mod"));
@@ -224,16 +267,6 @@ TEST_P(Modules, StartingAtOrderOneSoundsLikeTheSongWhoseFirstOrderIsThatPattern)
     // And not like the song's own start.
     music->PlayMusic(0, 0, true);
     EXPECT_NE(Pump(frames), other);
-}
-
-// The first frame where two renders differ by more than a rounding step, or -1 when they agree throughout (and are
-// as long).
-static int FirstDifference(const std::vector<int16_t>& heard, const std::vector<int16_t>& expected, int fromFrame = 0)
-{
-    if (heard.size() != expected.size()) return static_cast<int>(std::min(heard.size(), expected.size()) / 2);
-    for (size_t i = static_cast<size_t>(fromFrame) * 2; i < heard.size(); ++i)
-        if (std::abs(heard[i] - expected[i]) > 1) return static_cast<int>(i / 2);
-    return -1;
 }
 
 TEST_P(Modules, AStartAtAnOrderSoundsLikeTheSongOpenedAfreshAndStartedThere)
@@ -276,6 +309,57 @@ TEST_P(Modules, AStartAtAnOrderSoundsLikeTheSongOpenedAfreshAndStartedThere)
         // What was heard before fades its own few milliseconds out over the new start.
         EXPECT_EQ(FirstDifference(Pump(frames), Render(ringing, frames, false, restart.order), kBlock), -1);
     }
+}
+
+TEST_P(Modules, OrderZeroIsTheSongsStartEvenWhenTheOrderListBeginsWithAMarkerOrAMissingPattern)
+{
+    // The three-pattern song's order list (0, 1, end) made to begin with a skip marker, or with a pattern the file
+    // does not have: a play or a fade-in at order 0 must still start the song again, not go on where it was.
+    const std::string s3m = SoundTest::ReadFile(SoundTest::FixturePath("song.s3m"));
+    ASSERT_EQ(s3m.substr(0x60, 4), std::string("\x00\x01\xFF\xFF", 4));
+    const std::string firstOrders[] = {std::string("\xFE\x00\x01\xFF", 4), std::string("\x09\x00\x01\xFF", 4)};
+    int id = 0;
+    for (const std::string& orders : firstOrders)
+    {
+        std::string bytes = s3m;
+        bytes.replace(0x60, 4, orders);
+        const std::string name = "music/marked" + std::to_string(id) + ".s3m";
+        WriteGameFile(name, bytes);
+        ASSERT_TRUE(music->LoadMusic(id, name));
+        const auto fromStart = Render(bytes, kMixRate, false);
+        ASSERT_GT(SoundTest::Rms(fromStart), 1000);
+        for (bool fadeIn : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "first order " << int(static_cast<uint8_t>(orders[0]))
+                                            << (fadeIn ? ", fading in" : ", playing"));
+            music->PlayMusic(id, 0, true);
+            Pump(kMixRate);
+            ASSERT_TRUE(music->IsPlaying(id));
+            if (fadeIn)
+            {
+                music->FadeIn(id, 0, 1.0, true);
+                music->Update();
+            }
+            else
+                music->PlayMusic(id, 0, true);
+            EXPECT_EQ(FirstDifference(Pump(kMixRate), fromStart, kBlock), -1);
+        }
+        music->StopAllMusic();
+        ++id;
+    }
+}
+
+TEST_P(Modules, LoadingIntoAnIdInUseAnswersYesKeepsTheFirstSongAndHoldsNothingOfTheNew)
+{
+    ASSERT_TRUE(music->LoadMusic(0, "music/song.mod"));
+    // Every song holds the engine: a second load that kept its module would hold it once more.
+    const long holders = AudioEngine::Running().use_count();
+    EXPECT_TRUE(music->LoadMusic(0, "music/song_order1.mod"));
+    EXPECT_EQ(AudioEngine::Running().use_count(), holders);
+    EXPECT_FALSE(music->LoadMusic(0, "music/missing.mod"));
+    music->PlayMusic(0, 0, true);
+    const auto heard = Pump(20 * kBlock);
+    EXPECT_EQ(heard, Render(song, 20 * kBlock, false));
 }
 
 TEST_P(Modules, PauseHoldsThePlaceAndFadeInFromMinusOneGoesOnFromIt)
