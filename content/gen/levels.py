@@ -155,7 +155,9 @@ def level_xml(level):
     # A customer kept waiting asks for a snack more often the longer the wait, and a snack takes lit burners a pizza
     # needed: at more than one wish in eight a second the line stops behind a big pizza that never finds its
     # burners (the late days at a person's pace, where the line then stood still all day).
-    prob = 0 if level < 3 else min(120, 60 + level * 4)
+    # A bonus day has no snack counter and its stages end only when every wish is taken: its customers ask for the
+    # snacks their stage orders and for nothing else (a wish of its own would need burners the stage never lights).
+    prob = 0 if level < 3 or kind != "" else min(120, 60 + level * 4)
     lines.append('    <FoodWants TimeCheck="100" Prob="%d" TimeCount="0"/>' % prob)
     if kind == "Inlay":
         lines += inlay_body(level, sorted(world.INLAY_LEVELS).index(level))
