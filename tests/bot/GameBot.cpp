@@ -148,6 +148,23 @@ bool SnackFits(const BoardModel& m, int kind, int updates)
     return FindBlock(m, snack, turn, cx, cy, updates);
 }
 
+// A customer's order and wish bubble stay where they are drawn for the next half second: the customer stands in its
+// place and nobody ahead of it is paying or leaving (the line then moves up, and the bot's click, a reaction after
+// it looked, would land where the pizza or the snack was).
+bool QueueStill(const BoardModel& m, const Person& p)
+{
+    if (p.slotY != (4 - p.queueIndex) * 100 || p.slotX != (p.queueIndex - 5) * 10) return false;
+    for (const auto& other : m.Persons)
+        if (other->queueIndex < p.queueIndex && (other->state == 2 || other->leaving || other->gone)) return false;
+    return true;
+}
+
+bool OrderStill(const BoardModel& m, const Dish& d)
+{
+    const int who = m.FindPersonById(d.customerId);
+    return who < 0 || QueueStill(m, *m.Persons[static_cast<size_t>(who)]);
+}
+
 bool GridStill(const BoardModel& m)
 {
     if (m.MatchPending || m.SwapFirst.piece || !m.IsGridIdle()) return false;
@@ -930,6 +947,7 @@ bool BotApp::PlayMatch(BoardModel& m)
     if ((level >= m.FoodEnableLevel || m.HintId == 6) && m.HeldSlot == -1)
         for (const auto& p : m.Persons)
             if (p->wish >= 0 && p->wish <= 2 && !p->wishUnderWay && !p->leaving && !p->gone &&
+                (m.HintId == 6 || QueueStill(m, *p)) &&
                 (m.HintId == 6 || m.StockCount[p->wish] > 0 || SnackFits(m, p->wish, NextActionIn())))
             {
                 Click(0, m.WishItemX(), p->slotY + 92);
@@ -939,7 +957,7 @@ bool BotApp::PlayMatch(BoardModel& m)
     // Waiting pizzas onto the burners.
     for (auto& d : m.Dishes)
         if (d->itemKind == -1 && !d->cooking && !d->ready && !d->sent && !d->held && !d->IsSliding() &&
-            ServeDish(m, *d))
+            OrderStill(m, *d) && ServeDish(m, *d))
             return true;
     if (m.TimeLeft <= 0 || !GridStill(m)) return false;
     if (m.SelectedPiece)
