@@ -192,8 +192,15 @@ bool BoardModel::GiveCoffee(int x, int y)
 void BoardModel::AddMoney(int amount)
 {
     const int before = DayProfit;
-    DayProfit = std::max(0, SaturatingAdd(before, amount));
-    if (LevelKind == 3) return;
+    // A loss (a customer who walked out) takes the profit down to the highest goal it has reached and no further:
+    // a goal once reached stays reached, its day won and its jingle played once.
+    int held = 0;
+    if (DayHasGoal && Goal <= before) held = std::max(held, Goal);
+    if (ExpertGoal <= before) held = std::max(held, ExpertGoal);
+    DayProfit = std::max(held, SaturatingAdd(before, amount));
+    // A settling grid pays without a sound or a picture, as it removes its runs. At a day's start its pay lands on
+    // the finished day's profit (which the start clears right after): a retried day must not open with a jingle.
+    if (LevelKind == 3 || Settling) return;
     const float cx = static_cast<float>(GridX + Columns * CellSize / 2);
     const float cy = static_cast<float>(GridY + Rows * CellSize / 2);
     const auto celebrate = [&](BoardImage image, BoardEffect effect, BoardSound sound)
@@ -208,7 +215,7 @@ void BoardModel::AddMoney(int amount)
     };
     if (before < ExpertGoal && ExpertGoal <= DayProfit)
         celebrate(BoardImage::ExpertGoal, BoardEffect::ExpertGoal, BoardSound::ExpertGoal);
-    else if (before < Goal && Goal <= DayProfit)
+    else if (DayHasGoal && before < Goal && Goal <= DayProfit)
         celebrate(BoardImage::Goal, BoardEffect::Goal, BoardSound::MainGoal);
 }
 

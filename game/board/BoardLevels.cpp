@@ -378,6 +378,7 @@ void BoardModel::StartLevel()
     ClearLists();
     if (!LoadLevels()) DataComplete = false;
     UpdateGridX();
+    DayHasGoal = LevelKind != 1;
     if (LevelKind == 0)
     {
         ResetLevel();
@@ -466,9 +467,12 @@ void BoardModel::StartLevel()
     if (LevelKind == 1 || LevelKind == 3)
         intro(BoardImage::None, 400, 362, Text(LevelKind == 1 ? TXT_BONUS_DAY_FIT_WHOLE : TXT_BONUS_DAY_PICTURE_HUNT),
               FontDefault);
-    intro(BoardImage::None, 310, 400, Text(TXT_GOAL) + " " + MoneyText(Text(TXT_MONEY_SIGN), Goal), FontDefaultBlue);
-    intro(BoardImage::None, 490, 400, Text(TXT_EXPERT_GOAL) + " " + MoneyText(Text(TXT_MONEY_SIGN), ExpertGoal),
-          FontDefault);
+    // A day that cannot be lost names no goal, only the expert goal, in the middle.
+    if (DayHasGoal)
+        intro(BoardImage::None, 310, 400, Text(TXT_GOAL) + " " + MoneyText(Text(TXT_MONEY_SIGN), Goal),
+              FontDefaultBlue);
+    intro(BoardImage::None, DayHasGoal ? 490 : 400, 400,
+          Text(TXT_EXPERT_GOAL) + " " + MoneyText(Text(TXT_MONEY_SIGN), ExpertGoal), FontDefault);
     if (LevelKind == 0)
     {
         WaitFirstPerson = SaturatingAdd(WaitFirstPerson, 300);

@@ -436,10 +436,14 @@ void BoardModel::UpdatePersons()
             ++LostCount;
             if (PlayerLevel() > 2 && LevelKind != 1)
             {
+                const int before = DayProfit;
                 AddMoney(-10);
+                // The label says what the walk-out cost: less than 10 when the profit is held at 0 or at a goal.
+                const int cost = before - DayProfit;
                 FloatingLabel& l = AddLabel(BoardImage::None, static_cast<float>(ShelfX),
                                             static_cast<float>(PersonShelfY(p) + 100), 0.0f, -0.2f, 150);
-                l.text = Text(TXT_CUSTOMER_LOST) + " " + MoneyText(Text(TXT_MONEY_SIGN), -10);
+                l.text = Text(TXT_CUSTOMER_LOST);
+                if (cost > 0) l.text += " " + MoneyText(Text(TXT_MONEY_SIGN), -cost);
                 l.alpha = 0;
                 l.fadeInStep = 10;
             }

@@ -56,9 +56,13 @@ public:
     std::string LevelFolder = "levels/";
     std::string CharacterFolder = "characters/";
 
-    // The day's money, never below 0: the number on the counter and the day card, the one the goals are
-    // celebrated at and the one the day is won or lost by.
+    // The day's money: the number on the counter and the day card, the one the goals are celebrated at and the one
+    // the day is won or lost by. It never falls below 0, nor below a goal it has reached: what was celebrated is
+    // kept.
     int DayProfit = 0;
+    // An Inlay day is never lost, so its goal decides nothing: the day shows and celebrates its expert goal alone.
+    // Set at the day's start and kept through its tally (the level kind turns back to 0 when an Inlay day ends).
+    bool DayHasGoal = true;
     int TipTotal = 0;
     bool LevelFailed = false;
     bool LevelEnding = false;

@@ -189,8 +189,8 @@ void BoardView::DrawHud(Graphics& g)
 {
     BoardModel& m = model;
     const int f = m.App.UpdateCount();
-    // Goal text: the expert goal once the goal is reached.
-    if (m.DayProfit < m.Goal)
+    // Goal text: the expert goal once the goal is reached, and from the start on a day without a goal.
+    if (m.DayHasGoal && m.DayProfit < m.Goal)
         DrawCentred(g, FONT_DEFAULT_BLUE, 600, 535, m.Text(TXT_GOAL) + " " + MoneyText(m.Text(TXT_MONEY_SIGN), m.Goal));
     else
         DrawCentred(g, FONT_DEFAULT_BLUE, 600, 535,

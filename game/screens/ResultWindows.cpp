@@ -143,7 +143,8 @@ void LevelCompleteWnd::Draw(Graphics* g)
     line(345, FONT_DEFAULT, app->Text(TXT_MONEY_TILL) + " " + MoneyText(sign, AddMoney(money, profit)));
     if (model == nullptr) return;
     // Two medals for the two goals, each over its amount: the goal's, won with the day, and the expert goal's,
-    // bright when it was reached and a faint promise when it was not.
+    // bright when it was reached and a faint promise when it was not. A day that cannot be lost has no goal to win
+    // and shows the expert goal's medal alone.
     const auto medal = [&](Image* prize, int centreX, bool reached, const std::string& caption)
     {
         if (prize == nullptr) return;
@@ -158,7 +159,8 @@ void LevelCompleteWnd::Draw(Graphics* g)
         g->SetColorizeImages(false);
         DrawJustifiedString(g, FONT_SIMPLE, centreX, py + ph + 18, caption, 0, reached ? kWhite : kFaint);
     };
-    medal(IMAGE_GOAL_PRIZE, w / 2 - w / 3, true, app->Text(TXT_GOAL) + " " + MoneyText(sign, model->Goal));
+    if (model->DayHasGoal)
+        medal(IMAGE_GOAL_PRIZE, w / 2 - w / 3, true, app->Text(TXT_GOAL) + " " + MoneyText(sign, model->Goal));
     medal(IMAGE_EXPERT_PRIZE, w / 2 + w / 3, profit >= model->ExpertGoal,
           app->Text(TXT_EXPERT_GOAL) + " " + MoneyText(sign, model->ExpertGoal));
 }

@@ -72,6 +72,41 @@ TEST_F(LevelTest, ABonusDaySaysOnItsCardWhatKindOfDayItIs)
     }
 }
 
+// An Inlay day is never lost, so its goal decides nothing: its card names the expert goal alone, in the middle,
+// and only the expert goal is celebrated. A picture hunt is lost below its goal and names both.
+TEST_F(LevelTest, OnlyADayThatCanBeLostNamesAndCelebratesItsGoal)
+{
+    const struct
+    {
+        int level;
+        bool hasGoal;
+        float expertX;
+    } cases[] = {{5, true, 490}, {7, false, 400}, {8, true, 490}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        Start(c.level);
+        const std::string goal = "T100 T65" + std::to_string(m.Goal);
+        const std::string expert = "T101 T65" + std::to_string(m.ExpertGoal);
+        int goals = 0, experts = 0;
+        for (const auto& l : m.Labels)
+        {
+            if (l->text == goal) ++goals;
+            if (l->text != expert) continue;
+            ++experts;
+            EXPECT_EQ(l->x, c.expertX);
+        }
+        EXPECT_EQ(goals, c.hasGoal ? 1 : 0);
+        EXPECT_EQ(experts, 1);
+        if (m.LevelKind == 3) continue; // a hunt celebrates nothing
+        host.sounds.clear();
+        m.AddMoney(m.Goal);
+        EXPECT_EQ(host.Count(BoardSound::MainGoal), c.hasGoal ? 1 : 0);
+        m.AddMoney(m.ExpertGoal);
+        EXPECT_EQ(host.Count(BoardSound::ExpertGoal), 1);
+    }
+}
+
 TEST_F(LevelTest, MusicStartsOnlyWhenItsTrackIsNotPlaying)
 {
     Start(5);
@@ -163,6 +198,84 @@ TEST_F(LevelTest, TheGoalCelebratedIsTheGoalThatWinsTheDay)
         EXPECT_EQ(host.levelCompletes, c.won ? 1 : 0);
         EXPECT_EQ(host.gameOvers, c.won ? 0 : 1);
         EXPECT_EQ(m.DayProfit, m.Goal - c.shortOfGoal) << "the card shows the number the day was judged by";
+    }
+}
+
+// What was celebrated is kept: a customer who walks out after a goal costs only what the profit has above the
+// highest goal reached, so the day is still won (and its expert star given), the counter never drops back under
+// the goal, and neither jingle plays twice. Before the goal a walk-out costs its full 10.
+TEST_F(LevelTest, AGoalReachedStaysReachedWhoeverWalksOutAfterwards)
+{
+    // Day 5: goal 150, expert goal 400.
+    const struct
+    {
+        int earned, walkOuts, left;
+        const char* lastLabel; // the last walk-out's label
+        bool expert;
+    } cases[] = {
+        {150, 1, 150, "T80", false},        // at the goal exactly: nothing to take
+        {159, 1, 150, "T80 -T659", false},  // nine above: the label says nine
+        {175, 3, 150, "T80 -T655", false},  // three walk-outs after +25: 10, 10, then the 5 left
+        {175, 2, 155, "T80 -T6510", false}, // above the goal a walk-out still costs its 10
+        {403, 2, 400, "T80", true},         // the expert goal is held the same way
+        {140, 1, 130, "T80 -T6510", false}, // before the goal: the full 10, and the day is lost
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.earned) + "/" + std::to_string(c.walkOuts));
+        Start(5);
+        ASSERT_EQ(m.Goal, 150);
+        ASSERT_EQ(m.ExpertGoal, 400);
+        host.levelCompletes = host.gameOvers = 0;
+        host.sounds.clear();
+        m.FreezeCountdown = 0;
+        m.WaitFirstPerson = 1000000;
+        m.Labels.clear(); // the intro
+        m.AddMoney(c.earned);
+        for (int i = 0; i < c.walkOuts; ++i)
+        {
+            m.Persons.push_back(std::make_unique<Person>(0, 7));
+            m.Persons.back()->slotY = 400;
+            m.Persons.back()->gone = true;
+            f.Step();
+        }
+        ASSERT_EQ(m.LostCount, c.walkOuts);
+        EXPECT_EQ(m.DayProfit, c.left);
+        ASSERT_FALSE(m.Labels.empty());
+        EXPECT_EQ(m.Labels.back()->text, c.lastLabel);
+        m.AddMoney(1); // the next coin celebrates nothing again
+        EXPECT_EQ(host.Count(BoardSound::MainGoal) + host.Count(BoardSound::ExpertGoal), c.earned >= m.Goal ? 1 : 0);
+        m.TimeLeft = 0;
+        RunToResult(3000);
+        const bool won = c.earned >= m.Goal;
+        EXPECT_EQ(host.levelCompletes, won ? 1 : 0);
+        EXPECT_EQ(host.gameOvers, won ? 0 : 1);
+        EXPECT_EQ(m.DayProfit >= m.ExpertGoal, c.expert) << "the tally's expert star";
+    }
+}
+
+// Trying a day again after losing it by a hair: the new grid settles with its runs paid silently, and nothing of
+// the lost day sounds in the new one.
+TEST_F(LevelTest, ARetryOpensWithoutTheLostDaysJingle)
+{
+    for (uint32_t seed = 1; seed <= 12; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        SeedRandom(seed);
+        Start(5);
+        m.FreezeCountdown = 0;
+        m.WaitFirstPerson = 1000000;
+        m.TimeLeft = 0;
+        m.DayProfit = m.Goal - 1;
+        host.gameOvers = 0;
+        RunToResult(3000);
+        ASSERT_EQ(host.gameOvers, 1);
+        host.sounds.clear();
+        f.effects.spawned.clear();
+        Start(5); // the game-over window's retry
+        EXPECT_EQ(host.Count(BoardSound::MainGoal), 0);
+        EXPECT_EQ(f.effects.Count(BoardEffect::Goal), 0);
+        EXPECT_EQ(m.DayProfit, 0);
     }
 }
 

@@ -655,6 +655,37 @@ TEST_F(PresentationTest, HeadUpTextsAreMeasuredOnceWhileTheyStayTheSame)
     for (Font** handle : {&FONT_DEFAULT, &FONT_DEFAULT_BLUE, &FONT_BUTTON_SMALL}) *handle = nullptr;
 }
 
+// The line under the counter names the goal still to reach: the goal, then the expert goal once the goal is
+// reached; a day that cannot be lost (an Inlay day) names its expert goal from the start.
+TEST_F(PresentationTest, TheHeadUpGoalLineNamesTheGoalThatCounts)
+{
+    CountingFont font;
+    for (Font** handle : {&FONT_DEFAULT, &FONT_DEFAULT_BLUE, &FONT_BUTTON_SMALL}) *handle = &font;
+    const struct
+    {
+        int level;
+        bool reached;
+        bool namesGoal;
+    } cases[] = {{5, false, true}, {5, true, false}, {7, false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        host.player.level = c.level;
+        m.StartLevel();
+        m.Labels.clear(); // the day card
+        m.DayProfit = c.reached ? m.Goal : 0;
+        font.drawn.clear();
+        Render();
+        const std::string goal = "T100 T65" + std::to_string(m.Goal);
+        const std::string expert = "T101 T65" + std::to_string(m.ExpertGoal);
+        const auto shown = [&](const std::string& text)
+        { return std::any_of(font.drawn.begin(), font.drawn.end(), [&](const auto& d) { return d.first == text; }); };
+        EXPECT_EQ(shown(goal), c.namesGoal);
+        EXPECT_EQ(shown(expert), !c.namesGoal);
+    }
+    for (Font** handle : {&FONT_DEFAULT, &FONT_DEFAULT_BLUE, &FONT_BUTTON_SMALL}) *handle = nullptr;
+}
+
 // Building the play field decodes none of the pieces' and pizzas' pictures: each is loaded when first drawn or
 // asked for, once, and a picture that cannot be had is not asked for again.
 TEST(BoardPictures, LoadWhenFirstDrawnAndOnlyOnce)

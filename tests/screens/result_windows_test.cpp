@@ -179,6 +179,39 @@ TEST_F(ResultTest, ExpertPrizeAndFlagFollowTheGoalAndLateLevelsStayInTheirTables
     }
 }
 
+// A day that cannot be lost (an Inlay day) has no goal to win: its tally shows the expert goal's medal alone, even
+// at a profit of 0, and the expert medal only when it was reached.
+TEST_F(ResultTest, ADayWithoutAGoalShowsTheExpertMedalAlone)
+{
+    BoardModel& m = *app->model;
+    m.DayHasGoal = false;
+    m.Goal = 80;
+    for (const int profit : {0, 500})
+    {
+        SCOPED_TRACE(profit);
+        m.DayProfit = profit;
+        LevelCompleteWnd* lc = OpenLevelComplete();
+        app->Step(42);
+        ClearDrawn();
+        int goalMedals = 0, expertMedals = 0, brightExpert = 0;
+        for (const auto& d : DrawWidget(*lc))
+        {
+            if (d.image == IMAGE_GOAL_PRIZE) ++goalMedals;
+            if (d.image != IMAGE_EXPERT_PRIZE) continue;
+            ++expertMedals;
+            if (d.color.mAlpha == 255) ++brightExpert;
+        }
+        EXPECT_EQ(goalMedals, 0);
+        EXPECT_EQ(expertMedals, 1);
+        EXPECT_EQ(brightExpert, profit >= m.ExpertGoal ? 1 : 0);
+        EXPECT_FALSE(DrewText("FONT_SIMPLE", "text100 text6580"));
+        EXPECT_TRUE(DrewText("FONT_SIMPLE", "text101 text65500"));
+        lc->closing = true;
+        EXPECT_NE(app->StepUntilClosed(DIALOG_LEVEL_COMPLETE), -1);
+        app->ProcessDeferredDeletes();
+    }
+}
+
 TEST_F(ResultTest, GameOverDimsToHalfAndOffersRetryOrTheShop)
 {
     app->windows->OpenGameOver();
