@@ -7,37 +7,42 @@
 #   slower pace: one action every 1.5 s, a find every 7 s, up to three tries a day. Every day should be won within
 #                three tries; the days that took the most tries, or were won closest to the goal, are the hardest.
 # The runs go JOBS at a time (default 3), each on one core; the whole takes some ten minutes on an idle machine.
-# usage: tools/balance_run.sh [build folder, default build/release]   (SEEDS="1 2 3" chooses the seeds)
+# usage: tools/balance_run.sh [build folder, default build/release]   (SEEDS="1 2 3" chooses the seeds; LOGS=DIR
+#        prints the tables of an earlier run's logs again without playing)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$root/build/release}
 seeds=${SEEDS:-1 2 3}
 jobs=${JOBS:-3}
-ninja -C "$dir" -j 3 game_bot content >"$dir.balance-build.log" 2>&1 || { tail -n 40 "$dir.balance-build.log"; exit 1; }
-
-out=$(mktemp -d "${TMPDIR:-/tmp}/embercook-balance.XXXXXX")
-echo "== logs in $out"
-run() { # name seed options...
-    local name=$1 seed=$2
-    shift 2
-    "$root/tests/bot/run_bot.sh" "$dir/tests/game_bot" "$dir/content/main.pak" "$root/content/music" --seed "$seed" \
-        "$@" >"$out/$name-$seed.log" 2>&1
-    echo "$?" >"$out/$name-$seed.status"
-}
-started=$(date +%s)
-for seed in $seeds; do
-    run person "$seed" --person-pace --tries 1 &
-    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
-    run slow "$seed" --person-pace --action-gap 1500 --find-gap 7000 --tries 3 &
-    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
-done
-wait
-echo "== $(($(date +%s) - started)) s wall"
+out=${LOGS:-}
+if [ -z "$out" ]; then
+    ninja -C "$dir" -j 3 game_bot content >"$dir.balance-build.log" 2>&1 || { tail -n 40 "$dir.balance-build.log"; exit 1; }
+    out=$(mktemp -d "${TMPDIR:-/tmp}/embercook-balance.XXXXXX")
+    echo "== logs in $out"
+    run() { # name seed options...
+        local name=$1 seed=$2
+        shift 2
+        "$root/tests/bot/run_bot.sh" "$dir/tests/game_bot" "$dir/content/main.pak" "$root/content/music" --seed "$seed" \
+            "$@" >"$out/$name-$seed.log" 2>&1
+        echo "$?" >"$out/$name-$seed.status"
+    }
+    started=$(date +%s)
+    for seed in $seeds; do
+        run person "$seed" --person-pace --tries 1 &
+        while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+        run slow "$seed" --person-pace --action-gap 1500 --find-gap 7000 --tries 3 &
+        while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+    done
+    wait
+    echo "== $(($(date +%s) - started)) s wall"
+fi
 
 # One row per day: goal, expert goal, and per seed the profit over the goal in % (x: lost, *: at the expert goal;
 # on the slower pace the tries it took before the profit, and the last try's result).
-table() { # name
-    awk -v name="$1" '
+table() { # name files...
+    local name=$1
+    shift
+    awk -v name="$name" '
         FNR == 1 { ++s; seed[s] = FILENAME; sub(/.*-/, "", seed[s]); sub(/\.log$/, "", seed[s]) }
         /^day/ { for (i = 1; i < NF; ++i) v[$i] = $(i + 1)
                  d = $2 + 0; tries[s, d]++; won[s, d] = ($3 == "won"); goal[d] = v["goal"]; expert[d] = v["expert"]
@@ -83,7 +88,7 @@ hardest() { # files...: the days a slower person meets as the hardest, by tries 
                for (d in n) printf "%d %d %.1f %d\n", d, tt[d], worst[d], fail[d] + 0 }' "$@" |
         sort -k2,2nr -k3,3n | head -n 8 |
         awk 'BEGIN { print "the hardest days at the slower pace (tries over all seeds, the closest win):" }
-             { printf "  day %2d: %d tries, closest %+.0f%% over the goal%s\n", $1, $2, $3, $4 > 0 ? ", " $4 " seed(s) not won in 3" : "" }'
+             { printf "  day %2d: %d tries, closest %+.0f%% over the goal%s\n", $1, $2, $3, ($4 > 0 ? ", " $4 " seed(s) not won in 3" : "") }'
 }
 
 person=() slow=()
