@@ -45,9 +45,14 @@ def common_attrs(level, kind):
     # A cook serves about one order in four seconds at a person's pace whatever the kitchen has been given: the
     # goal grows with the first days and then levels out, so that later days, with their bigger pizzas and more
     # broken burners, ask for what a person can make (with room to spare on a day that goes badly); the expert goal
-    # asks for a day that goes well.
-    goal = min(120 + level * 28 + p * 40, 900 + level * 2)
-    expert = goal * 5 // 2
+    # asks for a day that goes well. A slower person (an action every second and a half) meets late days where a big
+    # pizza holds up the line and customers walk out: the goal levels out at 750, which such a day still reaches
+    # within a try or two. A person makes about as much on the first days as on the late ones (some 1500 to 2500 at
+    # one action a second), so the expert goal does not follow the goal down: it starts at 2000 (any lower and every
+    # early day reaches it) and ends at two and a half times where the goal levelled out before, at 900.
+    ramp = 120 + level * 28 + p * 40
+    goal = min(ramp, 750 + level * 2)
+    expert = max(min(ramp, 900 + level * 2) * 5 // 2, min(2000 + level * 10, 2250))
     if kind == "Inlay":
         goal = 60 + level * 4
         expert = goal * 3 // 2
@@ -155,7 +160,9 @@ def level_xml(level):
     # A customer kept waiting asks for a snack more often the longer the wait, and a snack takes lit burners a pizza
     # needed: at more than one wish in eight a second the line stops behind a big pizza that never finds its
     # burners (the late days at a person's pace, where the line then stood still all day).
-    prob = 0 if level < 3 else min(120, 60 + level * 4)
+    # A bonus day has no snack counter and its stages end only when every wish is taken: its customers ask for the
+    # snacks their stage orders and for nothing else (a wish of its own would need burners the stage never lights).
+    prob = 0 if level < 3 or kind != "" else min(120, 60 + level * 4)
     lines.append('    <FoodWants TimeCheck="100" Prob="%d" TimeCount="0"/>' % prob)
     if kind == "Inlay":
         lines += inlay_body(level, sorted(world.INLAY_LEVELS).index(level))

@@ -52,10 +52,8 @@ namespace
 
 constexpr int kSettle = 6; // updates the bot waits after an action before it looks again
 
-// A person's pace, in 10 ms updates.
-constexpr int kPersonActionGap = 100; // one action a second at most
-constexpr int kPersonFindGap = 500;   // a picture found no sooner than five seconds after the last
-constexpr int kPersonReaction = 30;   // 300 ms from seeing to doing
+// A person's reaction, in 10 ms updates (the gaps between actions and finds are options).
+constexpr int kPersonReaction = 30; // 300 ms from seeing to doing
 
 const std::vector<UpgradeRecord>* TableOf(const BoardModel& m, int upgrade)
 {
@@ -99,12 +97,14 @@ int PageOf(int upgrade)
 }
 
 // Where a dish of w x h cells could go down: the centre of the first free block of lit cells, in the orientation
-// it has or turned. Lower blocks first, so the burners higher up stay free for the next order.
-bool FindBlock(const BoardModel& m, const Dish& d, bool& turn, int& cx, int& cy)
+// it has or turned. Lower blocks first, so the burners higher up stay free for the next order. A burner only the
+// running battery keeps lit counts when the battery still runs `updates` from now, when the dish is to go down.
+bool FindBlock(const BoardModel& m, const Dish& d, bool& turn, int& cx, int& cy, int updates = 0)
 {
     const auto free = [&](int c, int r)
     {
         if (m.CellState[c][r] < 1) return false;
+        if (m.CellState[c][r] == 2 && (!m.AkkumRunning || m.AkkumFramesLeft <= updates)) return false;
         for (const auto& other : m.Dishes)
             if (other.get() != &d && (other->cooking || other->ready) && other->FindPair(c, r)) return false;
         return true;
@@ -135,7 +135,9 @@ bool FindBlock(const BoardModel& m, const Dish& d, bool& turn, int& cx, int& cy)
 
 // A snack carried from a wish marker needs a free block of lit burners: taken without one, it is only dropped again,
 // and a bot that keeps doing that makes no runs to light any (while the customer's open wish holds up the line).
-bool SnackFits(const BoardModel& m, int kind)
+// The snack goes down at the bot's next action, `updates` from now: a block the battery lights only until then is
+// dark by the time it arrives.
+bool SnackFits(const BoardModel& m, int kind, int updates)
 {
     Dish snack(0, -1);
     snack.itemKind = kind;
@@ -143,7 +145,24 @@ bool SnackFits(const BoardModel& m, int kind)
     snack.height = m.StockSlotSize[kind][1];
     bool turn = false;
     int cx = 0, cy = 0;
-    return FindBlock(m, snack, turn, cx, cy);
+    return FindBlock(m, snack, turn, cx, cy, updates);
+}
+
+// A customer's order and wish bubble stay where they are drawn for the next half second: the customer stands in its
+// place and nobody ahead of it is paying or leaving (the line then moves up, and the bot's click, a reaction after
+// it looked, would land where the pizza or the snack was).
+bool QueueStill(const BoardModel& m, const Person& p)
+{
+    if (p.slotY != (4 - p.queueIndex) * 100 || p.slotX != (p.queueIndex - 5) * 10) return false;
+    for (const auto& other : m.Persons)
+        if (other->queueIndex < p.queueIndex && (other->state == 2 || other->leaving || other->gone)) return false;
+    return true;
+}
+
+bool OrderStill(const BoardModel& m, const Dish& d)
+{
+    const int who = m.FindPersonById(d.customerId);
+    return who < 0 || QueueStill(m, *m.Persons[static_cast<size_t>(who)]);
 }
 
 bool GridStill(const BoardModel& m)
@@ -663,6 +682,8 @@ void BotApp::NoteDayStart()
     if (day != mDay) mTries = 0;
     mDay = day;
     mDayStartUpdate = mUpdateCount;
+    mPutBack = 0;
+    mPlacing = nullptr;
     mDayStartWall = std::chrono::steady_clock::now();
     mResultNoted = false;
 }
@@ -679,6 +700,7 @@ void BotApp::NoteDayEnd(BoardModel& m, bool won)
     r.expert = m.ExpertGoal;
     r.served = m.ServedCount;
     r.lost = m.LostCount;
+    r.putBack = mPutBack;
     r.updates = mDayStartUpdate >= 0 ? mUpdateCount - mDayStartUpdate : 0;
     r.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - mDayStartWall).count();
     GetProcessMemory(r.peakKb, r.rssKb);
@@ -686,9 +708,9 @@ void BotApp::NoteDayEnd(BoardModel& m, bool won)
     mResults.push_back(r);
     if (!mOptions.quiet)
     {
-        std::printf("day %2d  %-4s  profit %6d  goal %6d  expert %6d  served %3d  lost %2d  updates %6d (%5.1f s game)"
-                    "  wall %7.1f ms  rss %6llu kB  heap %6llu kB\n",
-                    r.day, won ? "won" : "LOST", r.profit, r.goal, r.expert, r.served, r.lost, r.updates,
+        std::printf("day %2d  %-4s  profit %6d  goal %6d  expert %6d  served %3d  lost %2d  putback %2d  updates %6d"
+                    " (%5.1f s game)  wall %7.1f ms  rss %6llu kB  heap %6llu kB\n",
+                    r.day, won ? "won" : "LOST", r.profit, r.goal, r.expert, r.served, r.lost, r.putBack, r.updates,
                     r.updates / 100.0, r.wallMs, static_cast<unsigned long long>(r.rssKb),
                     static_cast<unsigned long long>(r.heapKb));
         std::fflush(stdout);
@@ -699,6 +721,13 @@ void BotApp::NoteDayEnd(BoardModel& m, bool won)
 void BotApp::PlayBoard(BoardModel& m)
 {
     if (mDayStartUpdate == -1) NoteDayStart();
+    if (mPlacing && mUpdateCount >= mPlacingSeenAt)
+    {
+        const bool down = std::any_of(m.Dishes.begin(), m.Dishes.end(),
+                                      [&](const auto& d) { return d.get() == mPlacing && (d->cooking || d->ready); });
+        if (!down) ++mPutBack;
+        mPlacing = nullptr;
+    }
     if (m.ResultShown || m.FreezeCountdown > 0 || mTourIdle) return Wait(5);
     const bool person = mOptions.personPace && !mOptions.tour;
     if (person && mUpdateCount < mNextAction) return Wait(mNextAction - mUpdateCount);
@@ -713,7 +742,7 @@ void BotApp::PlayBoard(BoardModel& m)
         acted = PlayMatch(m);
     mReaction = 0;
     if (!acted) return Wait(3);
-    if (person) mNextAction = mUpdateCount + kPersonActionGap;
+    if (person) mNextAction = mUpdateCount + mOptions.personActionGap;
 }
 
 bool BotApp::PlayHunt(BoardModel& m)
@@ -750,7 +779,7 @@ bool BotApp::PlayHunt(BoardModel& m)
         if (!spot(o, x, y)) return false;
         Click(0, x, y);
         Wait(kSettle);
-        if (person) mNextFind = mUpdateCount + kPersonFindGap;
+        if (person) mNextFind = mUpdateCount + mOptions.personFindGap;
         return true;
     };
     // The pictures the customers ask for first, then the money and the lights.
@@ -763,6 +792,13 @@ bool BotApp::PlayHunt(BoardModel& m)
     for (const auto& o : m.LevelObjects)
         if ((o->isMoney || o->isLight) && find(*o)) return true;
     return false;
+}
+
+int BotApp::NextActionIn() const
+{
+    const bool person = mOptions.personPace && !mOptions.tour;
+    // The next action waits for the gap (or the settling), is seen a reaction later and clicks a few updates in.
+    return (person ? std::max(kSettle, mOptions.personActionGap) + kPersonReaction : kSettle) + 10;
 }
 
 bool BotApp::PlaceHeld(BoardModel& m)
@@ -781,6 +817,7 @@ bool BotApp::PlaceHeld(BoardModel& m)
     if (!FindBlock(m, d, turn, cx, cy))
     {
         // Nowhere to go: down where it cannot stay, so it goes back (or the snack is dropped).
+        ++mPutBack;
         Click(0, 60, 560);
         Wait(kSettle);
         return true;
@@ -789,6 +826,8 @@ bool BotApp::PlaceHeld(BoardModel& m)
     if (turn) RightClick(1, cx, cy);
     MoveTo(3, cx, cy);
     Click(4, cx, cy);
+    mPlacing = &d;
+    mPlacingSeenAt = mUpdateCount + mReaction + 6;
     Wait(kSettle + 4);
     return true;
 }
@@ -805,6 +844,8 @@ bool BotApp::ServeDish(BoardModel& m, Dish& d)
     if (turn) RightClick(4, cx, cy);
     MoveTo(6, cx, cy);
     Click(7, cx, cy);
+    mPlacing = &d;
+    mPlacingSeenAt = mUpdateCount + mReaction + 9;
     Wait(kSettle + 8);
     return true;
 }
@@ -906,7 +947,8 @@ bool BotApp::PlayMatch(BoardModel& m)
     if ((level >= m.FoodEnableLevel || m.HintId == 6) && m.HeldSlot == -1)
         for (const auto& p : m.Persons)
             if (p->wish >= 0 && p->wish <= 2 && !p->wishUnderWay && !p->leaving && !p->gone &&
-                (m.HintId == 6 || m.StockCount[p->wish] > 0 || SnackFits(m, p->wish)))
+                (m.HintId == 6 || QueueStill(m, *p)) &&
+                (m.HintId == 6 || m.StockCount[p->wish] > 0 || SnackFits(m, p->wish, NextActionIn())))
             {
                 Click(0, m.WishItemX(), p->slotY + 92);
                 Wait(kSettle);
@@ -915,7 +957,7 @@ bool BotApp::PlayMatch(BoardModel& m)
     // Waiting pizzas onto the burners.
     for (auto& d : m.Dishes)
         if (d->itemKind == -1 && !d->cooking && !d->ready && !d->sent && !d->held && !d->IsSliding() &&
-            ServeDish(m, *d))
+            OrderStill(m, *d) && ServeDish(m, *d))
             return true;
     if (m.TimeLeft <= 0 || !GridStill(m)) return false;
     if (m.SelectedPiece)

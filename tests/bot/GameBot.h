@@ -29,6 +29,7 @@ struct DayResult
     bool won = false;
     int profit = 0, goal = 0, expert = 0;
     int served = 0, lost = 0;
+    int putBack = 0;   // what the bot took from a wish or the shelf and then found no burners for
     int updates = 0;   // fixed 10 ms updates from the start of the day to its result window
     double wallMs = 0; // wall time for the same stretch
     uint64_t peakKb = 0, rssKb = 0;
@@ -58,6 +59,8 @@ struct BotOptions
     // the last, every action 300 ms after what it answers was seen, and on a hunt day only pictures that are
     // drawn and not covered. All in game time: an unpaced run stays as quick as ever.
     bool personPace = false;
+    int personActionGap = 100; // at a person's pace: updates from one action on the board to the next
+    int personFindGap = 500;   // the same from one find on a hunt day to the next
 
     // The first update waits for the loading thread: one seed then plays one game.
     bool holdForLoading = false;
@@ -112,6 +115,7 @@ private:
     bool PlayInlay(BoardModel& m);
     bool ServeDish(BoardModel& m, Dish& d);
     bool PlaceHeld(BoardModel& m);
+    int NextActionIn() const; // updates from a decision now to the clicks of the bot's next action on the board
     bool PlayMatch(BoardModel& m);
     void NoteDayStart();
     void NoteDayEnd(BoardModel& m, bool won);
@@ -153,6 +157,11 @@ private:
     std::chrono::steady_clock::time_point mDayStartWall;
     int mDay = 0;
     int mTries = 0;
+    int mPutBack = 0; // held snacks and pizzas put back this day, for want of burners
+    // The held dish the bot last clicked down, and the update from which its click has been taken: a dish that is
+    // then neither cooking nor ready was not placed (its snack dropped, its pizza back on the shelf).
+    const Dish* mPlacing = nullptr;
+    int mPlacingSeenAt = 0;
     bool mResultNoted = false;
     std::vector<DayResult> mResults;
     uint64_t mLastHash = 0;

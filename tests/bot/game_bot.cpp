@@ -5,13 +5,14 @@
 //   game_bot [--days N] [--seed S] [--game-minutes M] [--name NAME] [--hashes FILE] [--tries N] [--paced]
 //            [--record DEMO | --replay DEMO] [--pause-file FILE --pause-at-result --pause-at-shop]
 //            [--draw-every N] [--updates N] [--quiet] [--from-day N (debugging: not through input)] [--tour]
-//            [--check-regions] [--person-pace]
+//            [--check-regions] [--person-pace [--action-gap MS] [--find-gap MS]]
 //
 // Unpaced by default: the clock is stepped by the program, so updates run as fast as the machine allows, the
 // screen is still drawn. --replay plays a demo recorded with --record and does not play itself. --check-regions
 // draws every frame that is redrawn only where it changed a second time whole and fails the run when the two differ.
 // --person-pace plays the days as a person could: one action a second, a hunt find every five seconds at most, a
-// reaction time of 300 ms, only what is drawn (in game time, so it may be combined with an unpaced run).
+// reaction time of 300 ms, only what is drawn (in game time, so it may be combined with an unpaced run);
+// --action-gap and --find-gap set a slower person's gaps between actions and between finds, in milliseconds.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,7 @@ int Usage()
                          "                [--tries N] [--paced] [--record DEMO | --replay DEMO]\n"
                          "                [--pause-file FILE] [--pause-at-result] [--pause-at-shop] [--quiet]\n"
                          "                [--draw-every N] [--updates N] [--from-day N] [--tour]\n"
-                         "                [--check-regions] [--person-pace]\n");
+                         "                [--check-regions] [--person-pace [--action-gap MS] [--find-gap MS]]\n");
     return 2;
 }
 
@@ -91,6 +92,10 @@ int main(int argc, char** argv)
             checkRegions = true;
         else if (a == "--person-pace")
             options.personPace = true;
+        else if (a == "--action-gap")
+            options.personActionGap = std::max(1, std::atoi(value().c_str()) / 10);
+        else if (a == "--find-gap")
+            options.personFindGap = std::max(1, std::atoi(value().c_str()) / 10);
         else
             return Usage();
     }

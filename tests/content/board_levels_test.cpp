@@ -245,6 +245,56 @@ TEST(ShippedTexts, NoTextSendsThePlayerToCarryAnOrderToTheCustomer)
     EXPECT_TRUE(Mentions(texts(118), "by itself")) << texts(118);
 }
 
+// A bonus day has no snack counter and an Inlay stage ends only when every wish is taken: its customers ask for
+// what the stage ordered and for nothing else, however long they are kept waiting.
+TEST(ShippedBoard, BonusDayCustomersAskOnlyForWhatTheirStageOrdered)
+{
+    for (int level = 1; level <= 70; ++level)
+    {
+        ShippedDay b(level);
+        b.model.StartLevel();
+        if (b.model.LevelKind == 0) continue;
+        SCOPED_TRACE("level " + std::to_string(level));
+        std::map<int, int> ordered; // customer id -> the snack its stage ordered
+        for (int i = 0; i < b.model.TimeTotal * 100; ++i)
+        {
+            // A lesson is read and closed; nothing is placed or found, so every customer waits the whole day.
+            if (b.model.HintId != -1) b.model.HintId = -1;
+            ++b.host.updateCount;
+            b.model.Update();
+            for (const auto& p : b.model.Persons)
+            {
+                const auto [it, fresh] = ordered.emplace(p->id, p->wish);
+                if (!fresh && p->wish != it->second && p->wish != -1)
+                    ADD_FAILURE() << "customer " << p->id << " asked for snack " << p->wish << " after " << i / 100
+                                  << " s; the stage ordered " << it->second;
+            }
+        }
+        EXPECT_EQ(b.host.Count(BoardSound::PersonWantFood), 0);
+        if (b.model.LevelKind == 1)
+        {
+            EXPECT_FALSE(ordered.empty());
+        }
+    }
+}
+
+// The battery's first table is the charge steps it needs: unbought it starts the day and every run dark, and each
+// step bought lights one more lamp.
+TEST(ShippedBoard, EveryBatteryStepBoughtLightsOneMoreLamp)
+{
+    ShippedDay b(6);
+    ASSERT_EQ(b.model.AkkumChargeUpgrades.size(), 6u);
+    for (int step = 0; step < static_cast<int>(b.model.AkkumChargeUpgrades.size()); ++step)
+    {
+        b.host.player.upgrades[PlayerProfile::UpgradeAkkumCharge] = step;
+        b.model.StartLevel();
+        EXPECT_EQ(b.model.AkkumCharge, step) << "day start at step " << step;
+        b.model.StartAkkum();
+        b.model.StopAkkum();
+        EXPECT_EQ(b.model.AkkumCharge, step) << "after a run at step " << step;
+    }
+}
+
 // The orders of an Inlay day are the day's own, whichever Inlay day was played before it in the same run.
 TEST(ShippedBoard, InlayOrdersDoNotCarryOverFromAnEarlierDay)
 {

@@ -154,6 +154,15 @@ const Break kBreaks[] = {
                  "<Person Type=\"0\" Pizza=\"7\" Snack=\"-1\"/>");
      },
      "stage 0 orders cover"},
+    {"bonus_day_with_wishes",
+     [](const fs::path& t)
+     {
+         std::string text = ReadFile(t / "levels/levels.xml");
+         const size_t prob = text.find("Prob=\"", text.find("<Level Num=\"17\"")) + 6;
+         text.replace(prob, text.find('"', prob) - prob, "128");
+         WriteFile(t / "levels/levels.xml", text);
+     },
+     "level 17: a bonus day has no snack counter: FoodWants Prob must be 0"},
     {"pizza_index_out_of_range",
      [](const fs::path& t) { Replace(t / "levels/levels.xml", "Pizza=\"1\"", "Pizza=\"8\""); },
      "Pizza out of the dish list"},
@@ -175,6 +184,24 @@ const Break kBreaks[] = {
      [](const fs::path& t)
      { Replace(t / "levels/Upgrades.xml", "<Upgrade Name=\"Plate 10\" Price=\"1800\" IntValue=\"10\"/>", ""); },
      "plate parameter 1 has 2 rows"},
+    {"battery_charge_backwards",
+     [](const fs::path& t)
+     {
+         // The steps needed rising with the price: every step bought costs the battery a lamp.
+         for (int i = 0; i < 6; ++i)
+         {
+             const std::string row = "<Upgrade Name=\"Charge " + std::to_string(i) + "\" Price=\"";
+             std::string text = ReadFile(t / "levels/Upgrades.xml");
+             const size_t at = text.find("IntValue=\"", text.find(row)) + 10;
+             text.replace(at, text.find('"', at) - at, std::to_string(i));
+             WriteFile(t / "levels/Upgrades.xml", text);
+         }
+     },
+     "battery parameter 1 row 1 (charge steps needed 1) helps no more than the row before it (0)"},
+    {"upgrade_cheaper_than_the_step_before",
+     [](const fs::path& t)
+     { Replace(t / "levels/Upgrades.xml", "Name=\"Sweet 3\" Price=\"300\"", "Name=\"Sweet 3\" Price=\"200\""); },
+     "coffee machine parameter 2 row 3 costs no more than the row before it"},
     {"map_point_missing", [](const fs::path& t) { Replace(t / "levels/map.xml", "<Point ", "<Dot "); },
      "69 level points"},
     {"map_first_point_at_the_edge",

@@ -697,6 +697,7 @@ void CheckLevels(const Paths& paths, Report& report)
             report.Fail(at + "the Background must be 800x600");
 
         int personSum = 0, dishW1 = 0, boards = 0, groups = 0, persons = 0, objects = 0, wanted = 0;
+        int wishes = 0;
         bool weights = false, dishes = false, food = false;
         std::vector<std::vector<std::string>> masks;
         std::vector<int> maskColumns;
@@ -727,6 +728,7 @@ void CheckLevels(const Paths& paths, Report& report)
                 food = true;
                 int check = 0;
                 if (!Int(e, "TimeCheck", check) || check <= 0) report.Fail(at + "FoodWants TimeCheck must be positive");
+                Int(e, "Prob", wishes);
             }
             else if (e.Start("Board"))
             {
@@ -781,6 +783,9 @@ void CheckLevels(const Paths& paths, Report& report)
         if (!dishes || dishW1 <= 0) report.Fail(at + "the owned first recipe needs a positive W1");
         if (!weights || personSum <= 0) report.Fail(at + "PersonWeights must have a positive sum");
         if (!food) report.Fail(at + "FoodWants missing (values would carry over from the level before)");
+        // Without the snack counter a wish of the customer's own can only go on burners the stage never lit: an Inlay
+        // stage would never end, a hunt customer would ask for what nobody can give.
+        if (kind != 0 && wishes != 0) report.Fail(at + "a bonus day has no snack counter: FoodWants Prob must be 0");
         if (kind == 1)
         {
             if (boards != 3 || groups != 3) report.Fail(at + "an Inlay level needs 3 Board and 3 Persons elements");
@@ -845,8 +850,15 @@ void CheckUpgrades(const Paths& paths, Report& report)
     // Rows each (device, param) table must hold, devices in file order: plate, coffee, battery, food.
     const int kRows[4][2] = {{3, 0}, {9, 9}, {6, 6}, {11, 11}};
     const char* const kNames[4] = {"plate", "coffee machine", "battery", "food"};
+    // Which way each table helps: +1 where a bigger value is better, -1 where a smaller one is (the fill the coffee
+    // machine needs, the charge steps the battery needs).
+    const int kBetter[4][2] = {{1, 0}, {-1, 1}, {-1, 1}, {1, 1}};
+    const char* const kWhat[4][2] = {{"columns", ""},
+                                     {"fill needed", "mood per cup"},
+                                     {"charge steps needed", "run seconds"},
+                                     {"money per snack", "mood per snack"}};
     int counts[4][2] = {};
-    std::vector<int> values[4][2];
+    std::vector<int> values[4][2], prices[4][2];
     int device = 0, param = 0;
     for (const Element& e : els)
     {
@@ -867,8 +879,28 @@ void CheckUpgrades(const Paths& paths, Report& report)
                 report.Fail(std::string("Upgrades.xml: ") + kNames[device - 1] +
                             " rows must give Price (0 or more) and IntValue");
             values[device - 1][param - 1].push_back(value);
+            prices[device - 1][param - 1].push_back(price);
         }
     }
+    // A step bought must help more than the one before it and cost more: a table that runs the other way makes
+    // the player pay for a worse device.
+    for (int d = 0; d < 4; ++d)
+        for (int p = 0; p < 2; ++p)
+        {
+            const std::vector<int>& v = values[d][p];
+            const std::vector<int>& cost = prices[d][p];
+            const std::string table = std::string("Upgrades.xml: ") + kNames[d] + " parameter " + std::to_string(p + 1);
+            if (!cost.empty() && cost[0] != 0)
+                report.Fail(table + ": the first row is what the player has unbought, its Price must be 0");
+            for (size_t i = 1; i < v.size(); ++i)
+            {
+                if (cost[i] <= cost[i - 1])
+                    report.Fail(table + " row " + std::to_string(i) + " costs no more than the row before it");
+                if ((v[i] - v[i - 1]) * kBetter[d][p] <= 0)
+                    report.Fail(table + " row " + std::to_string(i) + " (" + kWhat[d][p] + " " + std::to_string(v[i]) +
+                                ") helps no more than the row before it (" + std::to_string(v[i - 1]) + ")");
+            }
+        }
     for (int d = 0; d < 4; ++d)
         for (int p = 0; p < 2; ++p)
             if (counts[d][p] != kRows[d][p])
@@ -886,7 +918,7 @@ void CheckUpgrades(const Paths& paths, Report& report)
     };
     all(0, 0, 8, 10, "plate columns");
     all(1, 0, 1, 1 << 30, "coffee capacity");
-    all(2, 0, 0, 10, "battery charge");
+    all(2, 0, 1, 10, "battery charge steps needed");
     all(2, 1, 1, 1 << 30, "battery work time");
 }
 
