@@ -265,6 +265,7 @@ TEST_F(TitleDialogsTest, ContinueGoesBackToWhereThePlayerLeftForTheTitle)
 TEST_F(TitleDialogsTest, LeftFromTheShopTheMapAnswersAgainAndARestartKeepsTheWayBack)
 {
     app->Player().level = 2; // 300 buys the first recipe: the shop's hint holds the day until it is bought
+    app->SavePlayers();
     const auto settle = [&]
     {
         for (int i = 0; i < 300 && app->Shows(app->boardTransition.get()); ++i) app->Step(1);
@@ -301,7 +302,7 @@ TEST_F(TitleDialogsTest, LeftFromTheShopTheMapAnswersAgainAndARestartKeepsTheWay
         app->OnLoadingDone();
         app->titleScreen->ButtonReleased(1);
         app->ProcessDeferredDeletes();
-        ASSERT_EQ(app->Player().level, 2);
+        return app->currentPlayer == 0 && app->Player().level == 2;
     };
     const auto startedDays = [&]
     { return std::count(app->Play().calls.begin(), app->Play().calls.end(), "StartLevel"); };
@@ -326,7 +327,7 @@ TEST_F(TitleDialogsTest, LeftFromTheShopTheMapAnswersAgainAndARestartKeepsTheWay
 
     // Left from the shop again; the program closes and starts again.
     leaveWithEscape();
-    restart();
+    ASSERT_TRUE(restart());
     continueFromTitle();
     EXPECT_TRUE(app->Shows(app->mapWnd.get()));
     EXPECT_TRUE(app->mapWnd->model.mapPhase);
@@ -338,7 +339,7 @@ TEST_F(TitleDialogsTest, LeftFromTheShopTheMapAnswersAgainAndARestartKeepsTheWay
     app->Manager().KeyDown(13);
     app->Manager().KeyDown(13);
     EXPECT_EQ(startedDays(), 1);
-    restart();
+    ASSERT_TRUE(restart());
     continueFromTitle();
     EXPECT_TRUE(app->Shows(app->boardInterface()));
     EXPECT_FALSE(app->Shows(app->mapWnd.get()));
