@@ -195,6 +195,8 @@ void BoardModel::UpdateHints()
                 CustomerTipsShown = true;
                 // Each type is introduced once: a day played again (lost, or started over) knows it already.
                 int32_t& met = seen[PlayerProfile::kCustomersMetEntry];
+                if ((met & ~PlayerProfile::kCustomersMetBits) != PlayerProfile::kCustomersMetMark)
+                    met = PlayerProfile::kCustomersMetMark; // nothing recorded yet
                 const int32_t bit = int32_t{1} << i;
                 if ((met & bit) != 0) continue;
                 met |= bit;

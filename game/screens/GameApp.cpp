@@ -689,7 +689,7 @@ bool GameApp::ResumesOnMap() const
 {
     const bool known = currentPlayer >= 0 && currentPlayer < static_cast<int32_t>(players.size());
     const PlayerProfile* player = known ? players[static_cast<size_t>(currentPlayer)].get() : nullptr;
-    return player != nullptr && player->hintsShown[PlayerProfile::kLeftOnMapEntry] != 0;
+    return player != nullptr && player->hintsShown[PlayerProfile::kLeftOnMapEntry] == PlayerProfile::kLeftOnMapMark;
 }
 
 void GameApp::NoteLeftOnMap(bool onMap)
@@ -697,8 +697,8 @@ void GameApp::NoteLeftOnMap(bool onMap)
     PlayerProfile* player = CurrentPlayer();
     if (player == nullptr) return;
     int32_t& left = player->hintsShown[PlayerProfile::kLeftOnMapEntry];
-    if ((left != 0) == onMap) return;
-    left = onMap ? 1 : 0;
+    if ((left == PlayerProfile::kLeftOnMapMark) == onMap) return;
+    left = onMap ? PlayerProfile::kLeftOnMapMark : 0;
     // The program may be closed at the title: where Continue leads must be on disk before that.
     SavePlayers();
 }

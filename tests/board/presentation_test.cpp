@@ -603,8 +603,8 @@ TEST_F(PresentationTest, TwoWeightEightyTypesOpenTwoTips)
 
 TEST_F(PresentationTest, ANewCustomerIsIntroducedOnceNotOnEveryTryOfItsDay)
 {
+    // Every hint marked as seen, as a file may have them: that introduces no customer type yet.
     host.player.hintsShown.fill(1);
-    host.player.hintsShown[PlayerProfile::kCustomersMetEntry] = 0;
     host.player.level = 7;
     m.PersonWeights[3] = 80;
     m.UpdateHints();

@@ -265,6 +265,9 @@ TEST_F(TitleDialogsTest, ContinueGoesBackToWhereThePlayerLeftForTheTitle)
 TEST_F(TitleDialogsTest, LeftFromTheShopTheMapAnswersAgainAndARestartKeepsTheWayBack)
 {
     app->Player().level = 2; // 300 buys the first recipe: the shop's hint holds the day until it is bought
+    // Every hint marked as seen, as a file may have them: that says nothing of where the cook left.
+    app->Player().hintsShown.fill(1);
+    EXPECT_FALSE(app->ResumesOnMap());
     app->SavePlayers();
     const auto settle = [&]
     {
