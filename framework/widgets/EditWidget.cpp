@@ -108,6 +108,13 @@ bool EditWidget::FitsLimits(const std::string& candidate)
 void EditWidget::ProcessKey(int keyCode, char chr)
 {
     if (keyCode == EDIT_KEY_SHIFT || keyCode == EDIT_KEY_CONTROL) return;
+    if (keyCode == EDIT_KEY_ENTER)
+    {
+        // Enter hands the text over and edits nothing: what the listener made of it (a word of refusal, say) is
+        // the last word on this key.
+        if (listener != nullptr) listener->EditTextEntered(id, text);
+        return;
+    }
     EnsureFont();
     const bool shift = IsKeyHeld(EDIT_KEY_SHIFT);
     const bool ctrl = IsKeyHeld(EDIT_KEY_CONTROL);
@@ -260,10 +267,6 @@ void EditWidget::ProcessKey(int keyCode, char chr)
     {
         cursorPos = static_cast<int32_t>(text.size());
     }
-    else if (keyCode == EDIT_KEY_ENTER)
-    {
-        if (listener != nullptr) listener->EditTextEntered(id, text);
-    }
     else
     {
         WidgetApp* app = widgetManager != nullptr ? widgetManager->app : GetWidgetApp();
@@ -340,7 +343,9 @@ void EditWidget::ProcessKey(int keyCode, char chr)
 
     if (clearSelection || hilitePos == cursorPos) hilitePos = -1;
 
-    if (listener != nullptr && !listener->AllowText(id, text))
+    // A key that changed nothing (the character a window sends with Enter, one refused) is no edit to vet.
+    const bool changed = text != oldText || cursorPos != oldCursor || hilitePos != oldHilite;
+    if (changed && listener != nullptr && !listener->AllowText(id, text))
     {
         text = oldText;
         cursorPos = oldCursor;

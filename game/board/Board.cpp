@@ -14,6 +14,7 @@ namespace Zest
 namespace
 {
 constexpr int kKeyEscape = 27;
+constexpr int kKeyEnter = 13;
 constexpr int kKeyShift = 16;
 constexpr int kMaxDim = 50;
 } // namespace
@@ -105,6 +106,13 @@ void BoardInterface::KeyDown(int keyCode)
             app.HideHint();
             board.model->HintId = -1;
         }
+        return;
+    }
+    if (keyCode == kKeyEnter && board.model->HintId != -1)
+    {
+        // Enter answers a lesson as its Continue button does; the field keeps the keyboard while one shows.
+        app.HideHint();
+        board.model->HintId = -1;
         return;
     }
     board.model->KeyDown(keyCode);

@@ -96,12 +96,10 @@ void BoardModel::UpdateHints()
     {
         if (!handEmpty)
         {
+            // The lesson speaks of the pizza in hand: it points at it and goes along with it.
             if (seen[2] == 0 && visible && firstDish && DraggedDish)
-            {
-                float px = 0, py = 0;
-                piecePoint(px, py);
-                show(2, 117, px, py, 1, -1, -1, atPieces);
-            }
+                show(2, 117, DraggedDish->x, DraggedDish->y, DraggedDish->y < 400.0f ? 1 : 0, -1, -1,
+                     HintTarget{nullptr, DraggedDish, nullptr, 0.0f, 0.0f, true});
             return;
         }
         float px = 0, py = 0;
@@ -195,6 +193,13 @@ void BoardModel::UpdateHints()
             if (PersonWeights[i] == 80)
             {
                 CustomerTipsShown = true;
+                // Each type is introduced once: a day played again (lost, or started over) knows it already.
+                int32_t& met = seen[PlayerProfile::kCustomersMetEntry];
+                if ((met & ~PlayerProfile::kCustomersMetBits) != PlayerProfile::kCustomersMetMark)
+                    met = PlayerProfile::kCustomersMetMark; // nothing recorded yet
+                const int32_t bit = int32_t{1} << i;
+                if ((met & bit) != 0) continue;
+                met |= bit;
                 App.OpenTipWindow(i);
             }
     const auto pieceHint = [&](Topping* p, int hint, int text, int ok, int box)

@@ -19,6 +19,16 @@ struct PlayerProfile
     // The chef's welcome on the first day's map is met once, like a hint: its flag travels in a spare entry of
     // the hint-seen table, so the stored record keeps its layout.
     static constexpr int kWelcomeSeenEntry = 25;
+    // Two more spare entries, for the same reason, each holding a mark of its own rather than a plain 1: a file
+    // that marks every hint as seen holds 1 in all thirty, and that must mean nothing here. Where the player last
+    // left for the title: kLeftOnMapMark from the map or its shop, anything else from the day's board (Continue
+    // goes back there). And the customer types already introduced by their tip window, one bit each in the low
+    // twelve under kCustomersMetMark, so that a day played again does not introduce its new customer again.
+    static constexpr int kLeftOnMapEntry = 26;
+    static constexpr int32_t kLeftOnMapMark = 0x4D6170;
+    static constexpr int kCustomersMetEntry = 27;
+    static constexpr int32_t kCustomersMetMark = 0x43000;
+    static constexpr int32_t kCustomersMetBits = 0xFFF;
 
     // Upgrade steps, each a row index into one upgrade table.
     enum Upgrade

@@ -185,15 +185,15 @@ enum TextId : int
     TXT_TIPS = 192, // Tips:
     TXT_MOOD = 193, // Mood
     TXT_BOMB = 194, // Bomb
-    TXT_MUSHROOM = 195, // Mushroom
+    TXT_FOUR_IN_A_ROW = 195, // Four in a row
     TXT_ICE_CREAM = 196, // Ice cream
-    TXT_CHEESE = 197, // Cheese
+    TXT_CHAINS = 197, // Chains
     TXT_ORDER = 198, // Order
     TXT_FACE_BAR_SHOW_CUSTOMERS = 199, // The face and bar show a customer's patience: green is happy, red wi...
     TXT_MATCH_BOMB_CLEAR_EVERY = 200, // Match a bomb to clear every topping around it.
     TXT_CLICK_ICE_CREAM_CHEER = 201, // Click ice cream to cheer up your unhappiest customer at once.
-    TXT_CHEESE_ONE_SIX_TOPPINGS = 202, // Cheese is one of six toppings. More kinds on the board make a harde...
-    TXT_MUSHROOMS_TOPPING_LIKE_ANY = 203, // Mushrooms are a topping like any other. Line up three to light the ...
+    TXT_NEW_TOPPINGS_CHAIN_BONUS = 202, // New toppings drop in to fill the gaps. Every match after the first ...
+    TXT_FOUR_IN_ROW_LIGHTNING = 203, // From day 4, four in a row fire a lightning along their line: it cle...
     TXT_SMALL_PIZZA_SPEECH_BUBBLE = 204, // The small pizza in the speech bubble shows the size of the order.
     TXT_PLAN_AHEAD_LIGHT_PATCH = 205, // Plan ahead: light a patch of burners big enough for the next order ...
     TXT_LONG_RUNS_FOUR_FIVE = 206, // Long runs of four or five earn extra and light more burners at once.
@@ -220,6 +220,7 @@ enum TextId : int
     TXT_GOLD_STARS = 227, // Gold stars:
     TXT_RECIPES_OWNED = 228, // Recipes:
     TXT_TODAY_IS_DAY = 229, // Today is day
+    TXT_LEAVE_SHOP_FOR_MENU = 230, // Close the shop and go to the main menu? Nothing is lost: your finis...
 };
 
 } // namespace Zest

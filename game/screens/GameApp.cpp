@@ -595,9 +595,12 @@ void GameApp::SubmitScore()
     music->FadeIn(0, 0, 0.005, true);
     PlayerProfile* player = CurrentPlayer();
     if (player == nullptr || highscores.size() < static_cast<size_t>(kNumHighscores)) return;
-    if (player->money < highscores[kNumHighscores - 1].score) return;
-    windows->OpenHighscores(-1);
+    // The game's score is what its days earned, as the map counted it; the till is what is left of it after the
+    // shop. The score decides whether the cook is one of the best and is what the table keeps: a cook told so is
+    // in the table, and one who spent the till still gets the place the days earned.
     const int32_t score = mapWnd ? std::max(mapWnd->model.displayedTotal, mapWnd->model.targetTotal) : 0;
+    if (score < highscores[kNumHighscores - 1].score) return;
+    windows->OpenHighscores(-1);
     // The game counts as finished before the name is asked for.
     player->level = 1;
     SavePlayers();
@@ -688,7 +691,18 @@ bool GameApp::ResumesOnMap() const
 {
     const bool known = currentPlayer >= 0 && currentPlayer < static_cast<int32_t>(players.size());
     const PlayerProfile* player = known ? players[static_cast<size_t>(currentPlayer)].get() : nullptr;
-    return player != nullptr && !mLeftMapPlayer.empty() && player->name == mLeftMapPlayer;
+    return player != nullptr && player->hintsShown[PlayerProfile::kLeftOnMapEntry] == PlayerProfile::kLeftOnMapMark;
+}
+
+void GameApp::NoteLeftOnMap(bool onMap)
+{
+    PlayerProfile* player = CurrentPlayer();
+    if (player == nullptr) return;
+    int32_t& left = player->hintsShown[PlayerProfile::kLeftOnMapEntry];
+    if ((left == PlayerProfile::kLeftOnMapMark) == onMap) return;
+    left = onMap ? PlayerProfile::kLeftOnMapMark : 0;
+    // The program may be closed at the title: where Continue leads must be on disk before that.
+    SavePlayers();
 }
 
 bool GameApp::ConfirmRestartDay()
@@ -698,11 +712,17 @@ bool GameApp::ConfirmRestartDay()
 
 bool GameApp::ConfirmLeaveGame()
 {
-    // From the board the day's takings are lost; from the map nothing is, and the question says which.
+    // From the board the day's takings are lost; from the map nothing is, and the question says which. From the
+    // shop it says that Continue comes back to the map, from which the shop is a click away.
     const bool onBoard = board() != nullptr && mWidgetManager->HasWidget(board());
-    if (!AskLargeQuestion(Text(onBoard ? TXT_LEAVE_DAY_FOR_MENU : TXT_LEAVE_MAP_FOR_MENU))) return false;
-    const PlayerProfile* player = CurrentPlayer();
-    mLeftMapPlayer = !onBoard && player != nullptr ? player->name : std::string();
+    const bool inShop = !onBoard && mapWnd && !mapWnd->model.mapPhase;
+    if (!AskLargeQuestion(Text(onBoard  ? TXT_LEAVE_DAY_FOR_MENU
+                               : inShop ? TXT_LEAVE_SHOP_FOR_MENU
+                                        : TXT_LEAVE_MAP_FOR_MENU)))
+        return false;
+    NoteLeftOnMap(!onBoard);
+    // A hint panel (the shop's first-visit hint, a lesson on the board) belongs to the screen left.
+    HideHint();
     for (Widget* w2 : {static_cast<Widget*>(mapWnd.get()), board(), boardInterface()})
         if (w2) mWidgetManager->RemoveWidget(w2);
     if (titleWnd) mWidgetManager->AddWidget(titleWnd.get());

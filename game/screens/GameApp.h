@@ -138,8 +138,11 @@ public:
     static void MarkTitle(Dialog& dialog);
     bool ConfirmLeaveGame();
     // True when the current player last left for the title from the map or its shop: Continue then goes back to
-    // the map, not straight to the day's board past the shop.
+    // the map, not straight to the day's board past the shop. Kept in the player's record, so a restart keeps it.
     bool ResumesOnMap() const;
+    // Notes in the current player's record whether Continue goes back to the map (left from the map or its shop)
+    // or to the day's board (left from the board, or the day begun); saved at once when it changes.
+    void NoteLeftOnMap(bool onMap);
     // Asks before the day on the board starts over; true when the player said yes.
     bool ConfirmRestartDay();
     // The large yes/no question the leave and restart questions share; true on yes.
@@ -239,8 +242,6 @@ private:
     std::unique_ptr<GameFiles> mFiles;
     std::unique_ptr<ProfileStore> mProfileStore;
     std::string mNoticeLines;
-    // The player who last left for the title from the map (empty: nobody, or they left from the board).
-    std::string mLeftMapPlayer;
     // The notice that a chosen window did not fit the desktop was shown (once a run).
     bool mWindowNoticeShown = false;
 };

@@ -116,8 +116,11 @@ void HintWnd::Draw(Graphics* g)
 
 void HintWnd::KeyDown(int keyCode)
 {
-    // Escape only: Tab does not move the focus away from the panel.
-    if (keyCode == 27 && app) app->HideHint();
+    // Escape, and Enter as the panel's Continue when it shows one; Tab does not move the focus away from the panel.
+    if (keyCode == 27 && app)
+        app->HideHint();
+    else if (keyCode == 13 && okButton->visible)
+        ButtonReleased(kOkId);
 }
 
 void HintWnd::MouseMove(int mx, int my)

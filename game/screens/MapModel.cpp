@@ -167,6 +167,10 @@ void MapModel::Enter()
     intro = false;
     endingSecondStage = false;
     continuePos = {625, 553};
+    // The shop's first-visit hint holds the day back only while it shows in the shop; an earlier visit left
+    // without buying (to the title, say) must not leave the map's continue dead, nor its panel standing.
+    continueEnabled = true;
+    if (mHost.MapHintShown()) mHost.MapHideHint();
     if (Level() == 1)
     {
         // The chef greets each player once; later visits to the first day's map show the map itself.

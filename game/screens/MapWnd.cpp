@@ -514,6 +514,8 @@ void MapWnd::MapConfirmLeave()
 void MapWnd::MapStartLevel()
 {
     if (!app->playScreen || !app->boardTransition) return;
+    // The day begins: Continue from the title now comes back to its board.
+    app->NoteLeftOnMap(false);
     app->playScreen->StartLevel();
     BoardTransition* fade = app->boardTransition.get();
     fade->Reset();

@@ -342,12 +342,13 @@ void HowDialog::DrawPage2(Graphics* g)
 
 void HowDialog::DrawPage3(Graphics* g)
 {
-    // The four things on the board that are not plain toppings, each with its picture, spread over the page. The
-    // toppings themselves are page 1's; a row saying a mushroom is a topping told the player nothing.
-    static const int kRowY[kPage3Rows] = {110, 205, 300, 395};
-    static const int kWords[kPage3Rows] = {TXT_MOOD, TXT_BOMB, TXT_ICE_CREAM, TXT_ORDER};
-    static const int kTexts[kPage3Rows] = {TXT_FACE_BAR_SHOW_CUSTOMERS, TXT_MATCH_BOMB_CLEAR_EVERY,
-                                           TXT_CLICK_ICE_CREAM_CHEER, TXT_SMALL_PIZZA_SPEECH_BUBBLE};
+    // Six rows, each a picture in the column at x 80 with its title and text beside it: the customer's mood, the
+    // bomb, four toppings in a row (the lightning), the ice cream, a topping alone (the chains) and the order.
+    static const int kRowY[kPage3Rows] = {100, 165, 230, 295, 360, 415};
+    static const int kWords[kPage3Rows] = {TXT_MOOD, TXT_BOMB, TXT_FOUR_IN_A_ROW, TXT_ICE_CREAM, TXT_CHAINS, TXT_ORDER};
+    static const int kTexts[kPage3Rows] = {TXT_FACE_BAR_SHOW_CUSTOMERS,  TXT_MATCH_BOMB_CLEAR_EVERY,
+                                           TXT_FOUR_IN_ROW_LIGHTNING,    TXT_CLICK_ICE_CREAM_CHEER,
+                                           TXT_NEW_TOPPINGS_CHAIN_BONUS, TXT_SMALL_PIZZA_SPEECH_BUBBLE};
     if (IMAGE_FACE_FINE)
     {
         DrawCentredByWidth(g, IMAGE_FACE_FINE, 80, kRowY[0] + 20);
@@ -355,13 +356,16 @@ void HowDialog::DrawPage3(Graphics* g)
         if (IMAGE_MOOD_FINE) g->DrawImage(IMAGE_MOOD_FINE, 80 - fw / 2, kRowY[0] + 20 - fw / 2);
     }
     DrawCentredByWidth(g, IMAGE_BOMB, 80, kRowY[1] + 20);
-    DrawCentredByWidth(g, IMAGE_FOOD4, 80, kRowY[2] + 20);
     BoardModel* model = PlayModel(app);
-    DrawCentredByWidth(g, model ? model->SmallPizzaImages[0].get() : nullptr, 80, kRowY[3] + 20);
+    if (Image* grib = model ? model->ToppingImages[0].get() : nullptr)
+        for (int gx : {40, 60, 80, 100}) g->DrawImage(grib, gx, kRowY[2] + 10, 20, 20);
+    DrawCentredByWidth(g, IMAGE_FOOD4, 80, kRowY[3] + 20);
+    DrawCentred(g, model ? model->ToppingImages[1].get() : nullptr, 80, kRowY[4] + 10);
+    DrawCentredByWidth(g, model ? model->SmallPizzaImages[0].get() : nullptr, 80, kRowY[5] + 10);
     for (int i = 0; i < kPage3Rows; ++i)
     {
         DrawJustifiedString(g, FONT_DEFAULT_BLUE, 130, kRowY[i], app->Text(kWords[i]), -1, kWhite);
-        Wrapped(g, FONT_SIMPLE, kGreen, kTexts[i], Rect(130, kRowY[i], 520, 40), 15, -1);
+        Wrapped(g, FONT_SIMPLE, kGreen, kTexts[i], Rect(130, kRowY[i], kPage3TextWidth, 40), 15, -1);
     }
 }
 

@@ -46,7 +46,9 @@ public:
     static constexpr int kNextButtonX = 545;
     static int ButtonRowY();
     // The rows of the third page (special pieces).
-    static constexpr int kPage3Rows = 4;
+    static constexpr int kPage3Rows = 6;
+    // Their texts wrap within the panel's board, clear of its frame on the right.
+    static constexpr int kPage3TextWidth = 480;
     static int NextButtonX();
 
     explicit HowDialog(GameApp* app);

@@ -177,6 +177,7 @@ void DialogWithEdit::Accept()
     if (text.empty())
     {
         if (filter) refusal = app->Text(TXT_COOK_NEEDS_NAME);
+        refusedText = editWidget->text;
         MarkDirty();
         return;
     }
@@ -188,8 +189,8 @@ void DialogWithEdit::Accept()
 bool DialogWithEdit::AllowText(int id, const std::string& text)
 {
     // A changed name is a new try: the refusal of the last one goes.
-    (void)id, (void)text;
-    if (!refusal.empty())
+    (void)id;
+    if (!refusal.empty() && text != refusedText)
     {
         refusal.clear();
         MarkDirty();

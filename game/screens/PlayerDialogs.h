@@ -45,6 +45,8 @@ public:
     bool filter = true;
     // Why OK did not close the dialog (a blank name), shown under the field until the text changes.
     std::string refusal;
+    // The text the refusal answered: moving about in it is no new try.
+    std::string refusedText;
 
 private:
     void Accept();

@@ -212,6 +212,13 @@ void UpgradeWnd::KeyDown(int keyCode)
     if (keyCode == kKeyEscape) EscapeKey();
 }
 
+bool UpgradeWnd::EnterKey()
+{
+    // The page's Continue, wherever the page shows it: the big button below, or the small one under Buy on the
+    // pages of one thing for sale. Enter never buys.
+    return PressButton(closeButton->visible ? closeButton.get() : secondButton.get());
+}
+
 bool UpgradeWnd::EscapeKey()
 {
     // Sinks away as Continue does, without its click.

@@ -35,6 +35,7 @@ public:
     void Draw(Graphics* g) override;
     void KeyDown(int keyCode) override;
     bool EscapeKey() override;
+    bool EnterKey() override;
     void ButtonReleased(int id) override;
 
     // The upgrade table of a profile counter (PlayerProfile::Upgrade); empty without a play model.

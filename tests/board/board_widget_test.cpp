@@ -36,6 +36,19 @@ TEST_F(BoardWidgetTest, EscapeOpensTheMenuOrClosesTheHint)
     }
 }
 
+TEST_F(BoardWidgetTest, EnterClosesAShownLessonAsItsContinueDoes)
+{
+    input.hasFocus = true;
+    board.model->HintId = 4;
+    input.KeyDown(13);
+    EXPECT_EQ(host.hideHints, 1);
+    EXPECT_EQ(board.model->HintId, -1);
+    EXPECT_EQ(host.menus, 0);
+    input.KeyDown(13); // no lesson: nothing to close
+    EXPECT_EQ(host.hideHints, 1);
+    EXPECT_EQ(host.menus, 0);
+}
+
 TEST_F(BoardWidgetTest, ShiftFlagFollowsTheKey)
 {
     input.KeyDown(16);

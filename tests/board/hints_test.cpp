@@ -288,6 +288,11 @@ TEST_F(CarryTest, TheDropLessonFollowsTheHandAndEndsWithTheRelease)
     ASSERT_EQ(m.DraggedDish, dish);
     Updates(1);
     ASSERT_EQ(m.HintId, 2) << "the drop lesson comes up while the pizza is carried";
+    // It points at the pizza in hand, and its pointer goes where the pizza goes.
+    EXPECT_EQ(host.pointer, (HintHost::Pointer{750, 200, 1}));
+    m.MouseDrag(450, 480);
+    Updates(1);
+    EXPECT_EQ(host.pointer, (HintHost::Pointer{450, 480, 0}));
     DragAndRelease();
     EXPECT_EQ(m.DraggedDish, nullptr) << "released over lit burners: nothing left on the cursor";
     EXPECT_TRUE(dish->cooking);

@@ -601,6 +601,25 @@ TEST_F(PresentationTest, TwoWeightEightyTypesOpenTwoTips)
     EXPECT_TRUE(m.CustomerTipsShown);
 }
 
+TEST_F(PresentationTest, ANewCustomerIsIntroducedOnceNotOnEveryTryOfItsDay)
+{
+    // Every hint marked as seen, as a file may have them: that introduces no customer type yet.
+    host.player.hintsShown.fill(1);
+    host.player.level = 7;
+    m.PersonWeights[3] = 80;
+    m.UpdateHints();
+    EXPECT_EQ(host.tips, (std::vector<int>{3}));
+    // The day is lost and played again: its start clears the day's flag, the player has met the type.
+    m.CustomerTipsShown = false;
+    m.UpdateHints();
+    EXPECT_EQ(host.tips, (std::vector<int>{3}));
+    // A type not met yet still is introduced.
+    m.PersonWeights[4] = 80;
+    m.CustomerTipsShown = false;
+    m.UpdateHints();
+    EXPECT_EQ(host.tips, (std::vector<int>{3, 4}));
+}
+
 // Measures a text as 7 pixels a character, counting the measuring; draws nothing but notes where each text began.
 class CountingFont : public Font
 {

@@ -45,6 +45,8 @@ struct Jump
 };
 constexpr Jump kJumps[] = {{5, 3000}, {6, 3000}, {9, 6000}, {12, 60000}, {PlayerProfile::kNumLevels, 900000}};
 constexpr int kJumpCount = static_cast<int>(sizeof(kJumps) / sizeof(kJumps[0]));
+// What each day jumped over is taken to have earned.
+constexpr int32_t kJumpedDayProfit = 250;
 
 const char* KindName(int levelKind)
 {
@@ -177,6 +179,11 @@ bool BotApp::TourTitle()
         {
             if (PlayerProfile* player = CurrentPlayer())
             {
+                // The days jumped over count as won with modest takings: the ending's score is then what a game of
+                // all its days earns, and it is one of the best chefs'.
+                for (int d = std::max(player->level, 1); d < kJumps[mTourJump].day; ++d)
+                    if (player->dayProfits[static_cast<size_t>(d - 1)] == 0)
+                        player->dayProfits[static_cast<size_t>(d - 1)] = kJumpedDayProfit;
                 player->level = kJumps[mTourJump].day;
                 player->money = kJumps[mTourJump].money;
                 ++mTourJump;

@@ -85,6 +85,27 @@ TEST_F(DialogKeysTest, EscapeLeavesAndEnterPressesTheDefaultOfTheWindowInFront)
              return is(app->Dialog<UpgradeWnd>(DIALOG_SHOP)->closing && app->Player().money == 1000,
                        "Continue not pressed, or something bought");
          }},
+        // The pages of one thing for sale show their Continue under Buy, in place of the big one.
+        {"recipe page of the shop, Enter", kEnter, [&] { OnMap(), app->windows->OpenShop(UpgradeWnd::kRecipe0 + 2); },
+         [&]
+         {
+             return is(app->Dialog<UpgradeWnd>(DIALOG_SHOP)->closing && app->Player().money == 1000,
+                       "Continue not pressed, or something bought");
+         }},
+        {"plate page of the shop, Enter", kEnter, [&] { OnMap(), app->windows->OpenShop(UpgradeWnd::kPlate); },
+         [&]
+         {
+             return is(app->Dialog<UpgradeWnd>(DIALOG_SHOP)->closing && app->Player().money == 1000,
+                       "Continue not pressed, or something bought");
+         }},
+        {"lesson panel, Enter", kEnter,
+         [&]
+         {
+             OnBoard();
+             app->ShowHint(200, 300, 0, "lesson");
+             app->Manager().SetFocus(app->hintWnd.get());
+         },
+         [&] { return is(!app->Shows(app->hintWnd.get()), "the lesson stays"); }},
         {"choose your cook, Escape", kEscape,
          [&] { app->windows->OpenPlayerChoice(), app->Dialog<ChPlayerDialog>(DIALOG_MENU)->list->SetSelect(2); },
          [&]

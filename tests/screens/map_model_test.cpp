@@ -422,6 +422,23 @@ TEST(MapModel, ShopHintGatesTheFirstPurchase)
     EXPECT_FALSE(quiet.host.hintShown);
 }
 
+TEST(MapModel, AVisitLeftUnderTheShopHintLeavesTheNextVisitsContinueAlive)
+{
+    Fixture f(2);
+    f.host.profile.money = 300;
+    f.map.Enter();
+    f.map.ContinuePressed();
+    ASSERT_FALSE(f.map.continueEnabled);
+    // Left for the title without buying; the map is entered again.
+    f.map.Enter();
+    EXPECT_TRUE(f.map.continueEnabled);
+    EXPECT_FALSE(f.host.hintShown) << "the last visit's hint does not stand over the map";
+    f.map.ContinuePressed();
+    EXPECT_FALSE(f.map.mapPhase);
+    EXPECT_TRUE(f.host.hintShown) << "the shop asks for the recipe again";
+    EXPECT_FALSE(f.map.continueEnabled);
+}
+
 TEST(MapModel, ShopClicksOpenByModeAndCursorShowsWhatCanBeBought)
 {
     Fixture f(12);

@@ -133,6 +133,17 @@ TEST_F(WindowsTest, BlankNamesAreRefusedWithAWordAndTheSpacesRoundANameGo)
             app->Click(entry->okButton.get());
             EXPECT_EQ(app->GetDialog(DIALOG_TEXT_ENTRY), entry) << "'" << blank << "'";
             EXPECT_EQ(entry->refusal, app->Text(TXT_COOK_NEEDS_NAME));
+            // Enter as the window sends it, the key and then its character, refuses in the same words, and moving
+            // about in the refused name keeps them.
+            entry->refusal.clear();
+            app->Manager().KeyDown(13);
+            app->Manager().KeyChar('\r');
+            app->Manager().KeyUp(13);
+            EXPECT_EQ(app->GetDialog(DIALOG_TEXT_ENTRY), entry) << "'" << blank << "'";
+            EXPECT_EQ(entry->refusal, app->Text(TXT_COOK_NEEDS_NAME)) << "'" << blank << "'";
+            app->Manager().KeyDown(36); // Home
+            app->Manager().KeyUp(36);
+            EXPECT_EQ(entry->refusal, app->Text(TXT_COOK_NEEDS_NAME)) << "'" << blank << "'";
         }
         // The refusal shows under the field, inside the window, and goes as soon as the name changes.
         ClearDrawn();

@@ -482,6 +482,55 @@ TEST_F(MenuTest, HowToPlayTurnsPagesBetweenItsEnds)
     EXPECT_EQ(app->Dialog<HowDialog>(DIALOG_SHOP)->page, 1);
 }
 
+TEST_F(MenuTest, HowToPlayPageThreeHasSixRowsEachWithItsPictureTitleAndText)
+{
+    // The toppings' and the small pizza's pictures come from the play model.
+    const auto picture = [&](size_t) -> std::unique_ptr<Image>
+    { return std::make_unique<WidgetTest::RecordingImage>(30, 30); };
+    app->model->ToppingImages.SetLoader(picture);
+    app->model->SmallPizzaImages.SetLoader(picture);
+    OpenHowDialog(app.get());
+    HowDialog* how = app->Dialog<HowDialog>(DIALOG_SHOP);
+    ASSERT_NE(how, nullptr);
+    how->page = 3;
+    ClearDrawn();
+    const auto calls = DrawWidget(*how);
+    const struct
+    {
+        int title, text, y;
+        Image* picture;
+    } rows[] = {
+        {193, 199, 100, IMAGE_FACE_FINE},
+        {194, 200, 165, IMAGE_BOMB},
+        {195, 203, 230, app->model->ToppingImages[0].get()},
+        {196, 201, 295, IMAGE_FOOD4},
+        {197, 202, 360, app->model->ToppingImages[1].get()},
+        {198, 204, 415, app->model->SmallPizzaImages[0].get()},
+    };
+    for (const auto& row : rows)
+    {
+        const auto* title = FindText("FONT_DEFAULT_BLUE", "text" + std::to_string(row.title));
+        ASSERT_NE(title, nullptr) << row.title;
+        EXPECT_EQ(title->x, how->x + 130);
+        EXPECT_EQ(title->y, how->y + row.y);
+        const auto* text = FindText("FONT_SIMPLE", "text" + std::to_string(row.text));
+        ASSERT_NE(text, nullptr) << row.text;
+        EXPECT_EQ(text->x, how->x + 130);
+        EXPECT_GT(text->y, title->y) << "under its title";
+        EXPECT_LT(text->y, how->y + row.y + 40) << row.text;
+        // Its picture stands in the column left of it, within the row.
+        const int count = static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                                         [&](const WidgetTest::DrawCall& c)
+                                                         {
+                                                             return c.image == row.picture &&
+                                                                    c.rect.mX < how->x + 130 &&
+                                                                    c.rect.mY + c.rect.mHeight > how->y + row.y - 10 &&
+                                                                    c.rect.mY < how->y + row.y + 50;
+                                                         }));
+        EXPECT_EQ(count, row.title == 195 ? 4 : 1) << "picture of row " << row.title;
+    }
+}
+
 TEST_F(ResultTest, LevelCompleteTallyLinesStandCentredInTheirFonts)
 {
     LevelCompleteWnd* lc = OpenLevelComplete();

@@ -277,18 +277,20 @@ TEST_F(ShellTest, EndingShowsTheGameCompletePageWhoseButtonSubmitsTheScore)
     EXPECT_EQ(stored, app->highscores);
 }
 
-TEST_F(ShellTest, TooLittleMoneyEntersNoScoreAndCancelStillFinishesTheGame)
+TEST_F(ShellTest, TooLowAScoreEntersNothingAndCancelStillFinishesTheGame)
 {
     app->ToTitle("Ann");
     PlayerProfile& ann = *app->players[0];
     ann.level = 71;
-    ann.money = 9999;
+    ann.money = 50000;
+    ann.dayProfits[69] = 9999;
     app->StartGame();
     app->SubmitScore();
     EXPECT_EQ(app->Windows().prompts.size(), 1u); // only the first-start prompt
     EXPECT_EQ(ann.level, 71);
 
-    ann.money = 10000;
+    ann.dayProfits[69] = 10000;
+    app->StartGame();
     app->SubmitScore(); // the prompt is cancelled
     EXPECT_EQ(ann.level, 1);
     EXPECT_EQ(app->Windows().highlight, -1);
@@ -298,6 +300,45 @@ TEST_F(ShellTest, TooLittleMoneyEntersNoScoreAndCancelStillFinishesTheGame)
     DiskGameFiles files;
     ProfileStore(files, app->dataFolder).Load(current, stored, notice);
     EXPECT_EQ(stored[0]->level, 1);
+}
+
+// One number decides whether the cook is one of the best and is the number filed: the score the days earned, not
+// what is left in the till after the shop.
+TEST_F(ShellTest, TheScoreThatLetsTheCookInIsTheScoreFiled)
+{
+    app->ToTitle("Ann");
+    PlayerProfile& ann = *app->players[0];
+    const struct
+    {
+        int32_t money, score;
+        bool asked;
+    } cases[] = {
+        {20000, 8795, false}, // a full till with a score under the table: not told it is among the best
+        {0, 15000, true},     // the till spent in the shop: the score still earns its place
+        {0, 10000, true},     // the lowest row's score is enough
+    };
+    for (const auto& c : cases)
+    {
+        app->highscores.clear();
+        app->ResetHighscores();
+        ann.level = 71;
+        ann.money = c.money;
+        ann.dayProfits[69] = c.score;
+        app->StartGame();
+        const size_t before = app->Windows().prompts.size();
+        app->Windows().answers = {{1, "Ann"}};
+        app->SubmitScore();
+        ASSERT_EQ(app->Windows().prompts.size(), before + (c.asked ? 1 : 0)) << c.score;
+        const bool filed =
+            std::any_of(app->highscores.begin(), app->highscores.end(),
+                        [&](const HighscoreEntry& row) { return row.name == "Ann" && row.score == c.score; });
+        EXPECT_EQ(filed, c.asked) << c.score;
+        if (c.asked)
+        {
+            EXPECT_EQ(app->Windows().prompts.back().header, "text212 " + std::to_string(c.score) + "!");
+            EXPECT_EQ(app->highscores[static_cast<size_t>(app->Windows().highlight)].name, "Ann");
+        }
+    }
 }
 
 TEST_F(ShellTest, HintPanelShowsOnceMovesAndHides)
@@ -326,6 +367,12 @@ TEST_F(ShellTest, HintPanelShowsOnceMovesAndHides)
     app->ShowHint(200, 300, 0, "escape");
     hint->KeyDown(27);
     EXPECT_FALSE(app->Shows(hint));
+    // Enter does what the panel's Continue does.
+    app->ShowHint(200, 300, 0, "enter");
+    app->Play().shownHint = 7;
+    hint->KeyDown(13);
+    EXPECT_FALSE(app->Shows(hint));
+    EXPECT_EQ(app->Play().shownHint, -1);
 
     hint->CheckboxChecked(HintWnd::kCheckboxId, true);
     EXPECT_TRUE(app->players[0]->noHints);
@@ -341,6 +388,8 @@ TEST_F(ShellTest, HintAfterTheShopHintHasItsButtonAndBoxAgain)
     app->mapWnd->MapShowShopHint();
     EXPECT_FALSE(hint->okButton->visible);
     EXPECT_FALSE(hint->noHintsCheckbox->visible);
+    hint->KeyDown(13); // no Continue on it, so Enter does not close it either
+    EXPECT_TRUE(app->Shows(hint));
     app->mapWnd->MapHideHint();
     app->ShowHint(200, 300, 0, "lightning");
     EXPECT_TRUE(hint->okButton->visible);

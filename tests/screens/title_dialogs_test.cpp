@@ -2,6 +2,7 @@
 // game-complete windows.
 #include "WindowsTestSupport.h"
 
+#include "game/core/TextIds.h"
 #include "game/screens/MapWnd.h"
 #include "game/screens/MenuWnd.h"
 #include "game/screens/OptionsDialog.h"
@@ -256,6 +257,96 @@ TEST_F(TitleDialogsTest, ContinueGoesBackToWhereThePlayerLeftForTheTitle)
     EXPECT_TRUE(app->Shows(app->boardInterface()));
     EXPECT_FALSE(app->Shows(app->mapWnd.get()));
     EXPECT_EQ(std::count(app->Play().calls.begin(), app->Play().calls.end(), "StartLevel"), 1);
+}
+
+// A cook who won a day, opened the shop (its first-visit hint up) and left for the title before buying: the map
+// answers its Continue and Enter again, and where the cook left survives the program's restart. Once the day has
+// begun from the map, Continue goes to the day's board again.
+TEST_F(TitleDialogsTest, LeftFromTheShopTheMapAnswersAgainAndARestartKeepsTheWayBack)
+{
+    app->Player().level = 2; // 300 buys the first recipe: the shop's hint holds the day until it is bought
+    // Every hint marked as seen, as a file may have them: that says nothing of where the cook left.
+    app->Player().hintsShown.fill(1);
+    EXPECT_FALSE(app->ResumesOnMap());
+    app->SavePlayers();
+    const auto settle = [&]
+    {
+        for (int i = 0; i < 300 && app->Shows(app->boardTransition.get()); ++i) app->Step(1);
+        app->ProcessDeferredDeletes();
+    };
+    const auto continueFromTitle = [&]
+    {
+        app->Click(app->titleWnd->playButton.get());
+        auto* dialog = app->Dialog<ContinueGameWnd>(DIALOG_CONTINUE);
+        ASSERT_NE(dialog, nullptr);
+        app->Step(38);
+        app->Click(dialog->continueButton.get());
+        settle();
+    };
+    std::string question;
+    const auto leaveWithEscape = [&]
+    {
+        app->respond = [&](Dialog* d)
+        {
+            question = d->lines;
+            return DIALOG_BUTTON_YES;
+        };
+        app->Manager().KeyDown(27);
+        app->respond = nullptr;
+        ASSERT_TRUE(app->Shows(app->titleWnd.get()));
+    };
+    const auto restart = [&]
+    {
+        app.reset();
+        app = std::make_unique<WindowsApp>();
+        app->dataFolder = root + "/data/Quillbrook/CookEmber/";
+        app->CreateTitleScreen();
+        app->titleScreen->LoadLogos(LogoFileData{});
+        app->OnLoadingDone();
+        app->titleScreen->ButtonReleased(1);
+        app->ProcessDeferredDeletes();
+        return app->currentPlayer == 0 && app->Player().level == 2;
+    };
+    const auto startedDays = [&]
+    { return std::count(app->Play().calls.begin(), app->Play().calls.end(), "StartLevel"); };
+
+    app->StartGame();
+    settle();
+    app->Manager().KeyDown(13);
+    ASSERT_FALSE(app->mapWnd->model.mapPhase) << "Enter leads into the shop";
+    ASSERT_TRUE(app->Shows(app->hintWnd.get()));
+    ASSERT_TRUE(app->mapWnd->continueButton->disabled);
+    leaveWithEscape();
+    EXPECT_EQ(question, app->Text(TXT_LEAVE_SHOP_FOR_MENU)) << "the question says Continue comes back to the map";
+    EXPECT_FALSE(app->Shows(app->hintWnd.get())) << "the shop's hint went with the shop";
+
+    continueFromTitle();
+    ASSERT_TRUE(app->Shows(app->mapWnd.get()));
+    EXPECT_TRUE(app->mapWnd->model.mapPhase);
+    EXPECT_FALSE(app->mapWnd->continueButton->disabled);
+    app->Manager().KeyDown(13);
+    EXPECT_FALSE(app->mapWnd->model.mapPhase) << "the map's Enter leads into the shop again";
+    EXPECT_TRUE(app->Shows(app->hintWnd.get()));
+
+    // Left from the shop again; the program closes and starts again.
+    leaveWithEscape();
+    ASSERT_TRUE(restart());
+    continueFromTitle();
+    EXPECT_TRUE(app->Shows(app->mapWnd.get()));
+    EXPECT_TRUE(app->mapWnd->model.mapPhase);
+    EXPECT_FALSE(app->Shows(app->boardInterface()));
+    EXPECT_EQ(startedDays(), 0);
+
+    // The recipe bought, the day begins from the shop; the program closes in the middle of it.
+    app->Player().recipes[1] = 1;
+    app->Manager().KeyDown(13);
+    app->Manager().KeyDown(13);
+    EXPECT_EQ(startedDays(), 1);
+    ASSERT_TRUE(restart());
+    continueFromTitle();
+    EXPECT_TRUE(app->Shows(app->boardInterface()));
+    EXPECT_FALSE(app->Shows(app->mapWnd.get()));
+    EXPECT_EQ(startedDays(), 1);
 }
 
 TEST_F(TitleDialogsTest, NewGameStartsAtTheFirstLevelWithoutSaving)

@@ -24,8 +24,10 @@ struct ScriptListener : EditListener
     void EditTextEntered(int, const std::string& text) override { entered.push_back(text); }
     bool AllowKey(int, int keyCode) override { return keyCode != refusedKey; }
     bool AllowChar(int, char chr) override { return refusedChars.find(chr) == std::string::npos; }
+    int asked = 0; // AllowText calls
     bool AllowText(int, const std::string& text) override
     {
+        ++asked;
         return refusedInText == 0 || text.find(refusedInText) == std::string::npos;
     }
 };
@@ -185,8 +187,13 @@ TEST_F(EditTest, KeyScripts)
 TEST_F(EditTest, EnterAndRefusedKeys)
 {
     edit->SetText("name", false);
+    listener.asked = 0;
     Play("<Enter>");
     EXPECT_EQ(listener.entered, (std::vector<std::string>{"name"}));
+    // Enter and the character a window sends with it edit nothing: the listener is not asked to vet the text
+    // again, which would undo what it made of the Enter.
+    edit->KeyChar('\r');
+    EXPECT_EQ(listener.asked, 0);
     listener.refusedKey = 8;
     Play("<End> <BS>");
     EXPECT_EQ(edit->text, "name");
