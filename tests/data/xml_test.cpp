@@ -523,7 +523,7 @@ TEST_F(XmlTest, WholeTagsReadAsCharacterByCharacter)
           "<!-- sixteen bytes of text\n>\n-\xE9 --><r/>",
           "<r/><!-- open",
           "<?xml v=\"1\"?><r/>",
-          "<r/><?xml v=\"1\"?><?x?><??><?a\tb?c\n?><?a&amp;b c&amp;?><?x?y ?>",
+          "<r/><?xml v=\"1\"?><?x?><?\?><?a\tb?c\n?><?a&amp;b c&amp;?><?x?y ?>",
           "<r/><?pi \xE9 \x01?>",
           "<r/><?pi a>b",
           "<r/><?pi ?",
