@@ -570,7 +570,7 @@ def load_screen():
 
 # Where the shop panel shows each recipe (x, y, width, height), and where the devices stand.
 RECIPE_AREAS = [(216, 194, 98, 71), (336, 194, 112, 71), (471, 194, 114, 71), (610, 194, 126, 71),
-                (207, 304, 119, 73), (337, 302, 117, 75), (460, 294, 137, 83), (598, 294, 160, 83)]
+                (207, 294, 119, 83), (337, 294, 117, 83), (460, 294, 137, 83), (598, 294, 160, 83)]
 DEVICE_CENTRES = [(215, 480), (365, 490), (520, 495), (665, 490)]
 
 
@@ -581,7 +581,8 @@ def shop_screen():
     # Title plaque (the title is centred on 265, 57) and the till (money right-aligned at 510, 78).
     s.add(rect(140, 36, 250, 32, 12, fill=s.grad(EMBER, "#a8400e"), sw=2))
     s.add(rect(400, 56, 120, 30, 10, fill="#000000", sw=1.5, extra='fill-opacity="0.35"'))
-    # Recipe cards pinned to the board, each its own size, on a corkboard.
+    # Recipe cards pinned to the board, each as wide as its pizza needs, on a corkboard; a row's cards share their
+    # top and height, so their pins and names line up.
     # The board holds the cards and the stars under the lower row (to y 393).
     s.add(rect(190, 150, 580, 252, 14, fill=s.grad("#c9a068", "#a87a48", 0, 0, 0, 1), sw=2.5))
     for i in range(40):

@@ -407,9 +407,10 @@ void MapWnd::DrawShop(Graphics* g)
     // Here the money sign follows the number.
     DrawJustifiedString(g, FONT_DEFAULT, 510, 78,
                         app->Text(TXT_MONEY) + " " + MoneyText(app->Text(TXT_MONEY_SIGN), player->money), 1, kWhite);
-    if (model.hoveredRecipe >= 0 && model.hoveredRecipe < 8)
+    // A recipe just bought keeps the mouse over it but is no longer for sale: the arrow leaves it.
+    if (const int pointed = model.PointedRecipe(); pointed >= 0)
     {
-        const MapRect r = MapModel::kRecipeAreas[model.hoveredRecipe];
+        const MapRect r = MapModel::kRecipeAreas[pointed];
         const double u = app->GetUpdateCount();
         g->DrawImageSubpixel(IMAGE_MAP_ARROW, static_cast<float>(r.x + r.w / 2 - ImageWidth(IMAGE_MAP_ARROW) / 2 + 3),
                              static_cast<float>(r.y - 5 * std::sin(u * kPi / 100) - ImageHeight(IMAGE_MAP_ARROW)));
@@ -525,12 +526,16 @@ void MapWnd::MapStartLevel()
 
 void MapWnd::MapShowShopHint()
 {
-    app->ShowHint(392, 265, 1, app->Text(TXT_WELCOME_SHOP_BUY_FIRST));
+    // Over the second card, pointing down at the pin on its top: under it, the panel would hide the lower row of
+    // cards; higher, the money.
+    const MapRect card = MapModel::kRecipeAreas[1];
+    app->ShowHint(card.x + card.w / 2, card.y + 4, 0, app->Text(TXT_WELCOME_SHOP_BUY_FIRST));
     if (app->hintWnd)
     {
-        // Only buying the recipe closes this hint.
+        // Only buying the recipe closes this hint: without its button and box, the panel is only its note.
         app->hintWnd->okButton->SetVisible(false);
         app->hintWnd->noHintsCheckbox->SetVisible(false);
+        app->hintWnd->FitToText();
     }
 }
 
