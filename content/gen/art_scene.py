@@ -451,10 +451,11 @@ def building_plot(s, x, y):
 
 
 def building(n, w=120, h=110):
-    """Pizzeria number n: each one a little grander than the last."""
+    """Pizzeria number n: each one a little grander than the last, and each roof of its own colour, so that a
+    day's card and the map tell the pizzerias apart at a glance."""
     s = Svg(w, h)
-    walls = ["#f6e3b4", "#f2c9a0", "#e8d8c8", "#f0d090", "#f4c4b4", "#fff0d0"][n - 1]
-    roof = [TOMATO, "#a84a2a", BASIL, EMBER, "#7a3a6a", TOMATO][n - 1]
+    walls = ["#f6e3b4", "#e4ecf2", "#e8d8c8", "#f0d090", "#f4c4b4", "#fff0d0"][n - 1]
+    roof = [TOMATO, "#3f6690", BASIL, EMBER, "#7a3a6a", "#c8962a"][n - 1]
     s.add('<g filter="%s">' % s.shadow(2, 1.5))
     s.add(rect(14, 40, 92, 64, 4, fill=s.grad(CREAM, walls)))
     s.add(poly([(6, 44), (60, 8), (114, 44)], fill=s.grad(roof, INK, 0, 0, 0, 2)))

@@ -338,8 +338,11 @@ void MapWnd::DrawShop(Graphics* g)
         }
         DrawRecipeCard(g, k, r);
         if (player->recipes[k] != 0)
-            g->DrawImage(IMAGE_SOLD, r.x + r.w / 2 - ImageWidth(IMAGE_SOLD) / 2,
-                         r.y + r.h - ImageHeight(IMAGE_SOLD) - 15);
+        {
+            // On the card's paper (3 in from each side of the area), drawn smaller on a card narrower than it.
+            const Rect stamp = OwnedStamp(r);
+            g->DrawImage(IMAGE_SOLD, stamp, Rect(0, 0, ImageWidth(IMAGE_SOLD), ImageHeight(IMAGE_SOLD)));
+        }
         // On the card's paper, in its ink, on the line kept for it under the pizza.
         DrawJustifiedString(g, FONT_SIMPLE, r.x + r.w / 2, r.y + r.h - kCardPriceBaselineUp, PriceLabel(k), 0,
                             kCardInk);
@@ -416,6 +419,14 @@ void MapWnd::DrawShop(Graphics* g)
                              static_cast<float>(r.y - 5 * std::sin(u * kPi / 100) - ImageHeight(IMAGE_MAP_ARROW)));
     }
     (void)level;
+}
+
+Rect MapWnd::OwnedStamp(const MapRect& card)
+{
+    const int w = ImageWidth(IMAGE_SOLD), h = ImageHeight(IMAGE_SOLD);
+    const int room = card.w - 2 * kCardPaperInset - 4;
+    const int sw = std::min(w, room), sh = w > 0 ? h * sw / w : 0;
+    return Rect(card.x + card.w / 2 - sw / 2, card.y + card.h - 15 - sh - (h - sh) / 2, sw, sh);
 }
 
 std::string MapWnd::PriceLabel(int k)

@@ -381,6 +381,30 @@ TEST_F(ShippedLayoutTest, TheTitleMenuSitsOnItsBoardWhateverTheName)
                 if (Distance(seen, At(title, x, y)) > 24) ++spilled;
             }
         EXPECT_EQ(spilled, 0) << name << " in " << (menu.WelcomeFont() == FONT_BUTTON_SMALL ? "large" : "small");
+        // Down the board's middle, above Play: the board's rim, then the welcome line and the change-cook line,
+        // each a run of rows with letters on it, apart from the rim and from one another.
+        int rim = 200;
+        while (rim > 0 && Distance(At(title, centre, rim - 1), At(title, centre, rim)) <= 60) --rim;
+        std::vector<std::pair<int, int>> runs;
+        for (int y = rim; y < menu.playButton->y; ++y)
+        {
+            bool ink = false;
+            for (int x = left + 4; x < right - 4 && !ink; ++x)
+            {
+                const uint32_t c = Pixel(x, y);
+                const Rgb seen{static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                               static_cast<int>(c & 0xFF), 255};
+                ink = Distance(seen, At(title, x, y)) > 60;
+            }
+            if (!ink) continue;
+            if (!runs.empty() && runs.back().second == y - 1)
+                runs.back().second = y;
+            else
+                runs.emplace_back(y, y);
+        }
+        ASSERT_EQ(runs.size(), 2u) << name << ": the welcome and change-cook lines touch";
+        EXPECT_GE(runs[0].first - rim, 5) << name << ": the welcome line touches the board's rim";
+        EXPECT_GE(runs[1].first - runs[0].second, 4) << name << ": the welcome line touches the line below";
     }
 }
 
@@ -495,6 +519,20 @@ TEST_F(ShippedLayoutTest, TheUpgradeButtonsStayWithinTheirRowsLines)
         }
         app->CloseDialog(DIALOG_SHOP);
         app->ProcessDeferredDeletes();
+    }
+}
+
+// An owned recipe's stamp stays on its card's paper, also on the narrowest card.
+TEST_F(ShippedLayoutTest, TheOwnedStampStaysOnItsCard)
+{
+    for (int k = 0; k < 8; ++k)
+    {
+        const MapRect& a = MapModel::kRecipeAreas[k];
+        const Rect stamp = MapWnd::OwnedStamp(a);
+        EXPECT_GE(stamp.mX, a.x + MapWnd::kCardPaperInset) << "card " << k;
+        EXPECT_LE(stamp.mX + stamp.mWidth, a.x + a.w - MapWnd::kCardPaperInset) << "card " << k;
+        EXPECT_GE(stamp.mY, a.y) << "card " << k;
+        EXPECT_GT(stamp.mWidth, ImageWidth(IMAGE_SOLD) * 3 / 4) << "card " << k;
     }
 }
 
@@ -640,6 +678,33 @@ TEST_F(ShippedLayoutTest, RecipeNamesStandClearOfTheBurners)
 
 // Each cursor clicks where its picture points: the hot spot lies on the drawn shape; the hand's is the tip of its
 // raised finger (nothing of the picture above it), the text bar's the middle of its stem.
+// The day's card shows the house of the day's pizzeria, as the map does: each of the six wears a roof of its own
+// colour, so that no two are taken for one another.
+TEST_F(ShippedLayoutTest, EveryPizzeriaHasARoofOfItsOwnColour)
+{
+    Image* const pictures[6] = {IMAGE_PIZZERIA1, IMAGE_PIZZERIA2, IMAGE_PIZZERIA3,
+                                IMAGE_PIZZERIA4, IMAGE_PIZZERIA5, IMAGE_PIZZERIA6};
+    // The middle of the roof: the house stands scaled in the middle of its picture, its roof's middle a fifth of
+    // the way down from the house's top.
+    Rgb roofs[6];
+    for (int k = 0; k < 6; ++k)
+    {
+        ASSERT_NE(pictures[k], nullptr);
+        const int cx = pictures[k]->GetWidth() / 2, cy = pictures[k]->GetHeight() * 2 / 5;
+        Rgb sum{0, 0, 0, 0};
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+            {
+                const Rgb c = At(pictures[k], cx + dx, cy + dy);
+                sum.r += c.r, sum.g += c.g, sum.b += c.b;
+            }
+        roofs[k] = {sum.r / 25, sum.g / 25, sum.b / 25, 255};
+    }
+    for (int a = 0; a < 6; ++a)
+        for (int b = a + 1; b < 6; ++b)
+            EXPECT_GT(Distance(roofs[a], roofs[b]), 60) << "pizzerias " << a + 1 << " and " << b + 1;
+}
+
 TEST(ShippedCursors, HotSpotsLieWhereThePicturesPoint)
 {
     for (const CursorPicture& c : kCursorPictures)
