@@ -370,7 +370,7 @@ TEST_F(PresentationTest, DraggedDishIsHiddenWhileAHintShows)
 TEST_F(PresentationTest, ACarriedDishsCellsStayOnTheField)
 {
     Render();
-    const uint32_t frame = Px(m.GridX - 10, 300), cell = Px(m.GridX + 10, 300);
+    const uint32_t frame = Px(m.GridX - 20, 320), cell = Px(m.GridX + 20, 320);
     m.Dishes.push_back(std::make_unique<Dish>(0, 1));
     Dish& d = *m.Dishes.back();
     d.width = d.height = 2;
@@ -379,8 +379,8 @@ TEST_F(PresentationTest, ACarriedDishsCellsStayOnTheField)
     m.DraggedDish = &d;
     m.UpdateDishDropCells(d);
     Render();
-    EXPECT_PRED2(Near, Px(m.GridX - 10, 300), frame) << "the frame left of the field keeps its colour";
-    EXPECT_FALSE(Near(Px(m.GridX + 10, 300), cell)) << "the cell on the field shows the footprint";
+    EXPECT_PRED2(Near, Px(m.GridX - 20, 320), frame) << "the frame left of the field keeps its colour";
+    EXPECT_FALSE(Near(Px(m.GridX + 20, 320), cell)) << "the cell on the field shows the footprint";
 }
 
 TEST_F(PresentationTest, CarriedEffectsFollowTheirPiecesAndGoWithThem)
