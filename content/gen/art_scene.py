@@ -451,10 +451,11 @@ def building_plot(s, x, y):
 
 
 def building(n, w=120, h=110):
-    """Pizzeria number n: each one a little grander than the last."""
+    """Pizzeria number n: each one a little grander than the last, and each roof of its own colour, so that a
+    day's card and the map tell the pizzerias apart at a glance."""
     s = Svg(w, h)
-    walls = ["#f6e3b4", "#f2c9a0", "#e8d8c8", "#f0d090", "#f4c4b4", "#fff0d0"][n - 1]
-    roof = [TOMATO, "#a84a2a", BASIL, EMBER, "#7a3a6a", TOMATO][n - 1]
+    walls = ["#f6e3b4", "#e4ecf2", "#e8d8c8", "#f0d090", "#f4c4b4", "#fff0d0"][n - 1]
+    roof = [TOMATO, "#3f6690", BASIL, EMBER, "#7a3a6a", "#c8962a"][n - 1]
     s.add('<g filter="%s">' % s.shadow(2, 1.5))
     s.add(rect(14, 40, 92, 64, 4, fill=s.grad(CREAM, walls)))
     s.add(poly([(6, 44), (60, 8), (114, 44)], fill=s.grad(roof, INK, 0, 0, 0, 2)))
@@ -570,7 +571,7 @@ def load_screen():
 
 # Where the shop panel shows each recipe (x, y, width, height), and where the devices stand.
 RECIPE_AREAS = [(216, 194, 98, 71), (336, 194, 112, 71), (471, 194, 114, 71), (610, 194, 126, 71),
-                (207, 304, 119, 73), (337, 302, 117, 75), (460, 294, 137, 83), (598, 294, 160, 83)]
+                (207, 294, 119, 83), (337, 294, 117, 83), (460, 294, 137, 83), (598, 294, 160, 83)]
 DEVICE_CENTRES = [(215, 480), (365, 490), (520, 495), (665, 490)]
 
 
@@ -581,7 +582,8 @@ def shop_screen():
     # Title plaque (the title is centred on 265, 57) and the till (money right-aligned at 510, 78).
     s.add(rect(140, 36, 250, 32, 12, fill=s.grad(EMBER, "#a8400e"), sw=2))
     s.add(rect(400, 56, 120, 30, 10, fill="#000000", sw=1.5, extra='fill-opacity="0.35"'))
-    # Recipe cards pinned to the board, each its own size, on a corkboard.
+    # Recipe cards pinned to the board, each as wide as its pizza needs, on a corkboard; a row's cards share their
+    # top and height, so their pins and names line up.
     # The board holds the cards and the stars under the lower row (to y 393).
     s.add(rect(190, 150, 580, 252, 14, fill=s.grad("#c9a068", "#a87a48", 0, 0, 0, 1), sw=2.5))
     for i in range(40):

@@ -130,7 +130,14 @@ void EditWidget::ProcessKey(int keyCode, char chr)
     cursorPos = std::clamp<int32_t>(cursorPos, 0, static_cast<int32_t>(text.size()));
     if (hilitePos > static_cast<int32_t>(text.size())) hilitePos = static_cast<int32_t>(text.size());
 
-    if (c == EDIT_CHAR_COPY || c == EDIT_CHAR_CUT)
+    if (c == EDIT_CHAR_SELECT_ALL)
+    {
+        // The whole text, with the cursor at its end, as every text field selects it.
+        hilitePos = 0;
+        cursorPos = static_cast<int32_t>(text.size());
+        clearSelection = false;
+    }
+    else if (c == EDIT_CHAR_COPY || c == EDIT_CHAR_CUT)
     {
         if (HasSelection())
         {

@@ -43,10 +43,11 @@ enum EditKey : int
 // The control characters the keyboard sends with Ctrl held, which the field takes as commands.
 enum EditControlChar : unsigned char
 {
-    EDIT_CHAR_COPY = 3,   // Ctrl+C
-    EDIT_CHAR_PASTE = 22, // Ctrl+V
-    EDIT_CHAR_CUT = 24,   // Ctrl+X
-    EDIT_CHAR_UNDO = 26,  // Ctrl+Z
+    EDIT_CHAR_SELECT_ALL = 1, // Ctrl+A
+    EDIT_CHAR_COPY = 3,       // Ctrl+C
+    EDIT_CHAR_PASTE = 22,     // Ctrl+V
+    EDIT_CHAR_CUT = 24,       // Ctrl+X
+    EDIT_CHAR_UNDO = 26,      // Ctrl+Z
 };
 
 // The text is bytes, one character each (Latin-1): what the fonts draw and what a stored name holds.

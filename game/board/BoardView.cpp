@@ -413,15 +413,18 @@ void BoardView::DrawFootprint(Graphics& g, const Dish& d, Image* picture, bool t
     }
     if (d.held)
     {
+        // The cells say where the dish would land; only the field has cells, so none is drawn over its frame.
+        Graphics field(g);
+        field.ClipRect(Rect(model.GridX, model.GridY, model.Columns * K, model.Rows * K));
         for (int i = 0; i < d.width; ++i)
             for (int j = 0; j < d.height; ++j)
             {
-                g.SetColor(d.FindPair(i, j) ? Color(0, 255, 0, 150) : Color(255, 0, 0, 150));
-                g.FillRect(left + i * K, top + j * K, K, K);
+                field.SetColor(d.FindPair(i, j) ? Color(0, 255, 0, 150) : Color(255, 0, 0, 150));
+                field.FillRect(left + i * K, top + j * K, K, K);
             }
-        g.SetColor(Color(0, 0, 0, 255));
+        field.SetColor(Color(0, 0, 0, 255));
         for (int i = 0; i < d.width; ++i)
-            for (int j = 0; j < d.height; ++j) g.DrawRect(left + i * K, top + j * K, K, K);
+            for (int j = 0; j < d.height; ++j) field.DrawRect(left + i * K, top + j * K, K, K);
     }
     if (!picture) return;
     g.SetColor(d.cooking ? kWhite : Color(255, 255, 255, 100));

@@ -90,7 +90,7 @@ enum TextId : int
     TXT_GRAND_FUNGHI = 94, // Grand Funghi
     TXT_SHRIMP_MARINA = 95, // Shrimp Marina
     TXT_EMBERLORD = 96, // The Emberlord
-    TXT_SIZE = 97, // Size:
+    TXT_SIZE = 97, // Size (columns/rows):
     TXT_GOAL = 100, // Goal:
     TXT_EXPERT_GOAL = 101, // Expert goal:
     TXT_DAY = 102, // Day

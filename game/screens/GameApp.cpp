@@ -659,31 +659,28 @@ void GameApp::AddDialog(int id, Dialog* dialog)
     ZestAppBase::AddDialog(id, dialog);
 }
 
-bool GameApp::AskLargeQuestion(const std::string& text)
+bool GameApp::AskQuestion(const std::string& text)
 {
-    auto* dialog = new Dialog(IMAGE_MONITOR, nullptr, DIALOG_QUESTION, true, "", text, "", DIALOG_BUTTONS_YES_NO);
-    dialog->contentInsets = Insets(55, 50, 50, 100);
-    // The large buttons' letters, as the in-game menu's, and the text in every dialog's text letters.
-    if (FONT_BUTTON_SMALL) dialog->SetButtonFont(FONT_BUTTON_SMALL);
-    if (FONT_DEFAULT) dialog->SetLinesFont(FONT_DEFAULT);
-    for (int c : {1, 3, 4}) dialog->SetColor(c, kWhite);
-    const int w = ImageWidth(IMAGE_MONITOR), h = ImageHeight(IMAGE_MONITOR);
-    dialog->Resize(400 - w / 2, 600 - h, w, h);
-    for (auto* button : {dialog->yesButton.get(), dialog->noButton.get()})
+    // The small board of the game's other questions, not the large one: a few lines of question and two buttons
+    // would leave most of a large board empty. Yes and No sit side by side at its foot, and the question stands
+    // centred in the room above them.
+    Dialog* dialog = NewDialog(DIALOG_QUESTION, true, "", text, "", DIALOG_BUTTONS_YES_NO);
+    dialog->yesButton->label = Text(TXT_YES);
+    dialog->noButton->label = Text(TXT_NO);
+    int textHeight = 0;
+    if (Font* font = dialog->linesFont.get())
     {
-        if (button == nullptr) continue;
-        const bool yes = button == dialog->yesButton.get();
-        button->label = Text(yes ? TXT_YES : TXT_NO);
-        button->buttonImage = IMAGE_BIGBUTTON;
-        button->overImage = IMAGE_BIGBUTTON_OVER;
-        button->downImage = IMAGE_BIGBUTTON_DOWN;
-        button->componentImage = nullptr;
-        button->Resize(yes ? 350 - ImageWidth(IMAGE_BIGBUTTON) : 450, 400, ImageWidth(IMAGE_BIGBUTTON),
-                       ImageHeight(IMAGE_BIGBUTTON));
+        const Insets& in = dialog->contentInsets;
+        Graphics measure;
+        measure.SetFont(font);
+        textHeight = dialog->MeasureWrappedText(&measure, dialog->width - in.mLeft - in.mRight - 4, text,
+                                                font->GetLineSpacing() + dialog->lineSpacingOffset);
     }
+    const int room = dialog->yesButton->y - dialog->y;
+    dialog->contentInsets.mTop = std::max(dialog->contentInsets.mTop, (room - textHeight) / 2);
     AddDialog(DIALOG_QUESTION, dialog);
     const int result = WaitForDialog(dialog);
-    CloseDialog(DIALOG_QUESTION);
+    if (GetDialog(DIALOG_QUESTION) == dialog) CloseDialog(DIALOG_QUESTION);
     return result == DIALOG_BUTTON_YES;
 }
 
@@ -707,7 +704,7 @@ void GameApp::NoteLeftOnMap(bool onMap)
 
 bool GameApp::ConfirmRestartDay()
 {
-    return AskLargeQuestion(Text(TXT_START_DAY_OVER));
+    return AskQuestion(Text(TXT_START_DAY_OVER));
 }
 
 bool GameApp::ConfirmLeaveGame()
@@ -716,9 +713,9 @@ bool GameApp::ConfirmLeaveGame()
     // shop it says that Continue comes back to the map, from which the shop is a click away.
     const bool onBoard = board() != nullptr && mWidgetManager->HasWidget(board());
     const bool inShop = !onBoard && mapWnd && !mapWnd->model.mapPhase;
-    if (!AskLargeQuestion(Text(onBoard  ? TXT_LEAVE_DAY_FOR_MENU
-                               : inShop ? TXT_LEAVE_SHOP_FOR_MENU
-                                        : TXT_LEAVE_MAP_FOR_MENU)))
+    if (!AskQuestion(Text(onBoard  ? TXT_LEAVE_DAY_FOR_MENU
+                          : inShop ? TXT_LEAVE_SHOP_FOR_MENU
+                                   : TXT_LEAVE_MAP_FOR_MENU)))
         return false;
     NoteLeftOnMap(!onBoard);
     // A hint panel (the shop's first-visit hint, a lesson on the board) belongs to the screen left.

@@ -145,8 +145,8 @@ public:
     void NoteLeftOnMap(bool onMap);
     // Asks before the day on the board starts over; true when the player said yes.
     bool ConfirmRestartDay();
-    // The large yes/no question the leave and restart questions share; true on yes.
-    bool AskLargeQuestion(const std::string& text);
+    // The yes/no question the leave and restart questions share; true on yes.
+    bool AskQuestion(const std::string& text);
     void ShowHint(int x, int y, int placement, const std::string& text);
     void HideHint();
     void FocusGameWidget();

@@ -48,17 +48,29 @@ HintWnd::~HintWnd()
 
 void HintWnd::SetHint(int px, int py, int newPlacement)
 {
-    placement = newPlacement;
+    pointX = px;
+    pointY = py;
+    askedPlacement = newPlacement;
     shownUpdates = 0;
+    Place(ImageHeight(IMAGE_W_HINT));
+    textRect = Rect(12, 15, ImageWidth(IMAGE_W_HINT) - 40, 120);
+    okButton->Resize(170, 130, ImageWidth(IMAGE_SMBUTTON100), ImageHeight(IMAGE_SMBUTTON100));
+}
+
+void HintWnd::Place(int h)
+{
+    placement = askedPlacement;
     if (placement < 0 || placement > 2) return;
+    const int px = pointX, py = pointY;
     const int w = ImageWidth(IMAGE_W_HINT);
-    const int h = ImageHeight(IMAGE_W_HINT);
+    // The arrows hang from the panel's foot, 4 px up into it; a panel above its point ends 35 px over it.
+    const int aboveTop = py - h - 35;
     // A panel above or below its point turns to the other side where the screen ends: a point high on the field
     // (a pizza carried up, a piece in the top row) would otherwise push the panel's text off the top.
     const int belowTop = py + ImageHeight(IMAGE_W_HINT_ARROW_LEFT_UP) - 8;
-    if (placement == 0 && py - 215 < 0 && belowTop + h <= 600)
+    if (placement == 0 && aboveTop < 0 && belowTop + h <= 600)
         placement = 1;
-    else if (placement == 1 && belowTop + h > 600 && py - 215 >= 0)
+    else if (placement == 1 && belowTop + h > 600 && aboveTop >= 0)
         placement = 0;
     if (placement == 0 || placement == 1)
     {
@@ -66,13 +78,28 @@ void HintWnd::SetHint(int px, int py, int newPlacement)
         if (px + w - 43 > 800) arrowX = px + w - 800;
     }
     if (placement == 0)
-        Resize(px - arrowX - 5, py - 215, w, h);
+        Resize(px - arrowX - 5, aboveTop, w, h);
     else if (placement == 1)
         Resize(px - arrowX - 1, belowTop, w, h);
     else
-        Resize(px - 268, py - 216, w, h);
-    textRect = Rect(12, 15, w - 40, 120);
-    okButton->Resize(170, 130, ImageWidth(IMAGE_SMBUTTON100), ImageHeight(IMAGE_SMBUTTON100));
+        Resize(px - 268, aboveTop - 1, w, h);
+}
+
+void HintWnd::FitToText()
+{
+    const int full = ImageHeight(IMAGE_W_HINT);
+    int textHeight = 0;
+    if (FONT_SIMPLE)
+    {
+        Graphics measure;
+        measure.SetFont(FONT_SIMPLE);
+        textHeight = MeasureWrappedText(&measure, textRect.mWidth, text, -1);
+    }
+    // The note keeps 15 px over the words and 8 under them, and never grows past the picture's own; the panel's
+    // foot (a sliver of the strip and the frame's lower edge) follows under it.
+    const int noteBottom = std::clamp(textRect.mY + textHeight + 8, kNoteMinBottom, kNoteBottom);
+    Place(std::min(full, noteBottom + kFootRows));
+    textRect.mHeight = noteBottom - textRect.mY;
 }
 
 int HintWnd::Alpha() const
@@ -91,14 +118,26 @@ void HintWnd::Draw(Graphics* g)
     const int a = Alpha();
     g->SetColor(Color(255, 255, 255, a));
     g->SetColorizeImages(true);
-    g->DrawImage(IMAGE_W_HINT, 0, 0);
+    const int full = ImageHeight(IMAGE_W_HINT), w = ImageWidth(IMAGE_W_HINT);
+    if (height >= full || IMAGE_W_HINT == nullptr)
+        g->DrawImage(IMAGE_W_HINT, 0, 0);
+    else
+    {
+        // A fitted panel in three bands of the picture: the frame's top and the note down to where it ends
+        // here, the note's rounded lower edge, and the panel's foot.
+        const int noteBottom = height - kFootRows;
+        g->DrawImage(IMAGE_W_HINT, 0, 0, Rect(0, 0, w, noteBottom - kNoteEdgeRows));
+        g->DrawImage(IMAGE_W_HINT, 0, noteBottom - kNoteEdgeRows,
+                     Rect(0, kNoteBottom - kNoteEdgeRows, w, kNoteEdgeRows));
+        g->DrawImage(IMAGE_W_HINT, 0, noteBottom, Rect(0, full - kFootRows, w, kFootRows));
+    }
     g->ClearClipRect();
     if (placement == 0)
-        g->DrawImage(IMAGE_W_HINT_ARROW_LEFT, arrowX, 176);
+        g->DrawImage(IMAGE_W_HINT_ARROW_LEFT, arrowX, height - 4);
     else if (placement == 1)
         g->DrawImage(IMAGE_W_HINT_ARROW_LEFT_UP, arrowX, 5 - ImageHeight(IMAGE_W_HINT_ARROW_LEFT_UP));
     else if (placement == 2)
-        g->DrawImage(IMAGE_W_HINT_ARROW_RIGHT, 223, 176);
+        g->DrawImage(IMAGE_W_HINT_ARROW_RIGHT, 223, height - 4);
     g->SetColorizeImages(false);
 
     g->SetFont(FONT_SIMPLE);

@@ -28,6 +28,16 @@ public:
     ~HintWnd() override;
 
     void SetHint(int x, int y, int placement);
+    // For a hint shown without its button and check box: the panel keeps only its note, as tall as the text
+    // needs, and is placed again for the same point (it may then stand on the side asked for after all).
+    void FitToText();
+    // The panel's note ends at this height in the panel's picture; under it, the strip for the button and box.
+    static constexpr int kNoteBottom = 123;
+    // A fitted panel: the note's rounded lower edge (its bottom rows), the least height of a note, and the
+    // panel's foot under it.
+    static constexpr int kNoteEdgeRows = 14;
+    static constexpr int kNoteMinBottom = 40;
+    static constexpr int kFootRows = 13;
     void SetText(const std::string& newText) { text = newText; }
     // Fade-in opacity for the current update count since SetHint.
     int Alpha() const;
@@ -48,8 +58,14 @@ public:
     Rect textRect;
     int32_t shownUpdates = 0;
     int32_t arrowX = 0;
+    // The point the panel explains and the side asked for, kept to place a fitted panel again.
+    int32_t pointX = 0, pointY = 0, askedPlacement = -1;
     std::unique_ptr<ButtonWidget> okButton;
     std::unique_ptr<Checkbox> noHintsCheckbox;
+
+private:
+    // Places a panel of the given height for the point and side kept by SetHint.
+    void Place(int panelHeight);
 };
 
 } // namespace Zest

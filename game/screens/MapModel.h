@@ -109,7 +109,7 @@ public:
     static constexpr int kWalkSteps = 200;
     static constexpr MapRect kRecipeAreas[8] = {
         {216, 194, 98, 71},  {336, 194, 112, 71}, {471, 194, 114, 71}, {610, 194, 126, 71},
-        {207, 304, 119, 73}, {337, 302, 117, 75}, {460, 294, 137, 83}, {598, 294, 160, 83},
+        {207, 294, 119, 83}, {337, 294, 117, 83}, {460, 294, 137, 83}, {598, 294, 160, 83},
     };
     // Hit centres of the devices by shop mode; the Akkum is drawn 15 pixels lower than it is hit.
     static constexpr MapPoint kDeviceHitCentres[4] = {{215, 480}, {365, 490}, {520, 480}, {665, 490}};
@@ -150,6 +150,8 @@ public:
     bool DeviceUnlocked(int device) const;
     bool DeviceHit(int device, int x, int y) const;
     bool RecipeOffered(int k) const;
+    // The recipe the shop's arrow stands over: the one under the mouse while it is still for sale, else -1.
+    int PointedRecipe() const { return RecipeOffered(hoveredRecipe) ? hoveredRecipe : -1; }
 
     int Level() const;
 

@@ -338,8 +338,11 @@ void MapWnd::DrawShop(Graphics* g)
         }
         DrawRecipeCard(g, k, r);
         if (player->recipes[k] != 0)
-            g->DrawImage(IMAGE_SOLD, r.x + r.w / 2 - ImageWidth(IMAGE_SOLD) / 2,
-                         r.y + r.h - ImageHeight(IMAGE_SOLD) - 15);
+        {
+            // On the card's paper (3 in from each side of the area), drawn smaller on a card narrower than it.
+            const Rect stamp = OwnedStamp(r);
+            g->DrawImage(IMAGE_SOLD, stamp, Rect(0, 0, ImageWidth(IMAGE_SOLD), ImageHeight(IMAGE_SOLD)));
+        }
         // On the card's paper, in its ink, on the line kept for it under the pizza.
         DrawJustifiedString(g, FONT_SIMPLE, r.x + r.w / 2, r.y + r.h - kCardPriceBaselineUp, PriceLabel(k), 0,
                             kCardInk);
@@ -407,14 +410,23 @@ void MapWnd::DrawShop(Graphics* g)
     // Here the money sign follows the number.
     DrawJustifiedString(g, FONT_DEFAULT, 510, 78,
                         app->Text(TXT_MONEY) + " " + MoneyText(app->Text(TXT_MONEY_SIGN), player->money), 1, kWhite);
-    if (model.hoveredRecipe >= 0 && model.hoveredRecipe < 8)
+    // A recipe just bought keeps the mouse over it but is no longer for sale: the arrow leaves it.
+    if (const int pointed = model.PointedRecipe(); pointed >= 0)
     {
-        const MapRect r = MapModel::kRecipeAreas[model.hoveredRecipe];
+        const MapRect r = MapModel::kRecipeAreas[pointed];
         const double u = app->GetUpdateCount();
         g->DrawImageSubpixel(IMAGE_MAP_ARROW, static_cast<float>(r.x + r.w / 2 - ImageWidth(IMAGE_MAP_ARROW) / 2 + 3),
                              static_cast<float>(r.y - 5 * std::sin(u * kPi / 100) - ImageHeight(IMAGE_MAP_ARROW)));
     }
     (void)level;
+}
+
+Rect MapWnd::OwnedStamp(const MapRect& card)
+{
+    const int w = ImageWidth(IMAGE_SOLD), h = ImageHeight(IMAGE_SOLD);
+    const int room = card.w - 2 * kCardPaperInset - 4;
+    const int sw = std::min(w, room), sh = w > 0 ? h * sw / w : 0;
+    return Rect(card.x + card.w / 2 - sw / 2, card.y + card.h - 15 - sh - (h - sh) / 2, sw, sh);
 }
 
 std::string MapWnd::PriceLabel(int k)
@@ -527,12 +539,16 @@ void MapWnd::MapStartLevel()
 
 void MapWnd::MapShowShopHint()
 {
-    app->ShowHint(392, 265, 1, app->Text(TXT_WELCOME_SHOP_BUY_FIRST));
+    // Over the second card, pointing down at the pin on its top: under it, the panel would hide the lower row of
+    // cards; higher, the money.
+    const MapRect card = MapModel::kRecipeAreas[1];
+    app->ShowHint(card.x + card.w / 2, card.y + 4, 0, app->Text(TXT_WELCOME_SHOP_BUY_FIRST));
     if (app->hintWnd)
     {
-        // Only buying the recipe closes this hint.
+        // Only buying the recipe closes this hint: without its button and box, the panel is only its note.
         app->hintWnd->okButton->SetVisible(false);
         app->hintWnd->noHintsCheckbox->SetVisible(false);
+        app->hintWnd->FitToText();
     }
 }
 

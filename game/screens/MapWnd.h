@@ -83,6 +83,10 @@ public:
     static constexpr int kCardNameBaseline = 15;
     // The price's baseline, this far above the card's bottom edge.
     static constexpr int kCardPriceBaselineUp = 4;
+    // The card's paper lies this far in from each side of its area.
+    static constexpr int kCardPaperInset = 3;
+    // Where the stamp of an owned recipe stands on its card: over the pizza, within the paper.
+    static Rect OwnedStamp(const MapRect& card);
     // "Price $N" of recipe k, and what a locked device says: from which day it comes.
     std::string PriceLabel(int k);
     std::string LockedLabel(int device);

@@ -146,8 +146,9 @@ HighscoresWnd::HighscoresWnd(GameApp* gameApp)
     SetUpButton(*closeButton, app->Text(TXT_CONTINUE), IMAGE_BIGBUTTON, IMAGE_BIGBUTTON_OVER, IMAGE_BIGBUTTON_DOWN,
                 nullptr, FONT_BUTTON_SMALL, w / 2 - ImageWidth(IMAGE_BIGBUTTON) / 2, 420);
     resetButton = std::make_unique<ButtonWidget>(kResetId, this);
+    // The smaller button, lettered as Continue below it: two buttons of one window in two faces looked unplanned.
     SetUpButton(*resetButton, app->Text(TXT_RESET), IMAGE_SMBUTTON, IMAGE_SMBUTTON_OVER, IMAGE_SMBUTTON_DOWN, nullptr,
-                FONT_DEFAULT_BLUE, w / 2 - ImageWidth(IMAGE_SMBUTTON) / 2, 360);
+                FONT_BUTTON_SMALL, w / 2 - ImageWidth(IMAGE_SMBUTTON) / 2, 360);
     defaultButton = escapeButton = closeButton.get();
     Resize(400 - w / 2, 600, w, h);
 }

@@ -17,9 +17,7 @@ void LinkWidget::Draw(Graphics* g)
     if (font == nullptr) return;
     g->SetFont(font.get());
     g->SetColor(GetColor(isOver ? 1 : 0));
-    const int ascent = font->GetAscent();
-    g->DrawString(label, 0, ascent);
-    g->FillRect(0, ascent + underlineOffset, font->StringWidth(label), 1);
+    g->DrawString(label, 0, font->GetAscent());
 }
 
 LogoPicture::LogoPicture(GameApp* app, const LogoPictureEntry& entry) : x(entry.x), y(entry.y), centred(entry.centred)
@@ -51,13 +49,19 @@ TitleScreen::~TitleScreen()
         continueLink->widgetManager->RemoveWidget(continueLink.get());
 }
 
+Font* TitleScreen::LinkFont()
+{
+    return FONT_BUTTON_SMALL != nullptr ? FONT_BUTTON_SMALL : FONT_DEFAULT;
+}
+
 void TitleScreen::CreateContinueLink()
 {
     continueLink = std::make_unique<LinkWidget>(1, this);
-    if (FONT_DEFAULT != nullptr) continueLink->SetFont(FONT_DEFAULT);
+    // In the letters of the game's buttons and titles, white, warming as the mouse comes over it.
+    if (LinkFont() != nullptr) continueLink->SetFont(LinkFont());
     continueLink->label = app ? app->Text(TXT_CLICK_HERE_START_COOKING) : std::string();
-    continueLink->SetColor(0, Color(255, 255, 0));
-    continueLink->SetColor(1, Color(255, 255, 255));
+    continueLink->SetColor(0, Color(255, 255, 255));
+    continueLink->SetColor(1, Color(255, 210, 140));
     showingLogos = true;
 }
 
@@ -67,9 +71,12 @@ void TitleScreen::AddedToManager(WidgetManager* manager)
     if (!continueLink) return;
     continueLink->SetVisible(false);
     continueLink->SetDisabled(true);
-    const int labelWidth = FONT_DEFAULT ? FONT_DEFAULT->StringWidth(continueLink->label) : 0;
-    const int fontHeight = FONT_DEFAULT ? FONT_DEFAULT->GetHeight() : 0;
-    continueLink->Resize(width / 2 - labelWidth / 2, 450, labelWidth, fontHeight + 4);
+    Font* font = LinkFont();
+    const int labelWidth = font ? font->StringWidth(continueLink->label) : 0;
+    const int fontHeight = font ? font->GetHeight() : 0;
+    // The letters' middle (half their cap height over the baseline) on the middle of the loading bar.
+    const int baseline = kBarMiddle + (font ? (font->GetAscent() - font->GetAscentPadding()) * 7 / 20 : 0);
+    continueLink->Resize(width / 2 - labelWidth / 2, baseline - (font ? font->GetAscent() : 0), labelWidth, fontHeight);
     continueLink->showHandCursor = true;
     manager->AddWidget(continueLink.get());
     manager->BringToFront(continueLink.get());

@@ -15,15 +15,15 @@ namespace Zest
 {
 
 class DDImage;
+class Font;
 class GameApp;
 
-// A text link: the label in the link colour (colour 0), the hover colour (colour 1) under the mouse, underlined.
+// A text link: the label in the link colour (colour 0), the hover colour (colour 1) under the mouse.
 class LinkWidget : public ButtonWidget
 {
 public:
     LinkWidget(int id, ButtonListener* listener) : ButtonWidget(id, listener) {}
     void Draw(Graphics* g) override;
-    int underlineOffset = 3;
 };
 
 class LogoPicture
@@ -50,8 +50,13 @@ public:
 class TitleScreen : public Widget, public ButtonListener
 {
 public:
+    // The middle of the dark bar of the loading picture, where its message and the link stand.
+    static constexpr int kBarMiddle = 444;
+
     explicit TitleScreen(GameApp* app);
     ~TitleScreen() override;
+    // The link's letters: those of the game's buttons and titles, or the plain ones without them.
+    static Font* LinkFont();
 
     void CreateContinueLink();
     void ShowContinueLink();

@@ -68,7 +68,7 @@ TitleWnd::TitleWnd(GameApp* gameApp) : app(gameApp)
     changePlayerButton->SetColor(0, Color(255, 255, 255));
     changePlayerButton->SetColor(1, Color(255, 255, 0));
     const int labelWidth = FONT_SIMPLE ? FONT_SIMPLE->StringWidth(changePlayerButton->label) : 0;
-    changePlayerButton->Resize(kBoardX + kBoardWidth / 2 - labelWidth / 2, 52, labelWidth, 20);
+    changePlayerButton->Resize(kBoardX + kBoardWidth / 2 - labelWidth / 2, kChangeCookY, labelWidth, 20);
     changePlayerButton->showHandCursor = true;
 
     for (ButtonWidget* b : {playButton.get(), personMakerButton.get(), changePlayerButton.get(), optionsButton.get(),
@@ -145,7 +145,8 @@ void TitleWnd::Draw(Graphics* g)
     const std::string welcome = WelcomeLine();
     mDrawnWelcome = welcome;
     if (!welcome.empty())
-        DrawJustifiedString(g, WelcomeFont(), kBoardX + kBoardWidth / 2, 55, welcome, 0, Color(255, 255, 255));
+        DrawJustifiedString(g, WelcomeFont(), kBoardX + kBoardWidth / 2, kWelcomeBaseline, welcome, 0,
+                            Color(255, 255, 255));
 }
 
 Font* TitleWnd::WelcomeFont() const

@@ -34,6 +34,9 @@ public:
     static constexpr int kBoardX = 505;
     static constexpr int kBoardWidth = 270;
     static constexpr int kWelcomeMargin = 22;
+    // The welcome line stands clear of the board's top rim, and the change-cook line clear under it, above Play.
+    static constexpr int kWelcomeBaseline = 64;
+    static constexpr int kChangeCookY = 72;
 
     explicit TitleWnd(GameApp* app);
     ~TitleWnd() override;

@@ -32,10 +32,10 @@ UpgradeWnd::UpgradeWnd(GameApp* gameApp, int shopMode)
 {
     buyButton = std::make_unique<ButtonWidget>(kBuyId, this);
     SetUpButton(*buyButton, app->Text(TXT_UPGRADE), IMAGE_SMBUTTON, IMAGE_SMBUTTON_OVER, IMAGE_SMBUTTON_DOWN,
-                IMAGE_SMBUTTON_DISABLED, FONT_DEFAULT_BLUE, 470, 193);
+                IMAGE_SMBUTTON_DISABLED, FONT_DEFAULT_BLUE, kDeviceButtonRight - ImageWidth(IMAGE_SMBUTTON), 194);
     secondButton = std::make_unique<ButtonWidget>(kSecondId, this);
     SetUpButton(*secondButton, app->Text(TXT_UPGRADE), IMAGE_SMBUTTON, IMAGE_SMBUTTON_OVER, IMAGE_SMBUTTON_DOWN,
-                IMAGE_SMBUTTON_DISABLED, FONT_DEFAULT_BLUE, 470, 318);
+                IMAGE_SMBUTTON_DISABLED, FONT_DEFAULT_BLUE, kDeviceButtonRight - ImageWidth(IMAGE_SMBUTTON), 319);
     closeButton = std::make_unique<ButtonWidget>(kCloseId, this);
     SetUpButton(*closeButton, app->Text(TXT_CONTINUE), IMAGE_BIGBUTTON, IMAGE_BIGBUTTON_OVER, IMAGE_BIGBUTTON_DOWN,
                 nullptr, FONT_BUTTON_SMALL, 230, 410);
@@ -180,11 +180,6 @@ void UpgradeWnd::UpdateButtons()
     const int w = ImageWidth(IMAGE_MONITOR), bw = ImageWidth(IMAGE_SMBUTTON), bh = ImageHeight(IMAGE_SMBUTTON);
     if (mode == kCoffee || mode == kAkkum || mode == kFood)
     {
-        if (mode == kFood)
-        {
-            secondButton->Resize(485, 319, bw, bh);
-            buyButton->Resize(485, 194, bw, bh);
-        }
         Enable(*buyButton, CanBuyStep(BuyUpgrade()));
         Enable(*secondButton, CanBuyStep(SecondUpgrade()));
         return;

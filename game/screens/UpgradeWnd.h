@@ -20,6 +20,8 @@ public:
     static constexpr int kBuyId = 0;
     static constexpr int kSecondId = 1;
     static constexpr int kCloseId = 4;
+    // The device pages' Upgrade buttons end where the separator lines over their rows end (x 40 to 600).
+    static constexpr int kDeviceButtonRight = 600;
     // Pages: 0 coffee, 1 food, 2 Akkum, 3 plate, 4 + r recipe r (1..7; 4 itself is never opened).
     static constexpr int kCoffee = 0;
     static constexpr int kFood = 1;
@@ -49,6 +51,15 @@ public:
     // The recipe's dish type when it can be shown (its type and pizza picture exist), else null.
     const DishType* Recipe(int r) const;
     Image* RecipePicture(int r) const;
+    // The recipe page's burners (the pizza's and the faint ring around them): a cell's size and the ring's top-left
+    // corner, set in the middle of the room between the recipe's name and the Buy button.
+    struct BurnerGrid
+    {
+        int cell, x, y, width, height;
+    };
+    BurnerGrid RecipeBurners(const DishType& dish) const;
+    // The room the recipe page's burners stand in: under the name's baseline, over the Buy button.
+    static constexpr int kBurnersTop = 116, kBurnersBottom = 410;
     bool CanBuyRecipe(int r) const;
     // The counters the page's two buttons buy (-1: the button closes or buys nothing).
     int BuyUpgrade() const;

@@ -17,7 +17,6 @@ namespace
 {
 
 const Color kWhite(255, 255, 255, 255);
-const Color kGreen(13, 94, 36, 255);
 
 // How a device page shows its two rows.
 struct DevicePage
@@ -25,7 +24,6 @@ struct DevicePage
     Image** picture;
     int pictureX, pictureY;
     int subtitle;
-    int buttonX;
     int levelText[2];
     int lampCount;
     Image** lampsOn[2];
@@ -40,7 +38,6 @@ const DevicePage kCoffeePage = {&IMAGE_COFE_MAC,
                                 65,
                                 30,
                                 69,
-                                470,
                                 {61, 62},
                                 8,
                                 {&IMAGE_SMILE_ON, &IMAGE_TIME_ON},
@@ -48,23 +45,13 @@ const DevicePage kCoffeePage = {&IMAGE_COFE_MAC,
                                 {66, 67},
                                 {1, 0},
                                 255};
-const DevicePage kAkkumPage = {&IMAGE_AKKUM,
-                               75,
-                               55,
-                               70,
-                               470,
-                               {71, 72},
-                               5,
-                               {&IMAGE_LIGHT_ON, &IMAGE_TIME_ON},
-                               {&IMAGE_LIGHT_OFF, &IMAGE_TIME_OFF},
-                               {73, 74},
-                               {0, 0},
-                               257};
+const DevicePage kAkkumPage = {
+    &IMAGE_AKKUM, 75,     55, 70, {71, 72}, 5, {&IMAGE_LIGHT_ON, &IMAGE_TIME_ON}, {&IMAGE_LIGHT_OFF, &IMAGE_TIME_OFF},
+    {73, 74},     {0, 0}, 257};
 const DevicePage kFoodPage = {&IMAGE_PLATE_FOOD,
                               75,
                               70,
                               75,
-                              485,
                               {76, 77},
                               10,
                               {&IMAGE_MONEY_ON, &IMAGE_SMILE_ON},
@@ -102,11 +89,9 @@ void UpgradeWnd::DrawDevicePage(Graphics* g)
 {
     const DevicePage& page = mode == kCoffee ? kCoffeePage : mode == kAkkum ? kAkkumPage : kFoodPage;
     const int w = ImageWidth(IMAGE_MONITOR), bw = ImageWidth(IMAGE_SMBUTTON);
-    const int cx = page.buttonX + bw / 2;
+    const int cx = kDeviceButtonRight - bw / 2;
     const std::string& sign = app->Text(TXT_MONEY_SIGN);
     const PlayerProfile* player = app->CurrentPlayer();
-    // Dialog::Draw left the lines colour current; the step captions use it.
-    const Color current = GetColor(DIALOG_COLOR_LINES);
 
     if (*page.picture) g->DrawImage(*page.picture, page.pictureX, page.pictureY);
     DrawJustifiedString(g, FONT_BUTTON_SMALL, w / 2, 80, app->Text(TXT_UPGRADE), 0, kWhite);
@@ -134,7 +119,7 @@ void UpgradeWnd::DrawDevicePage(Graphics* g)
         DrawJustifiedString(g, FONT_DEFAULT, 80, kRowTop[row],
                             app->Text(page.levelText[row]) + " (" + std::to_string(std::max(n, 0)) + "/" +
                                 std::to_string(page.lampCount) + ")",
-                            -1, current);
+                            -1, kWhite);
         Image* on = *page.lampsOn[row];
         Image* off = *page.lampsOff[row];
         const int lampW = ImageWidth(on ? on : off);
@@ -147,15 +132,15 @@ void UpgradeWnd::DrawDevicePage(Graphics* g)
             DrawJustifiedString(g, FONT_DEFAULT, 65, kValueY[row],
                                 app->Text(page.valueText[row]) + " " +
                                     Styled(sign, table[static_cast<size_t>(n)].intValue, page.valueStyle[row]),
-                                -1, current);
+                                -1, kWhite);
         // Price and effect of the next step, only while there is one.
         if (n < 0 || n >= max) continue;
         const UpgradeRecord& next = table[static_cast<size_t>(n + 1)];
         DrawJustifiedString(g, FONT_DEFAULT_BLUE, cx, row == 0 ? page.nextPriceY : 382,
                             app->Text(TXT_PRICE) + " " + MoneyText(sign, next.price), 0, kWhite);
-        DrawJustifiedString(g, FONT_SIMPLE, cx, kNextValueY[row],
+        DrawJustifiedString(g, FONT_DEFAULT_BLUE, cx, kNextValueY[row],
                             app->Text(TXT_NEXT_STEP) + " " + Styled(sign, next.intValue, page.valueStyle[row]), 0,
-                            kGreen);
+                            kWhite);
     }
 }
 
@@ -181,12 +166,23 @@ void UpgradeWnd::DrawPlatePage(Graphics* g)
                                 std::to_string(table[static_cast<size_t>(n)].intValue) + "/8",
                             0, kWhite);
     if (below)
-        DrawJustifiedString(g, FONT_SIMPLE, w / 2, 350,
+        DrawJustifiedString(g, FONT_DEFAULT_BLUE, w / 2, 350,
                             app->Text(TXT_NEXT_STEP) + " " +
                                 std::to_string(table[static_cast<size_t>(n + 1)].intValue) + "/8",
-                            0, kGreen);
+                            0, kWhite);
     DrawJustifiedString(g, FONT_DEFAULT, w / 2, 400,
                         app->Text(TXT_MONEY) + " " + MoneyText(sign, player ? player->money : 0), 0, kWhite);
+}
+
+UpgradeWnd::BurnerGrid UpgradeWnd::RecipeBurners(const DishType& dish) const
+{
+    // The pizza on its burners with a ring of cold ones around, in the middle of the room between the recipe's
+    // name and the Buy button; a large pizza is drawn smaller where the room is not enough for its ring.
+    const int across = dish.sizeX + 2, down = dish.sizeY + 2;
+    const int cell = std::max(1, std::min(49, (kBurnersBottom - kBurnersTop) / std::max(down, 1)));
+    const int w = ImageWidth(IMAGE_MONITOR);
+    return {cell, w / 2 - across * cell / 2, (kBurnersTop + kBurnersBottom) / 2 - down * cell / 2, across * cell,
+            down * cell};
 }
 
 void UpgradeWnd::DrawRecipes(Graphics* g)
@@ -200,15 +196,10 @@ void UpgradeWnd::DrawRecipes(Graphics* g)
     Image* pizza = RecipePicture(r);
     if (dish && pizza)
     {
-        // The pizza on its burners with a ring of cold ones around, centred on y 240 where that fits between the
-        // recipe's name (baseline 105) and the price line; a large pizza is moved down and, if need be, drawn
-        // smaller, so that the ring never runs under the name.
-        constexpr int kTop = 116, kBottom = 428;
-        const int down = dish->sizeY + 2;
-        const int cell = std::min(49, (kBottom - kTop) / down);
+        const BurnerGrid grid = RecipeBurners(*dish);
+        const int cell = grid.cell;
         const int pw = pizza->GetWidth() * cell / 49, ph = pizza->GetHeight() * cell / 49;
-        const int centreY = std::clamp(240, kTop + down * cell / 2, kBottom - down * cell / 2);
-        const int x0 = w / 2 - pw / 2, y0 = centreY - ph / 2;
+        const int x0 = grid.x + cell, y0 = grid.y + cell;
         const auto burner = [&](Image* img, int x, int y)
         {
             if (cell == 49)

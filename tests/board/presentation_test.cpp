@@ -366,6 +366,23 @@ TEST_F(PresentationTest, DraggedDishIsHiddenWhileAHintShows)
     EXPECT_PRED2(Near, Px(480, 280), 0xFFFF00u) << "hidden: the lit burner shows (the drop-here look)";
 }
 
+// A dish carried half off the field shows its landing cells on the field only, never over the frame beside it.
+TEST_F(PresentationTest, ACarriedDishsCellsStayOnTheField)
+{
+    Render();
+    const uint32_t frame = Px(m.GridX - 20, 320), cell = Px(m.GridX + 20, 320);
+    m.Dishes.push_back(std::make_unique<Dish>(0, 1));
+    Dish& d = *m.Dishes.back();
+    d.width = d.height = 2;
+    d.held = true;
+    d.SetPosition(m, static_cast<float>(m.GridX), 300);
+    m.DraggedDish = &d;
+    m.UpdateDishDropCells(d);
+    Render();
+    EXPECT_PRED2(Near, Px(m.GridX - 20, 320), frame) << "the frame left of the field keeps its colour";
+    EXPECT_FALSE(Near(Px(m.GridX + 20, 320), cell)) << "the cell on the field shows the footprint";
+}
+
 TEST_F(PresentationTest, CarriedEffectsFollowTheirPiecesAndGoWithThem)
 {
     EffectLibrary library;

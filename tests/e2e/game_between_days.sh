@@ -60,7 +60,7 @@ options() {
 # First run: the music turned down in the options, OK, and the game quit from its title menu.
 start_game
 until_shown "the loading screen with its continue link" link_ready
-click 400 459
+click 400 444
 until_shown "the title menu" title
 keep game_title_player
 click 598 182
@@ -81,7 +81,7 @@ pid=
 start_game
 full_w=$WIDTH full_h=$HEIGHT
 until_shown "the loading screen after the restart" link_ready
-click 400 459
+click 400 444
 until_shown "the title menu after the restart" title
 click 598 182
 until_shown "the options with the music as it was set" options 250
@@ -132,7 +132,7 @@ PY
 
 # A second cook created in the cook choice: the new row, then players.dat with her name.
 cooks() { near 400 400 59 95 134; }
-click_until "the cook choice" 600 64 cooks
+click_until "the cook choice" 600 82 cooks
 keep game_cooks
 click 400 164
 click 208 500

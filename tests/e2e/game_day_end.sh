@@ -32,7 +32,7 @@ day_card() { level && near 250 250 45 62 53 && near 300 170 49 68 58; }
 game_over() { near 400 214 60 43 40 && near 340 466 247 137 46 && near 340 526 247 137 46; }
 
 until_shown "the loading screen with its continue link" link_ready
-click 400 459
+click 400 444
 until_shown "the name prompt" name_prompt
 x type --window "$wid" --delay 60 "Tessa" || fail "xdotool could not type"
 key Return

@@ -30,7 +30,7 @@ until_shown "the loading screen with its continue link" link_ready
 keep game_loading
 
 # The link leads to the first-start prompt for a name: the field comes preselected, so typing replaces it.
-click 400 459
+click 400 444
 until_shown "the name prompt" name_prompt
 keep game_first_prompt
 x type --window "$wid" --delay 60 "Tessa" || fail "xdotool could not type"

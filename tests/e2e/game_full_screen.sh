@@ -51,7 +51,7 @@ for setup in "software none gl" "accelerated none gl" "accelerated none no-gl" "
     until_shown "$case: the loading screen filling the screen" eval "link_ready && corners"
     keep "game_full_screen_${renderer}_${manager_name}_$gl"
     # A click where the screen shows the link reaches it.
-    screen_click 400 459
+    screen_click 400 444
     until_shown "$case: the name prompt after a click on the link" name_prompt
     echo "$case: the picture fills the screen and takes clicks where it shows"
 

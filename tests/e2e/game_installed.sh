@@ -98,7 +98,7 @@ start_game
 [ "$(readlink "/proc/$pid/cwd")" = "$(cd "$data" && pwd -P)" ] ||
     fail "the game runs in $(readlink "/proc/$pid/cwd"), not in its installed data folder"
 until_shown "the loading screen with its continue link" link_ready
-click 400 459
+click 400 444
 until_shown "the name prompt" name_prompt
 x type --window "$wid" --delay 60 "Ines" || fail "xdotool could not type"
 x key --window "$wid" Return || fail "xdotool could not press Return"

@@ -203,7 +203,9 @@ click_until() {
 
 # What the screens both tests pass through show at a few points (game pixels).
 loading() { near 400 100 86 42 19; }
-link_ready() { loading && near 400 459 222 215 0; }
+# The link's white letters on the loading bar: the stroke of its first letter, left of where the loading message
+# stood, so the message itself never passes for the link.
+link_ready() { loading && near 290 444 255 255 255; }
 # The name field: a slot darker than the board around it.
 name_prompt() { near 450 266 12 14 13 && near 560 266 12 14 13; }
 # The menu board beside the welcome line (the line and the change-cook link are centred on x 640).

@@ -473,6 +473,33 @@ TEST(MapModel, ShopClicksOpenByModeAndCursorShowsWhatCanBeBought)
     EXPECT_TRUE(f.host.shops.empty());
 }
 
+// The arrow over the recipe under the mouse leaves it once the recipe is bought, though the mouse has not moved;
+// the cards of a row stand on one line, pins and names level.
+TEST(MapModel, TheArrowLeavesABoughtRecipeAndTheCardsOfARowLineUp)
+{
+    Fixture f(12);
+    f.host.profile.money = 5000;
+    f.map.Enter();
+    f.map.ContinuePressed();
+    const MapRect r = MapModel::kRecipeAreas[2];
+    f.map.MouseMove(r.x + 5, r.y + 5);
+    EXPECT_EQ(f.map.PointedRecipe(), 2);
+    f.host.profile.recipes[2] = 1;
+    EXPECT_EQ(f.map.PointedRecipe(), -1);
+    f.map.MouseMove(10, 10);
+    EXPECT_EQ(f.map.PointedRecipe(), -1);
+
+    for (int row = 0; row < 2; ++row)
+        for (int k = 4 * row + 1; k < 4 * row + 4; ++k)
+        {
+            const MapRect& first = MapModel::kRecipeAreas[4 * row];
+            const MapRect& card = MapModel::kRecipeAreas[k];
+            EXPECT_EQ(card.y, first.y) << "card " << k;
+            EXPECT_EQ(card.h, first.h) << "card " << k;
+            EXPECT_LE(MapModel::kRecipeAreas[k - 1].x + MapModel::kRecipeAreas[k - 1].w, card.x) << "card " << k;
+        }
+}
+
 TEST(MapModel, PicturesStandFadeInOrStayHidden)
 {
     const struct

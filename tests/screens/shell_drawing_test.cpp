@@ -209,7 +209,14 @@ TEST_F(DrawingTest, LoadingScreenShowsItsMessageUntilTheLinkAppears)
     res.fonts["FONT_DEFAULT"]->drawn->clear();
     screen.Draw(&g);
     EXPECT_TRUE(TextsOf("FONT_DEFAULT").empty());
-    EXPECT_EQ(screen.continueLink->GetRect(), Rect(400 - 7 * 5 / 2, 450, 35, 18));
+    // The link, in the buttons' letters, stands with its letters' middle (half a cap height, taken as seven
+    // tenths of the ascent, over the baseline) on the middle of the loading bar.
+    const Rect link = screen.continueLink->GetRect();
+    EXPECT_EQ(link.mX, 400 - 7 * 5 / 2);
+    Font* font = FONT_BUTTON_SMALL;
+    const int baseline = link.mY + font->GetAscent();
+    const int capTop = baseline - (font->GetAscent() - font->GetAscentPadding()) * 7 / 10;
+    EXPECT_NEAR((capTop + baseline) / 2, TitleScreen::kBarMiddle, 1);
 }
 
 TEST_F(DrawingTest, MapPointsShowOnlyThePizzeriaInPlayAhead)
@@ -357,16 +364,19 @@ TEST_F(DrawingTest, TipWindowNamesTheCustomerFadesInAndHandsBackTheKeyboard)
     EXPECT_EQ(app->Manager().focusWidget, app->boardInterface());
 }
 
-TEST_F(DrawingTest, LeaveQuestionSitsAtTheBottomWithItsBigButtons)
+TEST_F(DrawingTest, LeaveQuestionIsASmallBoardWithItsButtonsSideBySide)
 {
     app->ToTitle("Ann");
     app->answers = {DIALOG_BUTTON_NO};
     EXPECT_FALSE(app->ConfirmLeaveGame());
     ASSERT_EQ(app->waited.size(), 1u);
     const auto& q = app->waited[0];
-    EXPECT_EQ(q.rect, Rect(400 - 350, 600 - 560, 700, 560));
-    EXPECT_EQ(q.yes, Rect(350 - 200, 400, 200, 50));
-    EXPECT_EQ(q.no, Rect(450, 400, 200, 50));
+    // The small board, centred on the screen; Yes and No on one line (the shipped pictures' layout test sees them
+    // inside the board).
+    const int w = IMAGE_MONITOR_SMALL->GetWidth(), h = IMAGE_MONITOR_SMALL->GetHeight();
+    EXPECT_EQ(q.rect, Rect(400 - w / 2, 300 - h / 2, w, h));
+    EXPECT_EQ(q.yes.mY, q.no.mY);
+    EXPECT_LT(q.yes.mX + q.yes.mWidth, q.no.mX);
     EXPECT_EQ(q.yesLabel, "text14");
     EXPECT_EQ(q.noLabel, "text15");
 }
@@ -379,7 +389,7 @@ TEST_F(DrawingTest, TitleButtonsSitInTheRightColumnAndQuitIgnoresItsRim)
     EXPECT_EQ(title.playButton->GetRect(), Rect(640 - 75, 100, 150, 40));
     EXPECT_EQ(title.quitButton->GetRect(), Rect(640 - 75, 280, 150, 40));
     EXPECT_FALSE(title.personMakerButton->visible);
-    EXPECT_EQ(title.changePlayerButton->GetRect(), Rect(640 - 7 * 6 / 2, 52, 7 * 6, 20));
+    EXPECT_EQ(title.changePlayerButton->GetRect(), Rect(640 - 7 * 6 / 2, TitleWnd::kChangeCookY, 7 * 6, 20));
 
     app->Manager().MouseMove(570, 285);
     app->Manager().MouseDown(570, 285, 1);
@@ -399,7 +409,7 @@ TEST_F(DrawingTest, WelcomeLineFollowsTheCurrentPlayer)
     app->titleWnd->Draw(&g);
     ASSERT_EQ(TextsOf("FONT_BUTTON_SMALL").size(), 1u);
     EXPECT_EQ(TextsOf("FONT_BUTTON_SMALL")[0].text, "text20, Ann");
-    EXPECT_EQ(TextsOf("FONT_BUTTON_SMALL")[0].y, 55);
+    EXPECT_EQ(TextsOf("FONT_BUTTON_SMALL")[0].y, TitleWnd::kWelcomeBaseline);
     app->players.push_back(std::make_unique<PlayerProfile>());
     app->players[1]->name = "Bo";
     app->currentPlayer = 1;

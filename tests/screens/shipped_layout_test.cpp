@@ -6,10 +6,12 @@
 #include "data/ImageLib.h"
 #include "game/core/TextIds.h"
 #include "game/screens/GameApp.h"
+#include "game/screens/HintWnd.h"
 #include "game/screens/ManagerResources.h"
 #include "game/screens/MapWnd.h"
 #include "game/screens/MenuWnd.h"
 #include "game/screens/PlayerDialogs.h"
+#include "game/screens/TitleDialogs.h"
 #include "game/screens/TitleWnd.h"
 #include "game/screens/UpgradeWnd.h"
 #include "graphics/MemoryImage.h"
@@ -229,21 +231,44 @@ TEST_F(ShippedLayoutTest, QuestionsAndMessagesKeepTheirTextsOnTheirBoards)
 {
     // The windows with the longest texts the game writes into the generic question and message: nothing of them
     // lies on the frame or runs past it.
-    const auto drawWaited = [&](const std::string& name, Image* panel)
+    // A yes/no question's board is sized to it: its words and its buttons lie on the board, the words above the
+    // buttons, and neither the band over the words nor the one between them and the buttons takes a third of it.
+    const auto drawWaited = [&](const std::string& name)
     {
-        return [this, name, panel](Dialog* d)
+        return [this, name](Dialog* d)
         {
             Draw("layout_" + name);
-            EXPECT_EQ(OnTheFrame(*d, panel), "") << name;
+            EXPECT_EQ(OnTheFrame(*d, d->componentImage), "") << name;
+            const Rect board = BoardOf(d->componentImage);
+            const Rect onScreen(d->x + board.mX, d->y + board.mY, board.mWidth, board.mHeight);
+            Graphics measure;
+            measure.SetFont(d->linesFont.get());
+            const int wordsTop = d->y + d->contentInsets.mTop;
+            const int wordsBottom =
+                wordsTop + d->MeasureWrappedText(&measure,
+                                                 d->width - d->contentInsets.mLeft - d->contentInsets.mRight - 4,
+                                                 d->lines, d->linesFont->GetLineSpacing());
+            int buttonsTop = 600;
+            for (Widget* b : {static_cast<Widget*>(d->yesButton.get()), static_cast<Widget*>(d->noButton.get())})
+            {
+                EXPECT_TRUE(onScreen.Contains(b->x, b->y) &&
+                            onScreen.Contains(b->x + b->width - 1, b->y + b->height - 1))
+                    << name << ": a button off its board";
+                buttonsTop = std::min(buttonsTop, b->y);
+            }
+            EXPECT_GE(wordsTop, onScreen.mY) << name;
+            EXPECT_LT(wordsBottom, buttonsTop) << name << ": the words run into the buttons";
+            EXPECT_LT(3 * (wordsTop - onScreen.mY), onScreen.mHeight) << name << ": empty board over the words";
+            EXPECT_LT(3 * (buttonsTop - wordsBottom), onScreen.mHeight) << name << ": empty board under the words";
             return DIALOG_BUTTON_NO;
         };
     };
-    app->respond = drawWaited("leave_from_title", IMAGE_MONITOR);
+    app->respond = drawWaited("leave_from_title");
     app->ConfirmLeaveGame();
     app->Manager().AddWidget(app->board());
-    app->respond = drawWaited("leave_from_board", IMAGE_MONITOR);
+    app->respond = drawWaited("leave_from_board");
     app->ConfirmLeaveGame();
-    app->respond = drawWaited("restart_question", IMAGE_MONITOR);
+    app->respond = drawWaited("restart_question");
     app->ConfirmRestartDay();
     app->Manager().RemoveWidget(app->board());
     app->ProcessDeferredDeletes();
@@ -356,6 +381,30 @@ TEST_F(ShippedLayoutTest, TheTitleMenuSitsOnItsBoardWhateverTheName)
                 if (Distance(seen, At(title, x, y)) > 24) ++spilled;
             }
         EXPECT_EQ(spilled, 0) << name << " in " << (menu.WelcomeFont() == FONT_BUTTON_SMALL ? "large" : "small");
+        // Down the board's middle, above Play: the board's rim, then the welcome line and the change-cook line,
+        // each a run of rows with letters on it, apart from the rim and from one another.
+        int rim = 200;
+        while (rim > 0 && Distance(At(title, centre, rim - 1), At(title, centre, rim)) <= 60) --rim;
+        std::vector<std::pair<int, int>> runs;
+        for (int y = rim; y < menu.playButton->y; ++y)
+        {
+            bool ink = false;
+            for (int x = left + 4; x < right - 4 && !ink; ++x)
+            {
+                const uint32_t c = Pixel(x, y);
+                const Rgb seen{static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                               static_cast<int>(c & 0xFF), 255};
+                ink = Distance(seen, At(title, x, y)) > 60;
+            }
+            if (!ink) continue;
+            if (!runs.empty() && runs.back().second == y - 1)
+                runs.back().second = y;
+            else
+                runs.emplace_back(y, y);
+        }
+        ASSERT_EQ(runs.size(), 2u) << name << ": the welcome and change-cook lines touch";
+        EXPECT_GE(runs[0].first - rim, 5) << name << ": the welcome line touches the board's rim";
+        EXPECT_GE(runs[1].first - runs[0].second, 4) << name << ": the welcome line touches the line below";
     }
 }
 
@@ -421,6 +470,112 @@ TEST_F(ShippedLayoutTest, TheKitchenShopKeepsItsWordsOnItsBoards)
     EXPECT_NE(lines[0].find("4"), std::string::npos);
     EXPECT_NE(lines[3].find("2 / 8"), std::string::npos);
     for (const std::string& line : lines) EXPECT_LE(FONT_SIMPLE->StringWidth(line), 140 - 12) << line;
+}
+
+// The shop's first tip, shown until the first recipe is bought, points at that recipe's card from above and
+// leaves every card and the player's money in sight; without a button, the panel is only as tall as its words.
+TEST_F(ShippedLayoutTest, TheShopsFirstTipLeavesTheCardsInSight)
+{
+    app->Player().level = 2;
+    MapWnd& map = *app->mapWnd;
+    app->Manager().AddWidget(&map);
+    map.model.EnterShopPhase();
+    map.MapShowShopHint();
+    ASSERT_NE(app->hintWnd, nullptr);
+    HintWnd& hint = *app->hintWnd;
+    Draw("layout_shop_tip");
+    const Rect panel(hint.x, hint.y, hint.width, hint.height);
+    for (int k = 0; k < 8; ++k)
+    {
+        const MapRect& a = MapModel::kRecipeAreas[k];
+        EXPECT_FALSE(panel.Intersects(Rect(a.x, a.y, a.w, a.h))) << "the tip hides recipe " << k;
+    }
+    // The till's plate, where the money is written (right-aligned at 510, 78).
+    EXPECT_FALSE(panel.Intersects(Rect(400, 56, 120, 30)))
+        << "the tip hides the money: " << panel.mX << "," << panel.mY << " " << panel.mWidth << "x" << panel.mHeight;
+    EXPECT_GE(panel.mY, 0);
+    Graphics measure;
+    measure.SetFont(FONT_SIMPLE);
+    const int words = hint.MeasureWrappedText(&measure, hint.textRect.mWidth, hint.text, -1);
+    EXPECT_LE(words, hint.textRect.mHeight) << "the words run off the note";
+    EXPECT_LE(hint.textRect.mHeight - words, 16) << "an empty note under the words";
+    app->HideHint();
+    app->Manager().RemoveWidget(&map);
+}
+
+// The device pages' Upgrade buttons end where the lines that part their rows end, inside the board.
+TEST_F(ShippedLayoutTest, TheUpgradeButtonsStayWithinTheirRowsLines)
+{
+    const int lineRight = 40 + IMAGE_LINE_BLUE->GetWidth();
+    for (int mode : {UpgradeWnd::kCoffee, UpgradeWnd::kFood, UpgradeWnd::kAkkum})
+    {
+        app->windows->OpenShop(mode);
+        auto* shop = Open<UpgradeWnd>(DIALOG_SHOP);
+        ASSERT_NE(shop, nullptr);
+        for (ButtonWidget* b : {shop->buyButton.get(), shop->secondButton.get()})
+        {
+            EXPECT_LE(b->x + b->width, lineRight) << "shop page " << mode;
+            EXPECT_GE(b->x, 40) << "shop page " << mode;
+        }
+        app->CloseDialog(DIALOG_SHOP);
+        app->ProcessDeferredDeletes();
+    }
+}
+
+// An owned recipe's stamp stays on its card's paper, also on the narrowest card.
+TEST_F(ShippedLayoutTest, TheOwnedStampStaysOnItsCard)
+{
+    for (int k = 0; k < 8; ++k)
+    {
+        const MapRect& a = MapModel::kRecipeAreas[k];
+        const Rect stamp = MapWnd::OwnedStamp(a);
+        EXPECT_GE(stamp.mX, a.x + MapWnd::kCardPaperInset) << "card " << k;
+        EXPECT_LE(stamp.mX + stamp.mWidth, a.x + a.w - MapWnd::kCardPaperInset) << "card " << k;
+        EXPECT_GE(stamp.mY, a.y) << "card " << k;
+        EXPECT_GT(stamp.mWidth, ImageWidth(IMAGE_SOLD) * 3 / 4) << "card " << k;
+    }
+}
+
+// The recipe page sets its burners in the middle of the room between the recipe's name and the Buy button: no
+// empty band under them that is taller than the one over them, whatever the pizza's size.
+TEST_F(ShippedLayoutTest, TheRecipePageSetsItsBurnersBetweenTheNameAndTheButtons)
+{
+    app->model->DishTypes.resize(8);
+    const int sizes[8][2] = {{2, 2}, {3, 2}, {3, 3}, {4, 3}, {4, 4}, {5, 4}, {5, 5}, {2, 5}};
+    for (int k = 0; k < 8; ++k)
+        app->model->DishTypes[k].sizeX = sizes[k][0], app->model->DishTypes[k].sizeY = sizes[k][1];
+    // Recipe 0 is every player's from the start: the shop never offers it.
+    for (int r = 1; r < 8; ++r)
+    {
+        app->windows->OpenShop(UpgradeWnd::kRecipe0 + r);
+        auto* shop = Open<UpgradeWnd>(DIALOG_SHOP);
+        ASSERT_NE(shop, nullptr);
+        const UpgradeWnd::BurnerGrid grid = shop->RecipeBurners(app->model->DishTypes[static_cast<size_t>(r)]);
+        const int nameBaseline = 105;
+        const int over = grid.y - nameBaseline, under = shop->buyButton->y - (grid.y + grid.height);
+        EXPECT_GT(under, 0) << "recipe " << r << ": the burners run into the Buy button";
+        EXPECT_LE(under, over + 12) << "recipe " << r << ": an empty band over the buttons";
+        EXPECT_GE(grid.x, 30) << "recipe " << r;
+        app->CloseDialog(DIALOG_SHOP);
+        app->ProcessDeferredDeletes();
+    }
+}
+
+// Best chefs: Reset and Continue, one under the other, wear the same letters.
+TEST_F(ShippedLayoutTest, TheBestChefsButtonsShareTheirLetters)
+{
+    app->windows->OpenHighscores(2);
+    auto* window = Open<HighscoresWnd>(DIALOG_HIGHSCORES);
+    ASSERT_NE(window, nullptr);
+    const std::string sample = "Reset Continue";
+    for (ButtonWidget* b : {window->resetButton.get(), window->closeButton.get()})
+    {
+        ASSERT_NE(b->font, nullptr) << b->label;
+        EXPECT_EQ(b->font->StringWidth(sample), FONT_BUTTON_SMALL->StringWidth(sample)) << b->label;
+        EXPECT_EQ(b->font->GetAscent(), FONT_BUTTON_SMALL->GetAscent()) << b->label;
+    }
+    app->CloseDialog(DIALOG_HIGHSCORES);
+    app->ProcessDeferredDeletes();
 }
 
 TEST_F(ShippedLayoutTest, RecipeCardsShowTheirRecipeAndKeepApart)
@@ -523,6 +678,33 @@ TEST_F(ShippedLayoutTest, RecipeNamesStandClearOfTheBurners)
 
 // Each cursor clicks where its picture points: the hot spot lies on the drawn shape; the hand's is the tip of its
 // raised finger (nothing of the picture above it), the text bar's the middle of its stem.
+// The day's card shows the house of the day's pizzeria, as the map does: each of the six wears a roof of its own
+// colour, so that no two are taken for one another.
+TEST_F(ShippedLayoutTest, EveryPizzeriaHasARoofOfItsOwnColour)
+{
+    Image* const pictures[6] = {IMAGE_PIZZERIA1, IMAGE_PIZZERIA2, IMAGE_PIZZERIA3,
+                                IMAGE_PIZZERIA4, IMAGE_PIZZERIA5, IMAGE_PIZZERIA6};
+    // The middle of the roof: the house stands scaled in the middle of its picture, its roof's middle a fifth of
+    // the way down from the house's top.
+    Rgb roofs[6];
+    for (int k = 0; k < 6; ++k)
+    {
+        ASSERT_NE(pictures[k], nullptr);
+        const int cx = pictures[k]->GetWidth() / 2, cy = pictures[k]->GetHeight() * 2 / 5;
+        Rgb sum{0, 0, 0, 0};
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+            {
+                const Rgb c = At(pictures[k], cx + dx, cy + dy);
+                sum.r += c.r, sum.g += c.g, sum.b += c.b;
+            }
+        roofs[k] = {sum.r / 25, sum.g / 25, sum.b / 25, 255};
+    }
+    for (int a = 0; a < 6; ++a)
+        for (int b = a + 1; b < 6; ++b)
+            EXPECT_GT(Distance(roofs[a], roofs[b]), 60) << "pizzerias " << a + 1 << " and " << b + 1;
+}
+
 TEST(ShippedCursors, HotSpotsLieWhereThePicturesPoint)
 {
     for (const CursorPicture& c : kCursorPictures)

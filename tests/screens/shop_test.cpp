@@ -145,7 +145,7 @@ TEST_F(ShopTest, ButtonsFollowMoneyAndMaximumPerCounter)
     UpgradeWnd* shop = Open(UpgradeWnd::kCoffee);
     EXPECT_FALSE(shop->buyButton->disabled);
     EXPECT_FALSE(shop->secondButton->disabled);
-    EXPECT_EQ(shop->buyButton->GetRect(), Rect(470, 193, 130, 40));
+    EXPECT_EQ(shop->buyButton->GetRect(), Rect(470, 194, 130, 40));
     shop->ButtonReleased(UpgradeWnd::kBuyId); // the last sweetness step: 800
     EXPECT_TRUE(shop->buyButton->disabled);
     EXPECT_FALSE(shop->secondButton->disabled); // 100 left buys speed step 1
@@ -156,8 +156,9 @@ TEST_F(ShopTest, ButtonsFollowMoneyAndMaximumPerCounter)
     CloseShop();
 
     shop = Open(UpgradeWnd::kFood);
-    EXPECT_EQ(shop->buyButton->GetRect(), Rect(485, 194, 130, 40));
-    EXPECT_EQ(shop->secondButton->GetRect(), Rect(485, 319, 130, 40));
+    // Every device page's buttons end at x 600, where the lines that part the rows end.
+    EXPECT_EQ(shop->buyButton->GetRect(), Rect(470, 194, 130, 40));
+    EXPECT_EQ(shop->secondButton->GetRect(), Rect(470, 319, 130, 40));
     CloseShop();
 
     // A recipe whose dish type is missing cannot be bought, whatever the money.
@@ -219,6 +220,14 @@ protected:
         calls = DrawWidget(*shop);
         CloseShop();
     }
+    // The lines that say what the next step brings (text 166), drawn as the prices are.
+    std::vector<WidgetTest::FixedFont::Text> NextSteps()
+    {
+        std::vector<WidgetTest::FixedFont::Text> found;
+        for (const auto& t : Drawn("FONT_DEFAULT_BLUE"))
+            if (t.text.rfind("text166", 0) == 0) found.push_back(t);
+        return found;
+    }
 };
 
 } // namespace
@@ -241,8 +250,8 @@ TEST_F(ShopDrawingTest, DevicePagesShowStepsLampsAndNextPricesBelowTheMaximum)
     const auto* price = FindText("FONT_DEFAULT_BLUE", "text68 text65400");
     ASSERT_NE(price, nullptr);
     EXPECT_EQ(price->y, 100 + 255);
-    EXPECT_TRUE(DrewText("FONT_SIMPLE", "text166 40%"));
-    EXPECT_EQ(Drawn("FONT_SIMPLE").size(), 1u);
+    EXPECT_TRUE(DrewText("FONT_DEFAULT_BLUE", "text166 40%"));
+    EXPECT_EQ(NextSteps().size(), 1u);
     int prices = 0;
     for (const auto& t : Drawn("FONT_DEFAULT_BLUE")) prices += t.text.rfind("text68", 0) == 0;
     EXPECT_EQ(prices, 1);
@@ -261,7 +270,7 @@ TEST_F(ShopDrawingTest, DevicePagesShowStepsLampsAndNextPricesBelowTheMaximum)
     DrawPage(UpgradeWnd::kFood);
     EXPECT_TRUE(DrewText("FONT_DEFAULT", "text78 text6520"));
     EXPECT_TRUE(DrewText("FONT_DEFAULT", "text79 0%"));
-    EXPECT_TRUE(DrewText("FONT_SIMPLE", "text166 text6530"));
+    EXPECT_TRUE(DrewText("FONT_DEFAULT_BLUE", "text166 text6530"));
     EXPECT_TRUE(DrewText("FONT_DEFAULT", "text76 (2/10)"));
 }
 
@@ -306,7 +315,7 @@ TEST_F(ShopDrawingTest, EveryDeviceRowAtAndPastItsTopStepOffersNoFurtherStep)
             int prices = 0;
             for (const auto& t : Drawn("FONT_DEFAULT_BLUE")) prices += t.text.rfind("text68", 0) == 0;
             EXPECT_EQ(prices, top ? 1 : 2);
-            const auto values = Drawn("FONT_SIMPLE");
+            const auto values = NextSteps();
             ASSERT_EQ(values.size(), top ? 1u : 2u);
             if (top)
             {
@@ -323,12 +332,12 @@ TEST_F(ShopDrawingTest, PlateAtItsMaximumShowsOnlyValueAndMoney)
     DrawPage(UpgradeWnd::kPlate);
     EXPECT_TRUE(DrewText("FONT_DEFAULT_BLUE", "text138 20/8"));
     EXPECT_TRUE(DrewText("FONT_DEFAULT", "text64 text650"));
-    EXPECT_TRUE(Drawn("FONT_SIMPLE").empty());
+    EXPECT_TRUE(NextSteps().empty());
     EXPECT_FALSE(DrewText("FONT_DEFAULT_BLUE", "text68 text65300"));
     app->Player().upgrades[PlayerProfile::UpgradePlate] = 1;
     DrawPage(UpgradeWnd::kPlate);
     EXPECT_TRUE(DrewText("FONT_DEFAULT_BLUE", "text68 text65200"));
-    EXPECT_TRUE(DrewText("FONT_SIMPLE", "text166 20/8"));
+    EXPECT_TRUE(DrewText("FONT_DEFAULT_BLUE", "text166 20/8"));
 }
 
 TEST_F(ShopDrawingTest, RecipePageSetsThePizzaOnItsBurnersWithTheDishFigures)

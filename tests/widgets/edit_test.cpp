@@ -137,6 +137,9 @@ TEST_F(EditTest, KeyScripts)
         {"paste up to the limit", "", 0, -1, "^V", "abcde", 5, -1, "abcdefg", "abcdefg", 5},
         {"paste stops at a line break", "ab", 1, -1, "^V", "axyb", 3, -1, "xy\r\nzz", "xy\r\nzz"},
         {"paste replaces the selection", "abcd", 1, 3, "^V", "aXd", 2, -1, "X", "X"},
+        {"ctrl-a selects the whole text", "hello", 2, -1, "^A", "hello", 5, 0},
+        {"ctrl-a then typing replaces it", "hello", 2, -1, "^A x", "x", 1, -1},
+        {"ctrl-a in an empty field", "", 0, -1, "^A x", "x", 1, -1},
         {"copy keeps the selection", "hello", 1, 4, "^C", "hello", 1, 4, "", "ell"},
         {"cut removes it", "hello", 1, 4, "^X", "ho", 1, -1, "", "ell"},
         {"cut then undo", "hello", 1, 4, "^X ^Z", "hello", 1, 4, "", "ell"},
@@ -153,7 +156,7 @@ TEST_F(EditTest, KeyScripts)
         {"AllowChar filters typing and pasting", "", 0, -1, "a1b ^V", "abxy", 4, -1, "x9y", "x9y", -1, 0, "19"},
         {"AllowText veto restores text, cursor and selection", "abc", 1, 3, "x", "abc", 1, 3, "", "", -1, 0, "", 'x'},
         {"AllowText veto of a cursor move", "abc", 1, -1, "<End> z", "abc", 3, -1, "", "", -1, 0, "", 'z'},
-        {"control characters are not typed", "ab", 2, -1, "\x01\x1f", "ab", 2, -1},
+        {"control characters are not typed", "ab", 2, -1, "\x02\x1f", "ab", 2, -1},
         {"latin-1 letters are typed", "", 0, -1, "caf\xE9", "caf\xE9", 4, -1},
         {"a rejected character keeps the selection", "hello", 1, 3, "\x07", "hello", 1, 3},
         // Positions from outside are held to the text before use.
