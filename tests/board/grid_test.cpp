@@ -183,6 +183,23 @@ TEST_F(GridTest, ChainPaysOneLessThanItsFindingsWhenTheSearchComesUpEmpty)
     EXPECT_EQ(m.ChainCount, 0);
 }
 
+TEST_F(GridTest, ANewChainStepTakesThePlaceOfTheChainLabelStillFloating)
+{
+    // Two steps of one chain, the second while the first step's pair still floats: never two "Chain bonus!" labels
+    // on the field at once, and the one left names the whole chain so far.
+    SetGrid(m, {"1", "1", "1", "1"});
+    ASSERT_TRUE(m.FindMatches());
+    f.Step(10);
+    SetGrid(m, {"2", "2", "2", "2"});
+    ASSERT_TRUE(m.FindMatches());
+    int chainLabels = 0;
+    for (const auto& l : m.Labels)
+        if (!l->done && l->text == "T58") ++chainLabels;
+    EXPECT_EQ(chainLabels, 1);
+    ASSERT_EQ(m.Labels.size(), 2u);
+    EXPECT_EQ(m.Labels[1]->text, "T653");
+}
+
 TEST_F(GridTest, CrossingRunsGiveTheSharedPieceTheLongerLength)
 {
     SetGrid(m, {"1000", "1000", "1111"});
