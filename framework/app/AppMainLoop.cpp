@@ -118,8 +118,9 @@ void ZestAppBase::RunUpdate()
     if (changed) ++mWidgetUpdateCount;
     if (mMusicInterface) mMusicInterface->Update();
     // A music fade keeps the loop awake only when it cannot run on the clock while the loop sleeps.
-    const bool quiet =
-        !changed && !(mMusicInterface && mMusicInterface->Fading() && !mMusicInterface->CanFadeOnClock());
+    // A caret's blink leaves the screen still: the quiet wait ends at the blink instead.
+    const bool still = !changed || mWidgetManager->OnlyBeatChanges();
+    const bool quiet = still && !(mMusicInterface && mMusicInterface->Fading() && !mMusicInterface->CanFadeOnClock());
     mQuietUpdates = quiet ? std::min(mQuietUpdates + 1, kQuietUpdates) : 0;
     if (mOwedUpdates > 0) --mOwedUpdates;
     PurgeUnusedSharedImages();
@@ -419,8 +420,13 @@ bool ZestAppBase::Process(bool allowSleep)
             // The window's own watch timer (the pointer entering or leaving, a pending web page) does not end it:
             // on a still screen it is looked at when the wait ends, at the quiet wait's pace.
             if (quiet)
-                sleepMs = std::max(
-                    sleepMs, static_cast<int>(std::min<uint32_t>(kQuietWaitMs, TimeToNextTimer(mHWnd, kWatchTimerId))));
+            {
+                int quietMs = static_cast<int>(std::min<uint32_t>(kQuietWaitMs, TimeToNextTimer(mHWnd, kWatchTimerId)));
+                // A change on a beat (a caret's blink) is shown in its turn: the wait ends when its update is due.
+                if (const int beat = mWidgetManager->UpdatesToBeatChange(); beat > 0)
+                    quietMs = std::min(quietMs, static_cast<int>(std::ceil(beat * stepLength - mTimeAccumulator)));
+                sleepMs = std::max(sleepMs, quietMs);
+            }
             if (sleepMs > 0 && !refused)
             {
                 if (!allowSleep) return false;

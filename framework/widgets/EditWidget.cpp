@@ -437,10 +437,15 @@ void EditWidget::Update()
     if (!hasFocus) return;
     if (++blinkAcc > blinkDelay)
     {
-        MarkDirty();
+        // The blink is the only thing that moves on a still dialog: it costs its own redraw, not a busy loop.
+        if (widgetManager != nullptr)
+            widgetManager->MarkDirtyOnBeat(this);
+        else
+            MarkDirty();
         blinkAcc = 0;
         showingCursor = !showingCursor;
     }
+    if (widgetManager != nullptr) widgetManager->ExpectChangeIn(blinkDelay + 1 - blinkAcc);
     MoveSystemCaret();
 }
 

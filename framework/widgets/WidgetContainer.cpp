@@ -243,7 +243,10 @@ void WidgetContainer::MarkDirty()
     if (parent != nullptr)
         parent->MarkDirty(static_cast<Widget*>(this));
     else
+    {
         dirty = true;
+        ++dirtyMarks;
+    }
 }
 
 void WidgetContainer::MarkDirtyDeep(Widget* child)
@@ -289,7 +292,10 @@ void WidgetContainer::MarkDirtyDeep()
     if (parent != nullptr)
         parent->MarkDirtyDeep(static_cast<Widget*>(this));
     else
+    {
         dirty = true;
+        ++dirtyMarks;
+    }
 }
 
 void WidgetContainer::AddedToManager(WidgetManager* manager)

@@ -58,6 +58,8 @@ public:
     int32_t lastUpdateSeen = 0;
     int32_t updateCount = 0;
     bool dirty = false;
+    // Marks that reached this container at the top of its tree (each one set `dirty`), counted for the manager.
+    uint32_t dirtyMarks = 0;
     int32_t x = 0;
     int32_t y = 0;
     int32_t width = 0;

@@ -407,8 +407,23 @@ bool WidgetManager::UpdateFrame()
     InitModalFlags(modalFlags);
     ++updateCount;
     lastUpdateSeen = updateCount;
+    nextBeatUpdate = 0;
     UpdateAll(modalFlags);
     return dirty;
+}
+
+void WidgetManager::MarkDirtyOnBeat(Widget* widget)
+{
+    const uint32_t before = dirtyMarks;
+    widget->MarkDirty();
+    beatMarks += dirtyMarks - before;
+}
+
+void WidgetManager::ExpectChangeIn(int updates)
+{
+    if (updates <= 0) return;
+    const int32_t at = updateCount + updates;
+    if (nextBeatUpdate == 0 || at < nextBeatUpdate) nextBeatUpdate = at;
 }
 
 bool WidgetManager::UpdateFrameSmooth(float fraction)
@@ -717,6 +732,8 @@ bool WidgetManager::DrawPass(bool byRegion)
     currentGraphics = nullptr;
     // Everything that asked for a redraw has had it.
     dirty = false;
+    marksAtDraw = dirtyMarks;
+    beatMarksAtDraw = beatMarks;
     if (!byRegion) return drewAny;
 
     // Each region widget learns what was drawn over it after its own drawing (or this whole pass, when it did not

@@ -107,6 +107,15 @@ public:
     void ReleaseMouseCapture();
     bool UpdateFrame();
     bool UpdateFrameSmooth(float fraction);
+    // A change a widget makes by itself on a fixed beat (a caret's blink): marked dirty like any other, but it
+    // leaves a still screen still, so the main loop keeps its long waits and wakes for the change alone.
+    void MarkDirtyOnBeat(Widget* widget);
+    // Noted on each update by a widget that will change on its beat: the next change comes this many updates on.
+    void ExpectChangeIn(int updates);
+    // Whether everything marked dirty since the last draw was a change on a beat.
+    bool OnlyBeatChanges() const { return dirtyMarks - marksAtDraw == beatMarks - beatMarksAtDraw; }
+    // Updates from the last one until the first that changes the screen on a beat, or 0 when none is expected.
+    int UpdatesToBeatChange() const { return nextBeatUpdate > updateCount ? nextBeatUpdate - updateCount : 0; }
     // Draws each dirty, visible top-level widget with all its children; true when anything was drawn. A widget
     // that draws by region is drawn only where its drawing changed (and where others drew over it), with the
     // same pixels as a whole redraw.
@@ -169,6 +178,11 @@ private:
     std::unique_ptr<DrawRecord> drawRecord;
     uint64_t drawPass = 0;
     uint64_t regionEpoch = 0;
+    // The marks counted at the last draw, the marks made on a beat, and the update of the next beat's change.
+    uint32_t marksAtDraw = 0;
+    uint32_t beatMarks = 0;
+    uint32_t beatMarksAtDraw = 0;
+    int32_t nextBeatUpdate = 0;
     uint64_t drawnEpoch = 0;
     const Image* drawnScreen = nullptr;
 };

@@ -116,9 +116,10 @@ std::string TitleWnd::WelcomeLine() const
 
 void TitleWnd::UpdateAll(ModalFlags& modalFlags)
 {
-    // Redrawn on every update only while something lies in front of it (a dialog sliding over it, the fade) and
-    // once more after that is gone, or when the welcome line changed. Redrawing the idle menu a hundred times a
-    // second cost a third of a processor core for a picture that does not move.
+    // Redrawn on every update only while something in front of it is redrawn on every update too (a panel sliding
+    // over it, the fade) and once more after that is gone, or when the welcome line changed. Redrawing the idle
+    // menu a hundred times a second cost a third of a processor core for a picture that does not move. A still
+    // dialog in front is see-through: whatever changes in it marks the title behind it dirty by itself.
     // Behind the play field, which paints its whole kitchen over the screen (its widget has no size of its own;
     // the input widget over it takes the mouse), nothing of the title shows: drawing it there cost a sixth of
     // each frame for pixels overwritten at once.
@@ -128,9 +129,12 @@ void TitleWnd::UpdateAll(ModalFlags& modalFlags)
     {
         const auto& top = widgetManager->children;
         auto it = std::find(top.begin(), top.end(), this);
-        covered = it != top.end() && std::next(it) != top.end();
+        if (it != top.end())
+            covered = std::any_of(std::next(it), top.end(),
+                                  [](const Widget* w)
+                                  { return w->visible && (w->flagChange.add & WIDGETFLAGS_MARK_DIRTY) != 0; });
         Widget* field = app != nullptr ? app->board() : nullptr;
-        if (covered && field != nullptr && field->visible)
+        if (it != top.end() && field != nullptr && field->visible)
             hidden = std::find(std::next(it), top.end(), field) != top.end();
     }
     if ((covered && !hidden) || (mWasCovered && !hidden) || WelcomeLine() != mDrawnWelcome) MarkDirty();

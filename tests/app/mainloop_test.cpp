@@ -11,6 +11,7 @@
 #include "graphics/DDImage.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "widgets/EditWidget.h"
 
 using namespace Zest;
 using namespace Platform;
@@ -264,6 +265,54 @@ TEST_F(MainLoopTest, AStillScreenOnARateLimitedDisplayWakesOnlyForItsQuietWaits)
     EXPECT_LE(app.mSleepCount - sleeps, 58) << "woken for draws that had nothing to show";
     EXPECT_NEAR(app.mPresentCount - presents, 10, 1);
     app.mWidgetManager->RemoveWidget(&widget);
+}
+
+TEST_F(MainLoopTest, ABlinkingCaretCostsARedrawPerBlinkNotAWakePerUpdate)
+{
+    // A still dialog with a focused field: only the caret blinks. The loop keeps a still screen's long waits, each
+    // cut short to end at the next blink, and draws once per blink, each blink drawn right after its update.
+    TestApp app;
+    ProbeWidget backdrop;
+    backdrop.Resize(0, 0, 100, 100);
+    app.mWidgetManager->AddWidget(&backdrop);
+    EditWidget field(nullptr);
+    field.Resize(10, 10, 80, 20);
+    app.mWidgetManager->AddWidget(&field);
+    app.mWidgetManager->SetFocus(&field);
+    Prime(app);
+    app.mMinDrawInterval = 1000.0 / 60;
+    app.mBatchOnManualClock = true;
+    std::vector<int> blinks, drawnAt;
+    bool showing = field.showingCursor;
+    app.onUpdate = [&](TestApp& a)
+    {
+        if (field.showingCursor != showing) blinks.push_back(a.mUpdateCount);
+        showing = field.showingCursor;
+    };
+    const auto run = [&](int updates)
+    {
+        while (app.mUpdateCount < updates)
+        {
+            const int draws = app.mDrawCount;
+            bool updated = false;
+            app.RunLoopStep(false, updated);
+            if (app.mDrawCount != draws) drawnAt.push_back(app.mUpdateCount);
+        }
+    };
+    run(200);
+    blinks.clear();
+    drawnAt.clear();
+    const int sleeps = app.mSleepCount;
+    run(1200);
+    // Ten seconds: a blink every 410 ms is 24 of them; a 180 ms quiet wait cut at each blink is 3 wakes a blink.
+    ASSERT_GE(blinks.size(), 23u);
+    EXPECT_LE(app.mSleepCount - sleeps, 80) << "a still dialog woke the loop for updates that changed nothing";
+    // Each blink drawn after its own update, before the next one ran; no other frame but the second's present.
+    for (int blink : blinks)
+        EXPECT_NE(std::find(drawnAt.begin(), drawnAt.end(), blink), drawnAt.end()) << "blink " << blink;
+    EXPECT_LE(drawnAt.size(), blinks.size() + 11);
+    app.mWidgetManager->RemoveWidget(&field);
+    app.mWidgetManager->RemoveWidget(&backdrop);
 }
 
 TEST_F(MainLoopTest, AMusicFadeOnAStillScreenStepsOnTheClockUnlessItCannot)

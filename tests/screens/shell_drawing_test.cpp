@@ -433,7 +433,9 @@ TEST_F(DrawingTest, IdleTitleIsNotRedrawnButAnythingOverItIs)
     app->Step(3);
     EXPECT_FALSE(title.dirty); // nothing changed, nothing to draw
 
+    // Something in front that is redrawn on every update (a sliding panel, the fade): the title with it.
     Widget cover;
+    cover.flagChange.add |= WIDGETFLAGS_MARK_DIRTY;
     cover.Resize(100, 100, 50, 50);
     app->Manager().AddWidget(&cover);
     for (int i = 0; i < 3; ++i)
@@ -449,6 +451,20 @@ TEST_F(DrawingTest, IdleTitleIsNotRedrawnButAnythingOverItIs)
     title.dirty = false;
     app->Step(1);
     EXPECT_FALSE(title.dirty);
+
+    // A still dialog in front (the first start's name prompt, a notice) leaves it still; what changes in the
+    // dialog, see-through, marks the title behind it.
+    Dialog still(nullptr, nullptr, 1, true, "header", "lines", "", DIALOG_BUTTONS_NONE);
+    still.Resize(100, 100, 200, 100);
+    app->Manager().AddWidget(&still);
+    app->Step(2);
+    title.dirty = false;
+    app->Step(3);
+    EXPECT_FALSE(title.dirty) << "redrawn behind a dialog that did not change";
+    still.dirty = false; // as after the screen draw
+    still.MarkDirty();
+    EXPECT_TRUE(title.dirty);
+    app->Manager().RemoveWidget(&still);
 
     // A new current player shows at once.
     title.dirty = false;
