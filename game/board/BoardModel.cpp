@@ -440,8 +440,12 @@ void BoardModel::UpdatePersons()
                 AddMoney(-10);
                 // The label says what the walk-out cost: less than 10 when the profit is held at 0 or at a goal.
                 const int cost = before - DayProfit;
-                FloatingLabel& l = AddLabel(BoardImage::None, static_cast<float>(ShelfX),
-                                            static_cast<float>(PersonShelfY(p) + 100), 0.0f, -0.2f, 150);
+                // It rises over the place the customer left, above the counter's wood (and so off the snack
+                // counter's icons), in the large rimmed letters that read over the fire and the bricks.
+                const int y = std::min(PersonShelfY(p) - 45, CounterTopY - kWalkOutLabelHalfHeight);
+                FloatingLabel& l = AddLabel(BoardImage::None, static_cast<float>(ShelfX - 75), static_cast<float>(y),
+                                            0.0f, -0.2f, 150);
+                l.font = FontButtonSmall;
                 l.text = Text(TXT_CUSTOMER_LOST);
                 if (cost > 0) l.text += " " + MoneyText(Text(TXT_MONEY_SIGN), -cost);
                 l.alpha = 0;

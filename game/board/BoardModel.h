@@ -90,6 +90,11 @@ public:
     int ShelfX = 185;
     int ShelfY = 475;
     int ShelfStep = 100;
+    // The top of the counter's wood in the kitchen picture: a label meant to be read stands above it, clear of the
+    // snack counter's icons on the wood.
+    int CounterTopY = 445;
+    // Half the height of the walk-out label's letters, which stand centred on its y.
+    static constexpr int kWalkOutLabelHalfHeight = 16;
     // The middle of a customer's wish item (its bubble's picture lies 30 px left of it); a click within 17 px of it
     // across, from slot y + 75 to + 110, takes the wish. Left of the order bubble, so that neither hides the other.
     int WishItemX() const { return ShelfX - 66; }

@@ -321,6 +321,8 @@ void HowDialog::DrawPage1(Graphics* g)
     Wrapped(g, FONT_SIMPLE, kGreen, 146, Rect(270, 326, 175, 50), 15, 1);
     Wrapped(g, FONT_SIMPLE, kGreen, 147, Rect(270, 375, 175, 50), 15, 1);
     Wrapped(g, FONT_SIMPLE, kGreen, 148, Rect(50, 385, 210, 70), 15, 0);
+    // The third column's caption, under its picture as the first column's is.
+    Wrapped(g, FONT_SIMPLE, kGreen, TXT_BAKED_ORDERS_GO_TO_CUSTOMERS, Rect(505, 318, 116, 90), 15, 0);
 }
 
 void HowDialog::DrawPage2(Graphics* g)
@@ -328,51 +330,130 @@ void HowDialog::DrawPage2(Graphics* g)
     const int cofeHalf = ImageWidth(IMAGE_COFE_MAC) / 2, akkumHalf = ImageWidth(IMAGE_AKKUM) / 2;
     const int helpHalf = ImageWidth(IMAGE_HELP_PAGE2) / 2, plateHalf = ImageWidth(IMAGE_PLATE_FOOD) / 2;
     DrawCentred(g, IMAGE_COFE_MAC, 122, 152);
-    DrawJustifiedString(g, FONT_DEFAULT_BLUE, 127 + cofeHalf, 110, app->Text(TXT_COFFEE_MACHINE), -1, kWhite);
-    DrawJustifiedString(g, FONT_DEFAULT_BLUE, 570 - akkumHalf, 200, app->Text(TXT_EMBER_BATTERY), 1, kWhite);
-    DrawJustifiedString(g, FONT_DEFAULT_BLUE, 137 + helpHalf, 300, app->Text(TXT_SNACK_COUNTER), -1, kWhite);
+    // Each heading and its text keep kIconGap from the picture beside them; the text starts under the heading's line.
+    const int coffeeX = 122 + cofeHalf + kIconGap, batteryRight = 575 - akkumHalf - kIconGap;
+    const int snackX = 132 + helpHalf + kIconGap;
+    DrawJustifiedString(g, FONT_DEFAULT_BLUE, coffeeX, 110, app->Text(TXT_COFFEE_MACHINE), -1, kWhite);
+    DrawJustifiedString(g, FONT_DEFAULT_BLUE, batteryRight, 200, app->Text(TXT_EMBER_BATTERY), 1, kWhite);
+    DrawJustifiedString(g, FONT_DEFAULT_BLUE, snackX, 300, app->Text(TXT_SNACK_COUNTER), -1, kWhite);
     DrawCentred(g, IMAGE_AKKUM, 575, 228);
     DrawCentred(g, IMAGE_PLATE_FOOD, 570, 425);
     DrawCentred(g, IMAGE_HELP_PAGE2, 132, 350);
-    Wrapped(g, FONT_SIMPLE, kGreen, 153, Rect(127 + cofeHalf, 110, 440, 65), 15, -1);
-    Wrapped(g, FONT_SIMPLE, kGreen, 154, Rect(220 - akkumHalf, 200, 350, 65), 15, 1);
-    Wrapped(g, FONT_SIMPLE, kGreen, 155, Rect(137 + helpHalf, 300, 400, 65), 15, -1);
-    Wrapped(g, FONT_SIMPLE, kGreen, 156, Rect(180 - plateHalf, 390, 380, 65), 15, 1);
+    Body(g, TXT_COFFEE_MACHINE_FILLS_AS, Rect(coffeeX, 110 + kHeadingGap, 440, 65), -1);
+    Body(g, TXT_CLICK_GLOWING_PIECES_CHARGE, Rect(batteryRight - 320, 200 + kHeadingGap, 320, 65), 1);
+    Body(g, TXT_CUSTOMERS_MAY_WISH_SNACK, Rect(snackX, 300 + kHeadingGap, 400, 65), -1);
+    Body(g, TXT_UPGRADE_SHOP_BETWEEN_DAYS, Rect(570 - plateHalf - kIconGap - 380, 390, 380, 65), 1);
+}
+
+int HowDialog::Page3TextX()
+{
+    // Right of the widest picture of the column (the face with its mood bar), with kIconGap to spare.
+    const int faceLeft = 80 - ImageWidth(IMAGE_FACE_FINE) / 2;
+    const int widest = std::max({faceLeft + ImageWidth(IMAGE_FACE_FINE), faceLeft + ImageWidth(IMAGE_MOOD_FINE),
+                                 80 + ImageWidth(IMAGE_BOMB) / 2, 120, 80 + ImageWidth(IMAGE_FOOD4) / 2});
+    return std::max(130, widest + kIconGap);
 }
 
 void HowDialog::DrawPage3(Graphics* g)
 {
     // Six rows, each a picture in the column at x 80 with its title and text beside it: the customer's mood, the
     // bomb, four toppings in a row (the lightning), the ice cream, a topping alone (the chains) and the order.
-    static const int kRowY[kPage3Rows] = {100, 165, 230, 295, 360, 415};
     static const int kWords[kPage3Rows] = {TXT_MOOD, TXT_BOMB, TXT_FOUR_IN_A_ROW, TXT_ICE_CREAM, TXT_CHAINS, TXT_ORDER};
     static const int kTexts[kPage3Rows] = {TXT_FACE_BAR_SHOW_CUSTOMERS,  TXT_MATCH_BOMB_CLEAR_EVERY,
                                            TXT_FOUR_IN_ROW_LIGHTNING,    TXT_CLICK_ICE_CREAM_CHEER,
                                            TXT_NEW_TOPPINGS_CHAIN_BONUS, TXT_SMALL_PIZZA_SPEECH_BUBBLE};
-    if (IMAGE_FACE_FINE)
-    {
-        DrawCentredByWidth(g, IMAGE_FACE_FINE, 80, kRowY[0] + 20);
-        const int fw = IMAGE_FACE_FINE->GetWidth();
-        if (IMAGE_MOOD_FINE) g->DrawImage(IMAGE_MOOD_FINE, 80 - fw / 2, kRowY[0] + 20 - fw / 2);
-    }
-    DrawCentredByWidth(g, IMAGE_BOMB, 80, kRowY[1] + 20);
     BoardModel* model = PlayModel(app);
-    if (Image* grib = model ? model->ToppingImages[0].get() : nullptr)
-        for (int gx : {40, 60, 80, 100}) g->DrawImage(grib, gx, kRowY[2] + 10, 20, 20);
-    DrawCentredByWidth(g, IMAGE_FOOD4, 80, kRowY[3] + 20);
-    DrawCentred(g, model ? model->ToppingImages[1].get() : nullptr, 80, kRowY[4] + 10);
-    DrawCentredByWidth(g, model ? model->SmallPizzaImages[0].get() : nullptr, 80, kRowY[5] + 10);
+    Image* grib = model ? model->ToppingImages[0].get() : nullptr;
+    Image* chees = model ? model->ToppingImages[1].get() : nullptr;
+    Image* pizza = model ? model->SmallPizzaImages[0].get() : nullptr;
+    // The foot of each row's picture, below the heading's line at y.
+    const auto pictureFoot = [&](int row, int y)
+    {
+        const auto byWidth = [](Image* image, int cy)
+        { return image ? cy - image->GetWidth() / 2 + image->GetHeight() : cy; };
+        switch (row)
+        {
+        case 0:
+            return std::max(byWidth(IMAGE_FACE_FINE, y + 20),
+                            y + 20 - ImageWidth(IMAGE_FACE_FINE) / 2 + ImageHeight(IMAGE_MOOD_FINE));
+        case 1:
+            return byWidth(IMAGE_BOMB, y + 20);
+        case 2:
+            return y + 30;
+        case 3:
+            return byWidth(IMAGE_FOOD4, y + 20);
+        case 4:
+            return chees ? y + 10 - chees->GetHeight() / 2 + chees->GetHeight() : y;
+        default:
+            return byWidth(pizza, y + 10);
+        }
+    };
+    // The rows are as tall as their words (or their picture) need, and share out what is left of the board.
+    const int textX = Page3TextX(), textWidth = kPage3TextRight - textX;
+    Font* body = FONT_DEFAULT;
+    Graphics measure;
+    measure.SetFont(body);
+    // Six rows share the board: their lines stand a little closer than the other pages'.
+    const int spacing = body ? body->GetLineSpacing() - 3 : 15;
+    const int headingAscent = FONT_DEFAULT_BLUE ? FONT_DEFAULT_BLUE->GetAscent() : 12;
+    int rowHeight[kPage3Rows];
+    int total = 0;
     for (int i = 0; i < kPage3Rows; ++i)
     {
-        DrawJustifiedString(g, FONT_DEFAULT_BLUE, 130, kRowY[i], app->Text(kWords[i]), -1, kWhite);
-        Wrapped(g, FONT_SIMPLE, kGreen, kTexts[i], Rect(130, kRowY[i], kPage3TextWidth, 40), 15, -1);
+        const int textFoot =
+            kHeadingGap + (body ? MeasureWrappedText(&measure, textWidth, app->Text(kTexts[i]), spacing) : 0);
+        rowHeight[i] = std::max(textFoot, pictureFoot(i, 0)) + headingAscent;
+        total += rowHeight[i];
+    }
+    const int firstTop = 92 - headingAscent, foot = ButtonRowY() - 8;
+    const int gap = std::clamp((foot - firstTop - total) / (kPage3Rows - 1), 4, 20);
+    int top = firstTop;
+    for (int i = 0; i < kPage3Rows; ++i)
+    {
+        const int y = top + headingAscent;
+        switch (i)
+        {
+        case 0:
+            if (IMAGE_FACE_FINE)
+            {
+                DrawCentredByWidth(g, IMAGE_FACE_FINE, 80, y + 20);
+                const int fw = IMAGE_FACE_FINE->GetWidth();
+                if (IMAGE_MOOD_FINE) g->DrawImage(IMAGE_MOOD_FINE, 80 - fw / 2, y + 20 - fw / 2);
+            }
+            break;
+        case 1:
+            DrawCentredByWidth(g, IMAGE_BOMB, 80, y + 20);
+            break;
+        case 2:
+            if (grib)
+                for (int gx : {40, 60, 80, 100}) g->DrawImage(grib, gx, y + 10, 20, 20);
+            break;
+        case 3:
+            DrawCentredByWidth(g, IMAGE_FOOD4, 80, y + 20);
+            break;
+        case 4:
+            DrawCentred(g, chees, 80, y + 10);
+            break;
+        default:
+            DrawCentredByWidth(g, pizza, 80, y + 10);
+            break;
+        }
+        DrawJustifiedString(g, FONT_DEFAULT_BLUE, textX, y, app->Text(kWords[i]), -1, kWhite);
+        Wrapped(g, body, kWhite, kTexts[i], Rect(textX, y + kHeadingGap, textWidth, 40), spacing, -1);
+        top += rowHeight[i] + gap;
     }
 }
 
 void HowDialog::DrawPage4(Graphics* g)
 {
     static const int kRowY[5] = {100, 165, 230, 295, 360};
-    for (int i = 0; i < 5; ++i) Wrapped(g, FONT_SIMPLE, kGreen, 205 + i, Rect(70, kRowY[i], 580, 40), 20, -1);
+    for (int i = 0; i < 5; ++i) Body(g, TXT_PLAN_AHEAD_LIGHT_PATCH + i, Rect(70, kRowY[i], 540, 40), -1);
+}
+
+void HowDialog::Body(Graphics* g, int textId, const Rect& rect, int justification)
+{
+    // The pages' texts are written in the letters every other window uses for its words.
+    Wrapped(g, FONT_DEFAULT, kWhite, textId, rect, FONT_DEFAULT ? FONT_DEFAULT->GetLineSpacing() : 15, justification);
 }
 
 } // namespace Zest

@@ -47,8 +47,13 @@ public:
     static int ButtonRowY();
     // The rows of the third page (special pieces).
     static constexpr int kPage3Rows = 6;
-    // Their texts wrap within the panel's board, clear of its frame on the right.
-    static constexpr int kPage3TextWidth = 480;
+    // Their texts wrap within the panel's board, clear of its frame on the right, and start right of the column of
+    // pictures (Page3TextX).
+    static constexpr int kPage3TextRight = 620;
+    static int Page3TextX();
+    // The room between a picture and the words beside it, and between a heading's line and the text under it.
+    static constexpr int kIconGap = 12;
+    static constexpr int kHeadingGap = 6;
     static int NextButtonX();
 
     explicit HowDialog(GameApp* app);
@@ -72,6 +77,7 @@ private:
     void DrawPage2(Graphics* g);
     void DrawPage3(Graphics* g);
     void DrawPage4(Graphics* g);
+    void Body(Graphics* g, int textId, const Rect& rect, int justification);
     void Wrapped(Graphics* g, Font* font, const Color& color, int textId, const Rect& rect, int spacing,
                  int justification);
 };

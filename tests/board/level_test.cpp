@@ -254,6 +254,40 @@ TEST_F(LevelTest, AGoalReachedStaysReachedWhoeverWalksOutAfterwards)
     }
 }
 
+// A walk-out's label is read where the customer stood: over their place, above the counter's wood and so clear of
+// the snack counter's icons on it, all its life long, for the first in the queue and for one further up.
+TEST_F(LevelTest, AWalkOutsLabelRisesAboveTheCounter)
+{
+    for (const int queueIndex : {0, 1})
+    {
+        SCOPED_TRACE(queueIndex);
+        Start(5);
+        m.FreezeCountdown = 0;
+        m.WaitFirstPerson = 1000000;
+        m.Labels.clear(); // the intro
+        m.AddMoney(50);
+        m.Persons.push_back(std::make_unique<Person>(0, 7));
+        m.Persons.back()->queueIndex = queueIndex;
+        m.Persons.back()->slotY = (4 - queueIndex) * 100;
+        m.Persons.back()->gone = true;
+        f.Step();
+        ASSERT_EQ(m.LostCount, 1);
+        ASSERT_FALSE(m.Labels.empty());
+        const FloatingLabel& l = *m.Labels.back();
+        ASSERT_EQ(l.text, "T80 -T6510");
+        int iconsTop = 600;
+        for (const auto& slot : m.StockSlotPos) iconsTop = std::min(iconsTop, slot[1]);
+        ASSERT_LE(m.CounterTopY, iconsTop);
+        // It only rises: its lowest point is where it starts.
+        EXPECT_LE(l.vy, 0.0f);
+        EXPECT_LE(l.y + BoardModel::kWalkOutLabelHalfHeight, m.CounterTopY) << "over the counter's wood";
+        EXPECT_GE(l.y + l.vy * static_cast<float>(l.life) - BoardModel::kWalkOutLabelHalfHeight, 0.0f);
+        const int slotY = (4 - queueIndex) * 100;
+        EXPECT_GE(l.y, slotY) << "over the customer's place";
+        EXPECT_LT(l.y, slotY + 100) << "over the customer's place";
+    }
+}
+
 // Trying a day again after losing it by a hair: the new grid settles with its runs paid silently, and nothing of
 // the lost day sounds in the new one.
 TEST_F(LevelTest, ARetryOpensWithoutTheLostDaysJingle)

@@ -497,36 +497,43 @@ TEST_F(MenuTest, HowToPlayPageThreeHasSixRowsEachWithItsPictureTitleAndText)
     const auto calls = DrawWidget(*how);
     const struct
     {
-        int title, text, y;
+        int title, text;
         Image* picture;
     } rows[] = {
-        {193, 199, 100, IMAGE_FACE_FINE},
-        {194, 200, 165, IMAGE_BOMB},
-        {195, 203, 230, app->model->ToppingImages[0].get()},
-        {196, 201, 295, IMAGE_FOOD4},
-        {197, 202, 360, app->model->ToppingImages[1].get()},
-        {198, 204, 415, app->model->SmallPizzaImages[0].get()},
+        {193, 199, IMAGE_FACE_FINE},
+        {194, 200, IMAGE_BOMB},
+        {195, 203, app->model->ToppingImages[0].get()},
+        {196, 201, IMAGE_FOOD4},
+        {197, 202, app->model->ToppingImages[1].get()},
+        {198, 204, app->model->SmallPizzaImages[0].get()},
     };
-    for (const auto& row : rows)
+    // The rows follow each other down the page, their titles and texts in one column right of the pictures.
+    const int textX = how->x + HowDialog::Page3TextX();
+    int previousY = how->y + 80;
+    for (size_t i = 0; i < std::size(rows); ++i)
     {
+        const auto& row = rows[i];
         const auto* title = FindText("FONT_DEFAULT_BLUE", "text" + std::to_string(row.title));
         ASSERT_NE(title, nullptr) << row.title;
-        EXPECT_EQ(title->x, how->x + 130);
-        EXPECT_EQ(title->y, how->y + row.y);
-        const auto* text = FindText("FONT_SIMPLE", "text" + std::to_string(row.text));
+        EXPECT_EQ(title->x, textX);
+        EXPECT_GT(title->y, previousY) << row.title;
+        const int rowY = previousY = title->y;
+        // The words are measured before they are drawn: the last of their records is the drawn one.
+        const WidgetTest::FixedFont::Text* text = nullptr;
+        for (const auto& t : Drawn("FONT_DEFAULT"))
+            if (t.text == "text" + std::to_string(row.text)) text = &t;
         ASSERT_NE(text, nullptr) << row.text;
-        EXPECT_EQ(text->x, how->x + 130);
+        EXPECT_EQ(text->x, textX);
         EXPECT_GT(text->y, title->y) << "under its title";
-        EXPECT_LT(text->y, how->y + row.y + 40) << row.text;
+        EXPECT_LT(text->y, rowY + 40) << row.text;
         // Its picture stands in the column left of it, within the row.
-        const int count = static_cast<int>(std::count_if(calls.begin(), calls.end(),
-                                                         [&](const WidgetTest::DrawCall& c)
-                                                         {
-                                                             return c.image == row.picture &&
-                                                                    c.rect.mX < how->x + 130 &&
-                                                                    c.rect.mY + c.rect.mHeight > how->y + row.y - 10 &&
-                                                                    c.rect.mY < how->y + row.y + 50;
-                                                         }));
+        const int count =
+            static_cast<int>(std::count_if(calls.begin(), calls.end(),
+                                           [&](const WidgetTest::DrawCall& c)
+                                           {
+                                               return c.image == row.picture && c.rect.mX + c.rect.mWidth < textX &&
+                                                      c.rect.mY + c.rect.mHeight > rowY - 10 && c.rect.mY < rowY + 50;
+                                           }));
         EXPECT_EQ(count, row.title == 195 ? 4 : 1) << "picture of row " << row.title;
     }
 }

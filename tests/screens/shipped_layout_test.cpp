@@ -436,6 +436,86 @@ TEST_F(ShippedLayoutTest, TheFirstHowToPlayPageHasAPictureOverEachCaption)
     EXPECT_NEAR((from + to) / 2 + left, 155, 4);
 }
 
+// The how-to-play pages keep their words apart from their pictures: on the third page a clear stripe runs down the
+// whole page between the column of pictures and the column of words, on the second page no word comes within 8
+// pixels of the picture beside it, and the first page's third column has a caption under its picture as the first
+// column has.
+TEST_F(ShippedLayoutTest, TheHowToPlayPagesKeepTheirWordsClearOfThePictures)
+{
+    Image* panel = IMAGE_MONITOR;
+    OpenHowDialog(app.get());
+    auto* how = app->Dialog<HowDialog>(DIALOG_SHOP);
+    ASSERT_NE(how, nullptr);
+    // Whether the page shows something other than the panel's own board at (x, y) of the panel.
+    const auto inked = [&](int x, int y)
+    {
+        const uint32_t c = Pixel(how->x + x, how->y + y);
+        const Rgb seen{static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                       static_cast<int>(c & 0xFF), 255};
+        return Distance(seen, At(panel, x, y)) > 60;
+    };
+    const int foot = HowDialog::ButtonRowY() - 4;
+
+    how->page = 3;
+    Draw("layout_how_to_play_gaps_3");
+    std::vector<bool> column(200, false);
+    for (int x = 0; x < 200; ++x)
+        for (int y = 90; y < foot && !column[x]; ++y) column[x] = inked(x, y);
+    // The widest run of blank columns that has pictures left of it and words right of it.
+    int run = 0, best = 0;
+    bool seenPicture = false;
+    for (int x = 30; x < 200; ++x)
+    {
+        if (column[x])
+        {
+            if (seenPicture) best = std::max(best, run);
+            seenPicture = true;
+            run = 0;
+        }
+        else
+            ++run;
+    }
+    EXPECT_GE(best, 8) << "the third page's pictures touch their words";
+    // And its last row ends above the buttons.
+    int low = 0;
+    for (int y = foot - 4; y < HowDialog::ButtonRowY(); ++y)
+        for (int x = 130; x < 600; ++x) low += inked(x, y);
+    EXPECT_EQ(low, 0) << "the third page's words run down to the buttons";
+
+    how->page = 2;
+    Draw("layout_how_to_play_gaps_2");
+    const auto clearBeside = [&](Image* image, int cx, int cy, int side)
+    {
+        const int left = cx - image->GetWidth() / 2, top = cy - image->GetHeight() / 2;
+        const int from = side > 0 ? left + image->GetWidth() : left - 8;
+        int count = 0;
+        for (int y = std::max(top, 90); y < std::min(top + image->GetHeight(), foot); ++y)
+            for (int x = from; x < from + 8; ++x) count += inked(x, y);
+        return count;
+    };
+    EXPECT_EQ(clearBeside(IMAGE_COFE_MAC, 122, 152, 1), 0) << "words against the coffee machine";
+    EXPECT_EQ(clearBeside(IMAGE_AKKUM, 575, 228, -1), 0) << "words against the battery";
+    EXPECT_EQ(clearBeside(IMAGE_HELP_PAGE2, 132, 350, 1), 0) << "words against the snack counter";
+    EXPECT_EQ(clearBeside(IMAGE_PLATE_FOOD, 570, 425, -1), 0) << "words against the plate";
+
+    how->page = 1;
+    Draw("layout_how_to_play_gaps_1");
+    // Under the third column's picture (centred on x 565, like its heading) and above the buttons.
+    Image* help = IMAGE_HELP_PAGE1;
+    const int left = panel->GetWidth() / 2 - help->GetWidth() / 2, top = panel->GetHeight() / 2 - help->GetHeight() / 2;
+    int pictureFoot = 200;
+    while (pictureFoot - top + 1 < help->GetHeight() && At(help, 565 - left, pictureFoot - top + 1).a >= 128)
+        ++pictureFoot;
+    int caption = 0;
+    for (int y = pictureFoot + 4; y < foot; ++y)
+        for (int x = 480; x < 650; ++x)
+        {
+            const bool onPicture = y - top < help->GetHeight() && At(help, x - left, y - top).a >= 128;
+            caption += !onPicture && inked(x, y);
+        }
+    EXPECT_GT(caption, 100) << "no caption under the third column's picture";
+}
+
 TEST_F(ShippedLayoutTest, TheKitchenShopKeepsItsWordsOnItsBoards)
 {
     // The kitchen shop on day 4 (the snack counter still to come), every recipe card with its price.
