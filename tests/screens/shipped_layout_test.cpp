@@ -510,7 +510,9 @@ TEST_F(ShippedLayoutTest, TheHowToPlayPagesKeepTheirWordsClearOfThePictures)
     for (int y = pictureFoot + 4; y < foot; ++y)
         for (int x = 480; x < 650; ++x)
         {
-            const bool onPicture = y - top < help->GetHeight() && At(help, x - left, y - top).a >= 128;
+            const int px = x - left, py = y - top;
+            const bool onPicture =
+                px >= 0 && px < help->GetWidth() && py >= 0 && py < help->GetHeight() && At(help, px, py).a >= 128;
             caption += !onPicture && inked(x, y);
         }
     EXPECT_GT(caption, 100) << "no caption under the third column's picture";
