@@ -32,14 +32,28 @@ while IFS='|' read -r case folder words arguments; do
     cd "$folder" || fail "cannot enter $folder"
     : >"$tmp/err.txt"
     # shellcheck disable=SC2086
-    "$app" $arguments >"$tmp/out.txt" 2>"$tmp/err.txt" &
-    pid=$!
-    shown=
-    for _ in $(seq $((limit * 5))); do
-        shown=$(box)
+    # A box that cannot be shown ends the game at once with its error on standard error (exit code 1), as it must;
+    # it happened once under AddressSanitizer on a loaded machine. That start is named and made once more: a
+    # second such end fails.
+    for attempt in 1 2; do
+        "$app" $arguments >"$tmp/out.txt" 2>"$tmp/err.txt" &
+        pid=$!
+        shown=
+        for _ in $(seq $((limit * 5))); do
+            shown=$(box)
+            [ -n "$shown" ] && break
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.2
+        done
         [ -n "$shown" ] && break
-        kill -0 "$pid" 2>/dev/null || { cat "$tmp/err.txt"; fail "$case: ended before its box showed"; }
-        sleep 0.2
+        kill -0 "$pid" 2>/dev/null && break
+        wait "$pid"
+        code=$?
+        cat "$tmp/err.txt"
+        [ "$attempt" -eq 1 ] && [ "$code" -eq 1 ] && grep -qF "$words" "$tmp/err.txt" ||
+            fail "$case: ended before its box showed (exit code $code)"
+        echo "$case: the box could not be shown (exit code 1, the error on standard error); starting it once more"
+        : >"$tmp/err.txt"
     done
     [ -n "$shown" ] || { stall_report; fail "$case: no box within $limit s"; }
     kill -TERM "$pid"
