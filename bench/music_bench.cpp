@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "BenchSoundFolder.h"
 #include "platform/AudioOutput.h"
 #include "platform/Files.h"
 #include "sound/AudioLayer.h"
@@ -169,38 +170,20 @@ void BM_Mp3Reader(benchmark::State& state)
 // The whole sound load of each MP3 file, as the game's loading thread runs it with the second library's setting on:
 // the sound manager finds no cache and no WAV, decodes the MP3 through the library's sample, makes the sound buffer
 // and writes the cache. In a private folder with the manual output.
-struct LoadFixture
+struct LoadFixture : BenchSoundFolder
 {
-    std::filesystem::path dir;
-    std::string oldCwd;
-    std::unique_ptr<Zest::DSoundManager> manager;
     std::vector<std::string> names; // without the extension, as the game names sounds
 
     LoadFixture()
+        : BenchSoundFolder("zest_music_bench_", true,
+                           [](const std::filesystem::path& sounds)
+                           {
+                               for (const auto& path : Mp3Files())
+                                   std::filesystem::copy_file(
+                                       path, sounds / (std::filesystem::path(path).stem().string() + ".mp3"));
+                           })
     {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("zest_music_bench_" + std::to_string(rd()));
-        std::filesystem::create_directories(dir / "sounds");
-        for (const auto& path : Mp3Files())
-        {
-            const std::string stem = std::filesystem::path(path).stem().string();
-            std::filesystem::copy_file(path, dir / "sounds" / (stem + ".mp3"));
-            names.push_back("sounds/" + stem);
-        }
-        oldCwd = Platform::GetCurrentDirectory();
-        Platform::SetCurrentDirectory(dir.string());
-        Platform::OverrideFolder(Platform::Folder::Cache, (dir / "cache").string());
-        static Platform::AudioConfig manual = Platform::ParseAudioConfig("manual");
-        Platform::OverrideAudioConfig(&manual);
-        Zest::RegisterAudioLayer();
-        manager = std::make_unique<Zest::DSoundManager>(reinterpret_cast<Platform::HWND>(1), true);
-    }
-    ~LoadFixture()
-    {
-        manager.reset();
-        Platform::SetCurrentDirectory(oldCwd);
-        Platform::OverrideFolder(Platform::Folder::Cache, "");
-        std::filesystem::remove_all(dir);
+        for (const auto& path : Mp3Files()) names.push_back("sounds/" + std::filesystem::path(path).stem().string());
     }
     std::string CacheFile(const std::string& name) const { return Zest::SoundCacheFolder() + name + ".wav"; }
     void RemoveCache() const

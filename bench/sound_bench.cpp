@@ -21,6 +21,7 @@
 #include <random>
 
 #include "BenchRatio.h"
+#include "BenchSoundFolder.h"
 #include "platform/AudioOutput.h"
 #include "platform/Files.h"
 #include "platform/programs/IntegerOggDecoder.h"
@@ -254,32 +255,13 @@ void BM_OggLoadSound(benchmark::State& state)
 }
 // Loading an effect through the sound manager: decoding the Ogg file and writing the cache (a miss), against
 // reading the cache (a hit). Runs in a private folder with the manual output.
-struct CacheFixture
+struct CacheFixture : BenchSoundFolder
 {
-    std::filesystem::path dir;
-    std::string oldCwd;
-    std::unique_ptr<Zest::DSoundManager> manager;
-
     CacheFixture()
+        : BenchSoundFolder("zest_sound_bench_", false,
+                           [](const std::filesystem::path& sounds)
+                           { std::filesystem::copy_file(kOggPath, sounds / "tone.ogg"); })
     {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("zest_sound_bench_" + std::to_string(rd()));
-        std::filesystem::create_directories(dir / "sounds");
-        std::filesystem::copy_file(kOggPath, dir / "sounds" / "tone.ogg");
-        oldCwd = Platform::GetCurrentDirectory();
-        Platform::SetCurrentDirectory(dir.string());
-        Platform::OverrideFolder(Platform::Folder::Cache, (dir / "cache").string());
-        static Platform::AudioConfig manual = Platform::ParseAudioConfig("manual");
-        Platform::OverrideAudioConfig(&manual);
-        Zest::RegisterAudioLayer();
-        manager = std::make_unique<Zest::DSoundManager>(reinterpret_cast<Platform::HWND>(1), false);
-    }
-    ~CacheFixture()
-    {
-        manager.reset();
-        Platform::SetCurrentDirectory(oldCwd);
-        Platform::OverrideFolder(Platform::Folder::Cache, "");
-        std::filesystem::remove_all(dir);
     }
     std::string CacheFile() const { return Zest::SoundCacheFolder() + "sounds/tone.wav"; }
 };
