@@ -353,17 +353,17 @@ def cloudlet(w, h):
 
 def face(mood):
     s = Svg(28, 25)
-    col = {"good": (BASIL_L, BASIL), "fine": (CHEESE_L, "#e8a41a"), "bad": (TOMATO_L, TOMATO)}[mood]
+    col = {"fine": (BASIL_L, BASIL), "good": (CHEESE_L, "#e8a41a"), "bad": (TOMATO_L, TOMATO)}[mood]
     s.add(circle(14, 12.5, 10.5, fill=s.radial(*col), sw=1.8))
     s.add(circle(10.2, 10, 1.5, fill=INK, stroke=None), circle(17.8, 10, 1.5, fill=INK, stroke=None))
-    mouth = {"good": "M8.5 14.5 Q14 20 19.5 14.5", "fine": "M9 16 L19 16", "bad": "M8.5 18.5 Q14 13 19.5 18.5"}[mood]
+    mouth = {"fine": "M8.5 14.5 Q14 20 19.5 14.5", "good": "M9 16 L19 16", "bad": "M8.5 18.5 Q14 13 19.5 18.5"}[mood]
     s.add(path(mouth, stroke=INK, sw=1.8))
     return s
 
 
 def mood_bar(mood):
     s = Svg(64, 25)
-    col = {"good": (BASIL_L, BASIL), "fine": (CHEESE_L, "#e8a41a"), "bad": (TOMATO_L, TOMATO)}[mood]
+    col = {"fine": (BASIL_L, BASIL), "good": (CHEESE_L, "#e8a41a"), "bad": (TOMATO_L, TOMATO)}[mood]
     s.add(rect(31, 4, 32, 17, 5, fill=s.grad(col[0], col[1], 0, 0, 0, 1), sw=1.8))
     s.add(rect(34, 6, 26, 5, 2.5, fill="#ffffff", stroke=None, extra='opacity="0.35"'))
     return s

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace Zest;
@@ -179,6 +180,24 @@ TEST_F(ShippedResources, PicturesFitTheLayoutsDrawnOverThem)
         const int luma = (((argb >> 16) & 0xFF) * 3 + ((argb >> 8) & 0xFF) * 6 + (argb & 0xFF)) / 10;
         EXPECT_GT(luma, 170) << "hint panel at (" << x << ", " << y << ") is too dark for its words";
     }
+
+    // A customer's face and meter go from red when angry through yellow to green when delighted (mood 70 and up),
+    // the colours the how-to-play page explains; the top band must not look more neutral than the middle one.
+    struct Band
+    {
+        const char *face, *bar;
+        bool red, green;
+    };
+    for (const Band& b :
+         {Band{"IMAGE_FACE_BAD", "IMAGE_MOOD_BAD", true, false}, Band{"IMAGE_FACE_GOOD", "IMAGE_MOOD_GOOD", true, true},
+          Band{"IMAGE_FACE_FINE", "IMAGE_MOOD_FINE", false, true}})
+        for (const auto& [id, x, y] : {std::tuple{b.face, 14, 6}, std::tuple{b.bar, 47, 16}})
+        {
+            const uint32_t argb = resources.GetImageThrow(id)->GetPixel(x, y);
+            const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF;
+            EXPECT_EQ(r > 150, b.red) << id << " red " << r;
+            EXPECT_EQ(g > 150, b.green) << id << " green " << g;
+        }
 }
 
 // The small orange buttons are lettered in the two body fonts (the title's in one, the dialogs' in the other, and
