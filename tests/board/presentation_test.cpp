@@ -691,6 +691,45 @@ TEST_F(PresentationTest, HeadUpTextsAreMeasuredOnceWhileTheyStayTheSame)
     for (Font** handle : {&FONT_DEFAULT, &FONT_DEFAULT_BLUE, &FONT_BUTTON_SMALL}) *handle = nullptr;
 }
 
+// A served dish's label keeps its own words ("... + 10 :-)") and follows them with the face of the mood meters, on
+// the text's line, so the number reads as the customer's mood; the face fades with the label.
+TEST_F(PresentationTest, ServedDishLabelEndsWithTheMoodFace)
+{
+    CountingFont font;
+    FONT_DEFAULT_BLUE = &font;
+    art.Bind(IMAGE_FACE_FINE, 30, 24, 0xFF00FF00);
+    m.LevelKind = 0;
+    m.Persons.push_back(std::make_unique<Person>(0, 7));
+    m.Persons.back()->slotY = 300;
+    Dish dish(0, 7);
+    dish.itemKind = 0;
+    m.ServePerson(dish);
+    ASSERT_EQ(m.Labels.size(), 1u);
+    FloatingLabel& label = *m.Labels[0];
+    const auto drawAt = [&](int alpha)
+    {
+        label.alpha = alpha;
+        std::fill(screen.GetBits(), screen.GetBits() + 800 * 600, 0xFF000000u);
+        font.drawn.clear();
+        Graphics g(&screen);
+        view.DrawEffects(g);
+    };
+    drawAt(255);
+    ASSERT_EQ(font.drawn.size(), 1u);
+    const auto& [text, left] = font.drawn[0];
+    ASSERT_GE(text.size(), 4u);
+    EXPECT_EQ(text.substr(text.size() - 4), " :-)");
+    const int end = left + 7 * static_cast<int>(text.size()), y = static_cast<int>(label.y);
+    EXPECT_EQ(Px(end - 1, y), 0u) << "the face leaves the text clear";
+    for (int dy : {-10, 0, 10})
+        EXPECT_PRED2(Near, Px(end + 10, y + dy), 0x00FF00u) << "beside the text, on its line: " << dy;
+    EXPECT_EQ(Px(end + 45, y), 0u) << "right after the text";
+    drawAt(128);
+    EXPECT_PRED2(Near, Px(end + 10, y), 0x008000u);
+    FONT_DEFAULT_BLUE = nullptr;
+    IMAGE_FACE_FINE = nullptr;
+}
+
 // The line under the counter names the goal still to reach: the goal, then the expert goal once the goal is
 // reached; a day that cannot be lost (an Inlay day) names its expert goal from the start.
 TEST_F(PresentationTest, TheHeadUpGoalLineNamesTheGoalThatCounts)
