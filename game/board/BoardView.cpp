@@ -113,7 +113,7 @@ Image* BoardPicture(BoardImage image)
     case BoardImage::LightOn:
         return IMAGE_LIGHT_ON;
     case BoardImage::MoodFace:
-        return IMAGE_FACE_FINE;
+        return IMAGE_FACE_GOOD;
     default:
         break;
     }
@@ -761,9 +761,14 @@ void BoardView::DrawLabel(Graphics& g, const FloatingLabel& l)
             g.SetColor(Color(255, 255, 255, l.alpha));
             const int width = MeasuredWidth(font, l.text);
             const int left = static_cast<int>(l.x - width / 2);
-            g.DrawString(l.text, left, static_cast<int>(l.y - font->GetHeight() / 2));
+            const int baseline = static_cast<int>(l.y - font->GetHeight() / 2);
+            g.DrawString(l.text, left, baseline);
             if (Image* icon = BoardPicture(l.textIcon))
-                g.DrawImage(icon, left + width + kLabelIconGap, static_cast<int>(l.y) - icon->GetHeight() / 2);
+            {
+                // Centred on the letters, which stand from the baseline up to the ascent less its empty top.
+                const int middle = baseline - (font->GetAscent() - font->GetAscentPadding()) / 2;
+                g.DrawImage(icon, left + width + kLabelIconGap, middle - icon->GetHeight() / 2);
+            }
         }
     g.SetColorizeImages(false);
 }

@@ -691,13 +691,18 @@ TEST_F(PresentationTest, HeadUpTextsAreMeasuredOnceWhileTheyStayTheSame)
     for (Font** handle : {&FONT_DEFAULT, &FONT_DEFAULT_BLUE, &FONT_BUTTON_SMALL}) *handle = nullptr;
 }
 
-// A served dish's label keeps its own words ("... + 10 :-)") and follows them with the face of the mood meters, on
-// the text's line, so the number reads as the customer's mood; the face fades with the label.
+// A served dish's label keeps its own words ("... + 10 :-)") and follows them with the smiling face of the mood
+// meters, beside the letters and centred on them, so the number reads as the customer's mood; the face fades with
+// the label.
 TEST_F(PresentationTest, ServedDishLabelEndsWithTheMoodFace)
 {
-    CountingFont font;
+    // Letters 20 high, 16 of them above the baseline of which the top 2 stay empty.
+    struct TallFont : CountingFont
+    {
+        TallFont() { mHeight = 20, mAscent = 16, mAscentPadding = 2; }
+    } font;
     FONT_DEFAULT_BLUE = &font;
-    art.Bind(IMAGE_FACE_FINE, 30, 24, 0xFF00FF00);
+    art.Bind(IMAGE_FACE_GOOD, 30, 24, 0xFF00FF00);
     m.LevelKind = 0;
     m.Persons.push_back(std::make_unique<Person>(0, 7));
     m.Persons.back()->slotY = 300;
@@ -719,15 +724,20 @@ TEST_F(PresentationTest, ServedDishLabelEndsWithTheMoodFace)
     const auto& [text, left] = font.drawn[0];
     ASSERT_GE(text.size(), 4u);
     EXPECT_EQ(text.substr(text.size() - 4), " :-)");
-    const int end = left + 7 * static_cast<int>(text.size()), y = static_cast<int>(label.y);
-    EXPECT_EQ(Px(end - 1, y), 0u) << "the face leaves the text clear";
-    for (int dy : {-10, 0, 10})
-        EXPECT_PRED2(Near, Px(end + 10, y + dy), 0x00FF00u) << "beside the text, on its line: " << dy;
-    EXPECT_EQ(Px(end + 45, y), 0u) << "right after the text";
+    const int end = left + 7 * static_cast<int>(text.size());
+    const int baseline = static_cast<int>(label.y) - 10, top = baseline - 14;
+    EXPECT_EQ(Px(end - 1, (top + baseline) / 2), 0u) << "the face leaves the letters clear";
+    EXPECT_EQ(Px(end + 45, (top + baseline) / 2), 0u) << "right after the letters";
+    // The face's rows on a column through it: as far above the letters' top as below their baseline.
+    std::vector<int> rows;
+    for (int y = 0; y < 600; ++y)
+        if (Near(Px(end + 10, y), 0x00FF00u)) rows.push_back(y);
+    ASSERT_EQ(rows.size(), 24u);
+    EXPECT_LE(std::abs((top - rows.front()) - (rows.back() - baseline)), 1);
     drawAt(128);
-    EXPECT_PRED2(Near, Px(end + 10, y), 0x008000u);
+    EXPECT_PRED2(Near, Px(end + 10, rows[12]), 0x008000u);
     FONT_DEFAULT_BLUE = nullptr;
-    IMAGE_FACE_FINE = nullptr;
+    IMAGE_FACE_GOOD = nullptr;
 }
 
 // The line under the counter names the goal still to reach: the goal, then the expert goal once the goal is
