@@ -267,6 +267,7 @@ void BoardModel::ServePerson(Dish& dish)
                                         static_cast<float>(p.slotY + 100), 0.0f, -0.2f, 200);
             l.text = MoneyText(Text(TXT_MONEY_SIGN), price) + " + " + std::to_string(taste) + " :-)";
             l.font = FontDefaultBlue;
+            l.textIcon = BoardImage::MoodFace;
             l.verticalSteps = 50;
             App.PlaySample(BoardSound::PersonGotFood);
         }

@@ -61,7 +61,9 @@ enum class BoardImage
     Ramka,
     LightOn,
     Pizzeria1, // Pizzeria1 + k for the k-th pizzeria, k 0..5
-    Count = Pizzeria1 + 6
+    // The smiling face of the customers' mood meters.
+    MoodFace = Pizzeria1 + 6,
+    Count
 };
 
 struct BoardImageSize

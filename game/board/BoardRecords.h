@@ -197,6 +197,9 @@ struct FloatingLabel
     // Which of the game's fonts and colour the text uses (drawing resolves them).
     int font = 0;
     bool blueFont = false;
+    // A picture that follows the text on its line, centred on the label's y: the mood face after a served dish's
+    // mood gain says which meter the number goes to.
+    BoardImage textIcon = BoardImage::None;
 
     // The two other ways a label can move (title and map labels): physics mode accelerates towards velocity
     // limits and bounces off the side walls; bounce mode slides in sideways, settles, then rises off the top.

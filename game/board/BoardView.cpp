@@ -26,6 +26,8 @@ namespace
 
 constexpr float kPi = 3.14159265358979f;
 const Color kWhite(255, 255, 255, 255);
+// Between a label's text and the picture that follows it: about a space of the label fonts.
+constexpr int kLabelIconGap = 4;
 
 int W(const Image* img)
 {
@@ -110,6 +112,8 @@ Image* BoardPicture(BoardImage image)
         return IMAGE_RAMKA;
     case BoardImage::LightOn:
         return IMAGE_LIGHT_ON;
+    case BoardImage::MoodFace:
+        return IMAGE_FACE_GOOD;
     default:
         break;
     }
@@ -755,8 +759,16 @@ void BoardView::DrawLabel(Graphics& g, const FloatingLabel& l)
         {
             g.SetFont(font);
             g.SetColor(Color(255, 255, 255, l.alpha));
-            g.DrawString(l.text, static_cast<int>(l.x - MeasuredWidth(font, l.text) / 2),
-                         static_cast<int>(l.y - font->GetHeight() / 2));
+            const int width = MeasuredWidth(font, l.text);
+            const int left = static_cast<int>(l.x - width / 2);
+            const int baseline = static_cast<int>(l.y - font->GetHeight() / 2);
+            g.DrawString(l.text, left, baseline);
+            if (Image* icon = BoardPicture(l.textIcon))
+            {
+                // Centred on the letters, which stand from the baseline up to the ascent less its empty top.
+                const int middle = baseline - (font->GetAscent() - font->GetAscentPadding()) / 2;
+                g.DrawImage(icon, left + width + kLabelIconGap, middle - icon->GetHeight() / 2);
+            }
         }
     g.SetColorizeImages(false);
 }

@@ -691,6 +691,55 @@ TEST_F(PresentationTest, HeadUpTextsAreMeasuredOnceWhileTheyStayTheSame)
     for (Font** handle : {&FONT_DEFAULT, &FONT_DEFAULT_BLUE, &FONT_BUTTON_SMALL}) *handle = nullptr;
 }
 
+// A served dish's label keeps its own words ("... + 10 :-)") and follows them with the smiling face of the mood
+// meters, beside the letters and centred on them, so the number reads as the customer's mood; the face fades with
+// the label.
+TEST_F(PresentationTest, ServedDishLabelEndsWithTheMoodFace)
+{
+    // Letters 20 high, 16 of them above the baseline of which the top 2 stay empty.
+    struct TallFont : CountingFont
+    {
+        TallFont() { mHeight = 20, mAscent = 16, mAscentPadding = 2; }
+    } font;
+    FONT_DEFAULT_BLUE = &font;
+    art.Bind(IMAGE_FACE_GOOD, 30, 24, 0xFF00FF00);
+    m.LevelKind = 0;
+    m.Persons.push_back(std::make_unique<Person>(0, 7));
+    m.Persons.back()->slotY = 300;
+    Dish dish(0, 7);
+    dish.itemKind = 0;
+    m.ServePerson(dish);
+    ASSERT_EQ(m.Labels.size(), 1u);
+    FloatingLabel& label = *m.Labels[0];
+    const auto drawAt = [&](int alpha)
+    {
+        label.alpha = alpha;
+        std::fill(screen.GetBits(), screen.GetBits() + 800 * 600, 0xFF000000u);
+        font.drawn.clear();
+        Graphics g(&screen);
+        view.DrawEffects(g);
+    };
+    drawAt(255);
+    ASSERT_EQ(font.drawn.size(), 1u);
+    const auto& [text, left] = font.drawn[0];
+    ASSERT_GE(text.size(), 4u);
+    EXPECT_EQ(text.substr(text.size() - 4), " :-)");
+    const int end = left + 7 * static_cast<int>(text.size());
+    const int baseline = static_cast<int>(label.y) - 10, top = baseline - 14;
+    EXPECT_EQ(Px(end - 1, (top + baseline) / 2), 0u) << "the face leaves the letters clear";
+    EXPECT_EQ(Px(end + 45, (top + baseline) / 2), 0u) << "right after the letters";
+    // The face's rows on a column through it: as far above the letters' top as below their baseline.
+    std::vector<int> rows;
+    for (int y = 0; y < 600; ++y)
+        if (Near(Px(end + 10, y), 0x00FF00u)) rows.push_back(y);
+    ASSERT_EQ(rows.size(), 24u);
+    EXPECT_LE(std::abs((top - rows.front()) - (rows.back() - baseline)), 1);
+    drawAt(128);
+    EXPECT_PRED2(Near, Px(end + 10, rows[12]), 0x008000u);
+    FONT_DEFAULT_BLUE = nullptr;
+    IMAGE_FACE_GOOD = nullptr;
+}
+
 // The line under the counter names the goal still to reach: the goal, then the expert goal once the goal is
 // reached; a day that cannot be lost (an Inlay day) names its expert goal from the start.
 TEST_F(PresentationTest, TheHeadUpGoalLineNamesTheGoalThatCounts)
