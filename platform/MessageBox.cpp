@@ -83,8 +83,9 @@ void PrintLine(const std::string& text, const std::string& caption)
     std::fflush(stderr);
 }
 
-// The button chosen in an SDL box, or -1 when SDL cannot show one.
-int ShowWithSdl(const std::string& text, const std::string& caption, uint32_t type)
+// The button chosen in an SDL box, or -1 when none was: a close signal kept it from being shown or ended it, or SDL
+// could not show it (its reason then into `failure`).
+int ShowWithSdl(const std::string& text, const std::string& caption, uint32_t type, std::string& failure)
 {
     SDL_MessageBoxButtonData buttons[2] = {};
     int count = 1;
@@ -135,8 +136,10 @@ int ShowWithSdl(const std::string& text, const std::string& caption, uint32_t ty
     // A close signal that came before the box was marked as showing is still pending: the box is not shown.
     int chosen = -1;
     int shown = -1;
-    if (!CloseSignalPending())
+    const bool asked = !CloseSignalPending();
+    if (asked)
     {
+        SDL_ClearError();
         tInBoxCall = true;
         shown = SDL_ShowMessageBox(&data, &chosen);
         tInBoxCall = false;
@@ -149,7 +152,16 @@ int ShowWithSdl(const std::string& text, const std::string& caption, uint32_t ty
         ended = box->ending.load();
     }
     // Ended by a signal: as when no box could be shown, the answer nobody gave.
-    if (shown != 0 || ended) return -1;
+    if (ended) return -1;
+    if (shown != 0)
+    {
+        if (asked)
+        {
+            const char* reason = SDL_GetError();
+            failure = reason != nullptr && *reason != '\0' ? reason : "no reason given";
+        }
+        return -1;
+    }
     return chosen < 0 ? escapeAnswer : chosen; // closed without a button: as Escape
 }
 
@@ -190,9 +202,14 @@ int MessageBox(void*, const std::string& text, const std::string& caption, uint3
         // An error is on standard error as well, for the log of a run nobody watched.
         const bool error = (type & 0xF0) == MB_ICONERROR;
         if (error) PrintLine(text, caption);
-        int answer = ShowWithSdl(text, caption, type);
+        std::string failure;
+        int answer = ShowWithSdl(text, caption, type, failure);
         if (answer > 0) return answer;
-        if (error) return DefaultMessageBoxAnswer(type);
+        if (!error) PrintLine(text, caption);
+        // Said after the message, so that a box nobody saw is not taken for one that was answered (its default
+        // answer is then nobody's choice), and the log tells why.
+        if (!failure.empty()) PrintLine("This message could not be shown in a box: " + failure, caption);
+        return DefaultMessageBoxAnswer(type);
     }
     PrintLine(text, caption);
     return DefaultMessageBoxAnswer(type);

@@ -4,9 +4,10 @@
 // main thread when a display exists and someone can answer (not headless, not a CI run). Otherwise (no display,
 // headless, CI, another thread, SDL failing, or a close signal) the box becomes one line on standard error and
 // returns its default answer at once: the first button, or the second with MB_DEFBUTTON2. A box with MB_ICONERROR is
-// that line on standard error in every case, shown or not. A recorder for tests takes the calls and gives scripted
-// answers. Leaves out: owner windows (the box has none until the window layer exists), other button sets (shown as OK),
-// help buttons, moving a box requested by another thread over to the main thread.
+// that line on standard error in every case, shown or not. When SDL could not show a box, a second line on standard
+// error gives SDL's reason, so the default answer is not taken for one somebody gave. A recorder for tests takes the
+// calls and gives scripted answers. Leaves out: owner windows (the box has none until the window layer exists), other
+// button sets (shown as OK), help buttons, moving a box requested by another thread over to the main thread.
 #pragma once
 
 #include <cstdint>

@@ -4,8 +4,7 @@
 # The server picks a free display number itself (-displayfd), where a number chosen from the lock files beforehand
 # (xvfb-run -a) can be one a server still runs on without its lock file: the command would then run on that other
 # server, at its size. A server beaten to its number by another one starting at the same moment is started again.
-# -noreset: the server would otherwise reset whenever its last client leaves, dropping a program that is connecting
-# at that moment. Without Xvfb the command runs with no display at all.
+# Without Xvfb the command runs with no display at all.
 set -u
 size=$1
 shift
@@ -15,7 +14,7 @@ fi
 # shellcheck source=xvfb_lib.sh
 . "$(dirname "$0")/xvfb_lib.sh"
 folder=$(mktemp -d "${TMPDIR:-/tmp}/display.XXXXXX") || exit 1
-if ! start_xvfb "$folder" "$size" -noreset; then
+if ! start_xvfb "$folder" "$size"; then
     echo "with_display: the virtual X server did not start" >&2
     rm -rf "$folder"
     exit 1

@@ -6,6 +6,9 @@
 # starting at the same moment, beats to the number it settled on ends at once ("server already running"): on a
 # machine running other X servers that happens now and then, so a server that ends, or names no display within
 # 10 s, is ended and started again, up to five times. Returns 1 when none started, each try's log on standard error.
+# -noreset always: the server would otherwise reset whenever its last client leaves, dropping a program that is
+# connecting at that moment (a game starting, or the dialog program showing a box, while a test's xwininfo or xdotool
+# comes and goes), and that program then ends as if no display could be had.
 start_xvfb() {
     local folder=$1 size=$2 attempt
     shift 2
@@ -13,7 +16,7 @@ start_xvfb() {
     xvfb_number=
     for attempt in 1 2 3 4 5; do
         rm -f "$folder/number"
-        Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "$@" 3>"$folder/number" >"$folder/log" 2>&1 &
+        Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "$@" 3>"$folder/number" >"$folder/log" 2>&1 &
         xvfb_pid=$!
         for _ in $(seq 200); do
             [ -s "$folder/number" ] && break

@@ -3,7 +3,7 @@
 # write, a damaged main.pak in the current folder), each ended by SIGTERM while its box is open, as a session
 # manager or a timeout ends a program: the box goes and the game ends as the box's OK ends it (exit code 1, the
 # error on standard error), within seconds. The game runs on an X server of its own, where nothing else is named
-# like its box.
+# like its box. With no display it can open, the box is not shown and standard error says so.
 # Usage: game_error_box.sh <embercook> <content folder>. Exits 77 without Xvfb or the window tools.
 set -u
 
@@ -32,28 +32,17 @@ while IFS='|' read -r case folder words arguments; do
     cd "$folder" || fail "cannot enter $folder"
     : >"$tmp/err.txt"
     # shellcheck disable=SC2086
-    # A box that cannot be shown ends the game at once with its error on standard error (exit code 1), as it must;
-    # it happened once under AddressSanitizer on a loaded machine. That start is named and made once more: a
-    # second such end fails.
-    for attempt in 1 2; do
-        "$app" $arguments >"$tmp/out.txt" 2>"$tmp/err.txt" &
-        pid=$!
-        shown=
-        for _ in $(seq $((limit * 5))); do
-            shown=$(box)
-            [ -n "$shown" ] && break
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.2
-        done
+    "$app" $arguments >"$tmp/out.txt" 2>"$tmp/err.txt" &
+    pid=$!
+    shown=
+    for _ in $(seq $((limit * 5))); do
+        shown=$(box)
         [ -n "$shown" ] && break
-        kill -0 "$pid" 2>/dev/null && break
-        wait "$pid"
-        code=$?
-        cat "$tmp/err.txt"
-        [ "$attempt" -eq 1 ] && [ "$code" -eq 1 ] && grep -qF "$words" "$tmp/err.txt" ||
-            fail "$case: ended before its box showed (exit code $code)"
-        echo "$case: the box could not be shown (exit code 1, the error on standard error); starting it once more"
-        : >"$tmp/err.txt"
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid"
+            fail "$case: ended before its box showed (exit code $?)"
+        fi
+        sleep 0.2
     done
     [ -n "$shown" ] || { stall_report; fail "$case: no box within $limit s"; }
     kill -TERM "$pid"
@@ -75,4 +64,17 @@ no demo to play|$content|Demo file not found: $tmp/none.dmo|-play -demofile=$tmp
 demo cannot be written|$content|Cannot record the demo: $tmp/none/game.dmo|-record -demofile=$tmp/none/game.dmo
 damaged main.pak|$tmp/damaged|main.pak in the folder $tmp/damaged|
 CASES
+
+# A box that cannot be shown (a display nobody can open) still ends the game as its OK would, and standard error
+# says why there was no box: an error that went by unseen is not taken for one that was read.
+cd "$content" || fail "cannot enter $content"
+words="Cannot record the demo: $tmp/none/game.dmo"
+env -u WAYLAND_DISPLAY DISPLAY=no-such-display timeout "$limit" "$app" -record "-demofile=$tmp/none/game.dmo" \
+    >"$tmp/out.txt" 2>"$tmp/err.txt"
+code=$?
+echo "no display to show it on: exit code $code"
+[ "$code" -eq 1 ] || fail "no display to show it on: exit code $code, not 1"
+grep -qF "$words" "$tmp/err.txt" || fail "no display to show it on: no \"$words\" on standard error"
+grep -q "^FATAL ERROR: This message could not be shown in a box: ." "$tmp/err.txt" ||
+    fail "no display to show it on: standard error does not say that the box could not be shown"
 echo "PASSED"

@@ -3,6 +3,7 @@
 # machine running other X servers) ends at once saying "server already running": tools/with_display.sh and the
 # game tests' own servers start it again instead of failing the run. An Xvfb that stands in for the real one fails
 # its first start(s) as that server does, then runs the real one. One that never starts is given up after five tries.
+# The server that serves does not reset when its last client leaves.
 # Usage: xvfb_retry.sh <embercook> <content folder>. Exits 77 without Xvfb.
 set -u
 
@@ -52,6 +53,13 @@ PATH="$tmp/bin:$PATH" start_own_server 2>"$tmp/err.txt"
 [ "$(starts)" -eq 3 ] || fail "own server: $(starts) starts, not 3"
 timeout 10 xwininfo -root | grep -q "Width: 1024" || fail "own server: the server of $DISPLAY does not answer"
 echo "own server: $DISPLAY after $(starts) starts"
+# A server that resets drops a program connecting at that moment (a game starting, the program showing its box) while
+# a test's window tools come and go. A reset also empties the root window: a property set there by a client that
+# then leaves is gone for the next one.
+timeout 10 xprop -root -f EMBERCOOK_MARK 8s -set EMBERCOOK_MARK kept || fail "own server: xprop could not set a property"
+timeout 10 xprop -root EMBERCOOK_MARK | grep -qF '"kept"' ||
+    fail "own server: it reset when its last client left (a root property set before is gone)"
+echo "own server: still as it was after its last client left"
 end_own_server
 
 # A server that never starts: with_display gives up after five tries, with code 1 and without running the command.
