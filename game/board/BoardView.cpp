@@ -113,7 +113,7 @@ Image* BoardPicture(BoardImage image)
     case BoardImage::LightOn:
         return IMAGE_LIGHT_ON;
     case BoardImage::MoodFace:
-        return IMAGE_FACE_GOOD;
+        return IMAGE_FACE_FINE;
     default:
         break;
     }

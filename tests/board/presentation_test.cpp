@@ -702,7 +702,7 @@ TEST_F(PresentationTest, ServedDishLabelEndsWithTheMoodFace)
         TallFont() { mHeight = 20, mAscent = 16, mAscentPadding = 2; }
     } font;
     FONT_DEFAULT_BLUE = &font;
-    art.Bind(IMAGE_FACE_GOOD, 30, 24, 0xFF00FF00);
+    art.Bind(IMAGE_FACE_FINE, 30, 24, 0xFF00FF00);
     m.LevelKind = 0;
     m.Persons.push_back(std::make_unique<Person>(0, 7));
     m.Persons.back()->slotY = 300;
@@ -737,7 +737,7 @@ TEST_F(PresentationTest, ServedDishLabelEndsWithTheMoodFace)
     drawAt(128);
     EXPECT_PRED2(Near, Px(end + 10, rows[12]), 0x008000u);
     FONT_DEFAULT_BLUE = nullptr;
-    IMAGE_FACE_GOOD = nullptr;
+    IMAGE_FACE_FINE = nullptr;
 }
 
 // The line under the counter names the goal still to reach: the goal, then the expert goal once the goal is
