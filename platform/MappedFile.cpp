@@ -2,6 +2,7 @@
 #include "platform/MappedFile.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,6 +12,41 @@
 
 namespace Platform
 {
+
+namespace
+{
+
+// Maps the first `length` bytes of the file read-only, starting one page past a large page's boundary; null when
+// that fails. The system may keep a file's pages in pieces of a large page (2 MB) and map such a piece whole into
+// a mapping placed in line with it: a read of a few bytes would then bring the 2 MB around them into the
+// process's memory, and after a few reads far apart the whole pack. Out of line, a read brings in only the pages
+// around it.
+void* MapOffLargePages(int fd, size_t length)
+{
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (length > SIZE_MAX - 2 * kLargePage) return nullptr;
+    // A place for it is reserved first, with room to choose the start; what is not used goes back at once.
+    const size_t reserved = length + kLargePage;
+    void* area = ::mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (area == MAP_FAILED) return nullptr;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(area), last = first + reserved;
+    // The first address within it one page past a large page's boundary.
+    uintptr_t start = first / kLargePage * kLargePage + page;
+    if (start < first) start += kLargePage;
+    const uintptr_t end = start + (length + page - 1) / page * page;
+    void* data = ::mmap(reinterpret_cast<void*>(start), length, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
+    if (data == MAP_FAILED)
+    {
+        ::munmap(area, reserved);
+        return nullptr;
+    }
+    if (start > first) ::munmap(area, start - first);
+    if (last > end) ::munmap(reinterpret_cast<void*>(end), last - end);
+    return data;
+}
+
+} // namespace
 
 std::unique_ptr<MappedFile> MappedFile::Open(const std::string& path, Failure* why)
 {
@@ -42,10 +78,10 @@ std::unique_ptr<MappedFile> MappedFile::Open(const std::string& path, Failure* w
         return fail(failure);
     }
     const uint64_t size = static_cast<uint64_t>(st.st_size);
-    void* data = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+    void* data = MapOffLargePages(fd, static_cast<size_t>(size));
     // The mapping keeps the file alive; the descriptor is no longer needed.
     ::close(fd);
-    if (data == MAP_FAILED) return fail(Failure::Unreadable);
+    if (!data) return fail(Failure::Unreadable);
     if (why) *why = Failure::None;
     return std::unique_ptr<MappedFile>(new MappedFile(static_cast<const uint8_t*>(data), size));
 }

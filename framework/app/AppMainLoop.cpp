@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/ZestAppBase.h"
+#include "data/PakInterface.h"
 #include "graphics/DDImage.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
@@ -124,6 +125,11 @@ void ZestAppBase::RunUpdate()
     mQuietUpdates = quiet ? std::min(mQuietUpdates + 1, kQuietUpdates) : 0;
     if (mOwedUpdates > 0) --mOwedUpdates;
     PurgeUnusedSharedImages();
+    // What was read from the pack since (a screen's or a day's pictures, its levels) is in what was made of it by
+    // now: its pages go, or they would stay in memory until the next group. The loader lets go of them itself, once
+    // a group is read.
+    if (!mLoadingStarted.load(std::memory_order_acquire) || mLoadingCompleted.load(std::memory_order_acquire))
+        PakReleasePagesIfRead();
     PrepareCrashInfo();
 }
 

@@ -346,6 +346,7 @@ int PakInterface::FClose(PackFileHandle* handle)
 {
     if (!handle) return 0;
     if (handle->file) std::fclose(handle->file);
+    if (handle->entry) mClosedSinceRelease.store(true, std::memory_order_relaxed);
     // Closing costs no system call: the pages read stay mapped until the reader is told that what was read is in
     // use no more (ReleasePages), a call per resource group rather than one per file, which on a kernel that maps
     // the pack in large pieces made it split and remap them at every close.
@@ -355,8 +356,14 @@ int PakInterface::FClose(PackFileHandle* handle)
 
 void PakInterface::ReleasePages()
 {
+    mClosedSinceRelease.store(false, std::memory_order_relaxed);
     for (const PackArchive& archive : mPakCollection)
         if (archive.mapping) archive.mapping->ReleasePages(0, archive.mapping->Size());
+}
+
+void PakInterface::ReleasePagesIfRead()
+{
+    if (mClosedSinceRelease.load(std::memory_order_relaxed)) ReleasePages();
 }
 
 int PakInterface::FSeek(PackFileHandle* handle, long offset, int origin)
@@ -558,6 +565,11 @@ PackFileHandle* PakOpen(const std::string& name, const std::string& mode)
 void PakReleasePages()
 {
     if (PakInterfaceBase* pak = ActivePakInterface()) pak->ReleasePages();
+}
+
+void PakReleasePagesIfRead()
+{
+    if (PakInterfaceBase* pak = ActivePakInterface()) pak->ReleasePagesIfRead();
 }
 
 int PakClose(PackFileHandle* handle)

@@ -122,6 +122,8 @@ public:
     // What was read is in use no more (a resource group loaded): a reader that maps its packs lets go of their
     // pages here, once, rather than at each close. Files still open read on as before.
     virtual void ReleasePages() {}
+    // ReleasePages, when a file of a pack was read and closed since the pages were last let go.
+    virtual void ReleasePagesIfRead() {}
 };
 
 class PakInterface : public PakInterfaceBase
@@ -159,9 +161,12 @@ public:
 
     // Every pack's pages go at once: they are clean pages of the file, read again from it should they be needed.
     void ReleasePages() override;
+    void ReleasePagesIfRead() override;
 
 private:
     std::list<PackArchive> mPakCollection;
+    // A file of a pack was closed since ReleasePages: set by any thread that reads.
+    std::atomic<bool> mClosedSinceRelease{false};
     std::map<std::string, PackEntry> mPakRecordMap;
 };
 
@@ -173,6 +178,8 @@ PackFileHandle* PakOpen(const std::string& name, const std::string& mode);
 int PakClose(PackFileHandle* handle);
 // The active reader's ReleasePages; nothing without one.
 void PakReleasePages();
+// The active reader's ReleasePagesIfRead; nothing without one.
+void PakReleasePagesIfRead();
 int PakSeek(PackFileHandle* handle, long offset, int origin);
 long PakTell(PackFileHandle* handle);
 size_t PakRead(void* buffer, size_t elementSize, size_t count, PackFileHandle* handle);

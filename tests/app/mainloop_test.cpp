@@ -8,6 +8,7 @@
 
 #include "../graphics/DisplayFixture.h"
 
+#include "data/PakWriter.h"
 #include "graphics/DDImage.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
@@ -893,4 +894,50 @@ TEST_F(MainLoopTest, AFrameDrawnWhileTheLoadingPaceHeldItBackIsShownAtItsNextTur
     EXPECT_TRUE(app.DrawDirtyWidgets()) << "its turn came: what was drawn is shown";
     EXPECT_EQ(app.mPresentCount, presents + 1);
     app.mWidgetManager->RemoveWidget(&widget);
+}
+
+// What a screen or a day reads from the pack after loading (its pictures, its levels) is let go at the next update,
+// once; an update after no read lets go of nothing, and while the loader runs it lets go of the pack itself.
+TEST_F(MainLoopTest, AnUpdateLetsGoOfThePackOnceAfterItWasRead)
+{
+    struct CountingPak : PakInterface
+    {
+        int releases = 0;
+        void ReleasePages() override
+        {
+            ++releases;
+            PakInterface::ReleasePages();
+        }
+    } pak;
+    if (ActivePakInterface() != &pak) GTEST_SKIP() << "another pack reader is active in this process";
+    PakWriter writer;
+    ASSERT_TRUE(writer.AddFile("levels\\day.xml", std::string(20000, 'd'), 0));
+    const std::string path = root + "/test.pak";
+    ASSERT_TRUE(writer.WriteTo(path));
+    ASSERT_TRUE(pak.AddPakFile(path));
+    const auto read = []
+    {
+        PakFile file = PakOpenFile("levels/day.xml", "rb");
+        ASSERT_TRUE(file);
+        char bytes[100];
+        EXPECT_EQ(PakRead(bytes, 1, sizeof bytes, file.get()), sizeof bytes);
+    };
+
+    TestApp app;
+    Prime(app);
+    app.RunUpdate();
+    EXPECT_EQ(pak.releases, 0) << "nothing was read";
+    read();
+    app.RunUpdate();
+    EXPECT_EQ(pak.releases, 1);
+    app.RunUpdate();
+    EXPECT_EQ(pak.releases, 1) << "nothing was read since";
+
+    app.mLoadingStarted = true;
+    read();
+    app.RunUpdate();
+    EXPECT_EQ(pak.releases, 1) << "the loader lets go of what it reads";
+    app.mLoadingCompleted = true;
+    app.RunUpdate();
+    EXPECT_EQ(pak.releases, 2);
 }

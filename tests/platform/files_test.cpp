@@ -5,6 +5,7 @@
 #include "platform/MappedFile.h"
 #include "platform/Modules.h"
 #include "platform/System.h"
+#include "platform/programs/LargePageRead.h"
 
 #include <gtest/gtest.h>
 
@@ -380,4 +381,23 @@ TEST_F(FilesTest, AMappedFileLetsGoOfThePagesItWasReadFrom)
     EXPECT_TRUE(sameAsTheFile());
     mapped->ReleasePages(bytes.size(), 10);
     mapped->ReleasePages(10, 0);
+}
+
+TEST_F(FilesTest, AReadOfAMappedFileBringsInOnlyThePagesAroundIt)
+{
+    const std::string path = root + "/home/pack.bin";
+    const size_t size = size_t(6) << 20;
+    std::ofstream(path, std::ios::binary) << std::string(size, 'p');
+    // Another reader that asked for large pages left the file's pages in the system's memory in large pieces
+    // (where the system keeps files that way): the state a pack is in after other programs or runs read it.
+    EXPECT_EQ(Platform::Programs::ReadThroughLargePages(path, size), unsigned('p') * unsigned(size / 4096));
+    std::unique_ptr<Platform::MappedFile> mapped = Platform::MappedFile::Open(path);
+    ASSERT_NE(mapped, nullptr);
+    // One byte in the middle of the file: the pages near it come in, not a large piece of the file around it.
+    EXPECT_EQ(mapped->Data()[size / 2 + 12345], 'p');
+    const long resident = ResidentKb(path);
+    if (resident < 0) GTEST_SKIP() << "the system does not report the mapping's resident size";
+    EXPECT_LE(resident, 256);
+    EXPECT_EQ(mapped->Data()[size - 1], 'p');
+    EXPECT_EQ(mapped->Data()[0], 'p');
 }
