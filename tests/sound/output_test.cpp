@@ -33,6 +33,7 @@ TEST(AudioOutput, ManualRendersOnlyWhenPumped)
                                   {
                                       ++calls;
                                       for (int i = 0; i < frames * 2; ++i) out[i] = static_cast<int16_t>(i);
+                                      return true;
                                   });
     ASSERT_TRUE(output);
     EXPECT_EQ(calls, 0);
@@ -40,7 +41,7 @@ TEST(AudioOutput, ManualRendersOnlyWhenPumped)
     EXPECT_TRUE(output->Pump(3, &got));
     EXPECT_EQ(got, (std::vector<int16_t>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(output->FramesRendered(), 3u);
-    EXPECT_FALSE(OpenAudioOutput(ParseAudioConfig("none"), [](int16_t*, int) {}));
+    EXPECT_FALSE(OpenAudioOutput(ParseAudioConfig("none"), [](int16_t*, int) { return true; }));
 }
 
 TEST(AudioOutput, NullAndSdlKeepRenderingWithOrWithoutACard)
@@ -53,6 +54,7 @@ TEST(AudioOutput, NullAndSdlKeepRenderingWithOrWithoutACard)
                                       {
                                           std::fill(out, out + n * 2, 0);
                                           frames += static_cast<uint64_t>(n);
+                                          return true;
                                       });
         ASSERT_TRUE(output) << name;
         // Without a sound card the SDL request runs as the null backend.
@@ -86,6 +88,7 @@ TEST(AudioOutput, ADeviceThatDoesNotWaitIsPacedByTheClock)
                                   {
                                       std::fill(out, out + n * 2, 0);
                                       frames += static_cast<uint64_t>(n);
+                                      return true;
                                   });
     ASSERT_TRUE(output);
     const bool paced = output->Backend() == AudioBackend::Sdl;
