@@ -162,7 +162,7 @@ tree_memory() {
 # width height and the size of a cell) for the clicks.
 game_start() { cd "$content" && exec "$app"; }
 before_start() { cd "$before_content" && exec "$before_app"; }
-game_input="400 459 222 215 0"
+game_input="300 443 255 255 255"
 game_click="400 459"
 game_answer="until 760 150 44 54 50"
 game_click_now=1
