@@ -284,6 +284,7 @@ void Voice::SetPcm(PcmPtr pcm)
     mPcm = std::move(pcm);
     mStream.reset();
     mPos = 0;
+    mPassing = false;
     if (mPcm)
     {
         mFrequency = mPcm->rate;
