@@ -3,10 +3,10 @@
 // Implements: an output that pulls 44100 Hz stereo signed 16-bit frames from a render function, through one of
 // five backends named by ZEST_AUDIO: "sdl" (the default: an SDL2 audio device with a callback, paced by the clock
 // when the device takes blocks faster than it plays them; when no device opens, one line on standard error and the
-// null backend instead), "null" (a real-time thread that renders and
-// discards, so sounds end on time without hardware), "capture:<file.wav>" (like null, writing every rendered
-// frame to a WAV file), "manual" (no thread: the caller pumps frames and reads them back) and "none" (no output
-// at all; the sound code then takes its no-device path).
+// null backend instead), "null" (a real-time thread that renders and discards, so sounds end on time without
+// hardware), "capture:<file.wav>" (like null, writing every rendered frame to a WAV file, and the silence of a pause
+// as the time it lasted), "manual" (no thread: the caller pumps frames and reads them back) and "none" (no output
+// at all; the sound code then takes its no-device path). A silent output pauses until something is to sound.
 // Leaves out: choosing a device, other output formats (the render function always fills 16-bit stereo at
 // 44100 Hz and SDL converts when the device wants something else), recording, latency queries.
 #pragma once
@@ -47,7 +47,11 @@ AudioConfig CurrentAudioConfig();
 void OverrideAudioConfig(const AudioConfig* config);
 
 // Fills `frames` interleaved stereo frames. Called on the output's own thread (sdl, null, capture) or inside Pump.
-using AudioRenderFunction = std::function<void(int16_t* out, int frames)>;
+// Answers false when the block is silence and nothing will sound until AudioOutput::Resume is called: after a
+// while of such blocks the output pauses, rendering nothing and waking for nothing (the sdl backend closes its
+// device), until it is resumed. A resumed output first calls it with `out` null and the frames that went by
+// while it was paused, then renders on from there.
+using AudioRenderFunction = std::function<bool(int16_t* out, int frames)>;
 
 class AudioOutput
 {
@@ -57,8 +61,13 @@ public:
     virtual AudioBackend Backend() const = 0;
     // Manual backend only: renders `frames` frames now and appends them to `out` when given. False elsewhere.
     virtual bool Pump(int frames, std::vector<int16_t>* out) = 0;
-    // Frames rendered so far.
+    // Frames rendered so far, the silence of a pause included.
     virtual uint64_t FramesRendered() const = 0;
+    // Something may sound: a paused output starts again at once. Any thread may call it, the render function's
+    // own lock held or not.
+    virtual void Resume() {}
+    // True while the output is paused.
+    virtual bool Paused() const { return false; }
 };
 
 // Starts the output; null for the none backend. Stopping happens in the destructor, which waits until the render

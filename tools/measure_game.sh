@@ -10,6 +10,8 @@
 #   MEASURE_RUNS (3) rounds, MEASURE_SECONDS (30) seconds per sample; MEASURE_PEERS ("gweled jag") the peers.
 #   MEASURE_BEFORE="PROGRAM CONTENT" measures another build of the game in the same rounds (row "before").
 #   MEASURE_PHASES lists the game's samples (default "title played"; "level" adds the day left untouched);
+#   MEASURE_MUSIC sets the game's music in its settings: unset or "on" at volume 85, "0" at volume 0, "muted"
+#   muted (the sound effects too), for the game and the build measured beside it alike;
 #   MEASURE_PERF=FILE records a profile of each program during each sample (perf record, call graphs), in
 #   FILE.<program>.<sample>, at MEASURE_PERF_HZ (499) samples a second; MEASURE_SHOTS=DIR keeps a screenshot
 #   of the window at the end of each sample there.
@@ -160,7 +162,7 @@ tree_memory() {
 # width height and the size of a cell) for the clicks.
 game_start() { cd "$content" && exec "$app"; }
 before_start() { cd "$before_content" && exec "$before_app"; }
-game_input="301 437 255 255 255"
+game_input="300 443 255 255 255"
 game_click="400 459"
 game_answer="until 760 150 44 54 50"
 game_click_now=1
@@ -191,6 +193,8 @@ rec += struct.pack('<60i', *[0] * 60) + struct.pack('<60i', *([150] + [0] * 59))
 open(sys.argv[1], 'wb').write(struct.pack('<ii', 1108, 0) + rec)
 PY
     # And the settings a clean end of an earlier run leaves, as a returning player has them.
+    local volume=85 muted=0
+    case ${MEASURE_MUSIC:-on} in 0) volume=0 ;; muted) muted=1 ;; esac
     mkdir -p "$XDG_CONFIG_HOME/Quillbrook/CookEmber"
     cat >"$XDG_CONFIG_HOME/Quillbrook/CookEmber/settings.ini" <<'INI'
 # Settings, written by the program; a whole file ends with the line below.
@@ -211,6 +215,8 @@ PY
 
 # End of the settings.
 INI
+    sed -i "s/^\"MusicVolume\" = int:85\$/\"MusicVolume\" = int:$volume/; s/^\"Muted\" = int:0\$/\"Muted\" = int:$muted/" \
+        "$XDG_CONFIG_HOME/Quillbrook/CookEmber/settings.ini"
 }
 # The build measured beside it (MEASURE_BEFORE) goes the same way.
 for v in input click answer click_now board; do eval "before_$v=\$game_$v"; done

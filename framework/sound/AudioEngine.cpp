@@ -25,8 +25,16 @@ std::shared_ptr<AudioEngine> AudioEngine::Acquire()
     engine->mMixer.SetMasterGain(static_cast<float>(gWaveOutVolume.load()) / 65535.0f);
     Mixer* mixer = &engine->mMixer;
     engine->mOutput =
-        Platform::OpenAudioOutput(config, [mixer](int16_t* out, int frames) { mixer->Render(out, frames); });
+        Platform::OpenAudioOutput(config, [mixer](int16_t* out, int frames) { return mixer->Render(out, frames); });
     if (!engine->mOutput) return nullptr;
+    // Silence pauses the output; whatever may sound again resumes it, and a song heard again after a silence
+    // that was not decoded has the feeder seek to its place and decode from there.
+    mixer->SetWake(
+        [e = engine.get()](bool feed)
+        {
+            e->mOutput->Resume();
+            if (feed) e->WakeFeeder();
+        });
     engine->mManual = engine->mOutput->Backend() == Platform::AudioBackend::Manual;
     if (!engine->mManual) engine->mFeeder = std::thread([e = engine.get()] { e->FeedLoop(); });
     gEngine = engine;

@@ -34,6 +34,8 @@ public:
     bool Pump(int frames, std::vector<int16_t>* out = nullptr);
     // Frames the output has rendered so far.
     uint64_t FramesRendered() const { return mOutput->FramesRendered(); }
+    // True while nothing sounds and the output is paused.
+    bool OutputPaused() const { return mOutput->Paused(); }
     // Asks the feeder to top up the streams now (after a seek or a start). Whatever makes a stream play (or gives a
     // playing one more to decode) calls it: while nothing playing has anything to decode, the feeder waits for it.
     void WakeFeeder();

@@ -85,7 +85,9 @@ float GainOf(const BassChannel& c)
 
 void ApplyGain(BassChannel& c)
 {
-    if (!c.stepping)
+    // A fade under a global volume of 0 is silence at every step: a plain gain of 0 lets the song be passed over
+    // unheard instead of looked at block by block.
+    if (!c.stepping || GainAt(c, 100) == 0)
     {
         c.music->SetGain(GainOf(c));
         return;

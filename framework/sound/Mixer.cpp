@@ -109,6 +109,8 @@ Stream::Stream(std::unique_ptr<StreamSource> source, int ringFrames)
     : mSource(std::move(source)), mChannels(mSource->Channels()), mRate(mSource->Rate()),
       mRing(static_cast<size_t>(ringFrames) * static_cast<size_t>(mChannels)), mRingFrames(ringFrames)
 {
+    const int64_t length = mSource->Frames();
+    mLength = length > 0 ? length : -1;
 }
 
 void Stream::Fill(int limit)
@@ -119,6 +121,20 @@ void Stream::Fill(int limit)
         // The lock is held for one block of decoding at a time: a seek waits for that block to finish, and the
         // render call (taking frames, or asking whether a start has enough ahead) never waits for a whole ring.
         std::lock_guard<std::mutex> lock(mMutex);
+        if (mSkip > 0)
+        {
+            // What was passed over unheard is sought past, never decoded; a looping song goes round as often as
+            // it would have played round. A place the source cannot reach ends the stream there.
+            int64_t target = mDecoded + mSkip;
+            if (target >= mLength) target = mLooping ? target % mLength : mLength;
+            mSkip = 0;
+            mDecoded = target;
+            if (!mSource->Seek(target))
+            {
+                mSourceEnded = true;
+                return;
+            }
+        }
         if (mCount >= std::min(mRingFrames, limit) || mSourceEnded) return;
         const int tail = (mHead + mCount) % mRingFrames;
         const int room = std::min(mRingFrames - mCount, mRingFrames - tail);
@@ -126,6 +142,7 @@ void Stream::Fill(int limit)
         if (got > 0)
         {
             mCount += got;
+            mDecoded += got;
             rewindsThisFill = 0;
             continue;
         }
@@ -133,6 +150,7 @@ void Stream::Fill(int limit)
         // that yields nothing right after a rewind is empty or broken; give up rather than spin.
         if (got == 0 && mLooping && rewindsThisFill == 0 && mSource->Seek(0))
         {
+            mDecoded = 0;
             ++rewindsThisFill;
             continue;
         }
@@ -146,7 +164,7 @@ void Stream::Fill(int limit)
 bool Stream::ReadyToStart()
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    return mSourceEnded || mCount >= std::min(mRingFrames, std::max(1, mRate / 2));
+    return mSkip == 0 && (mSourceEnded || mCount >= std::min(mRingFrames, std::max(1, mRate / 2)));
 }
 
 int Stream::Take(int16_t* out, int frames)
@@ -176,9 +194,25 @@ int Stream::Peek(int16_t* out, int frames)
     return n;
 }
 
+bool Stream::Skip(int64_t frames)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mLength < 0) return false;
+    if (frames <= 0) return true;
+    const int dropped = static_cast<int>(std::min<int64_t>(frames, mCount));
+    mHead = (mHead + dropped) % mRingFrames;
+    mCount -= dropped;
+    mPosition += frames;
+    // A song that has ended is not sought again: only what follows the ring is left to pass.
+    if (!mSourceEnded) mSkip += frames - dropped;
+    return true;
+}
+
 bool Stream::Finished()
 {
     std::lock_guard<std::mutex> lock(mMutex);
+    // A song passed over beyond its end has ended, whether or not a fill has sought there yet.
+    if (!mLooping && mSkip > 0 && mDecoded + mSkip >= mLength) return true;
     return mSourceEnded && mCount == 0;
 }
 
@@ -207,6 +241,8 @@ bool Stream::SeekFrame(int64_t frame)
     mCount = 0;
     const bool ok = mSource->Seek(frame);
     mPosition = ok ? frame : 0;
+    mDecoded = mPosition;
+    mSkip = 0;
     mSourceEnded = !ok;
     mEndedWithoutLoop = false;
     return ok;
@@ -219,6 +255,8 @@ bool Stream::SeekOrder(int order, int row)
     mHead = 0;
     mCount = 0;
     mPosition = 0;
+    mDecoded = 0;
+    mSkip = 0;
     mSourceEnded = false;
     mEndedWithoutLoop = false;
     return true;
@@ -246,6 +284,7 @@ void Voice::SetPcm(PcmPtr pcm)
     mPcm = std::move(pcm);
     mStream.reset();
     mPos = 0;
+    mPassing = false;
     if (mPcm)
     {
         mFrequency = mPcm->rate;
@@ -260,6 +299,7 @@ void Voice::SetStream(StreamPtr stream)
     mPcm.reset();
     mPos = 0;
     mStreamCarry.clear();
+    mPassing = false;
     if (mStream)
     {
         mFrequency = mStream->Rate();
@@ -281,20 +321,24 @@ StreamPtr Voice::GetStream()
 
 void Voice::Play(bool looping)
 {
-    std::lock_guard<std::mutex> lock(mMixer.mMutex);
-    mLooping = looping;
-    if (mStream) mStream->SetLooping(looping);
-    if (!mPlaying || mPaused)
     {
-        mGainL = mTargetL;
-        mGainR = mTargetR;
-        mHeard = false;
-        // A stream starts once the feeder has decoded its start ahead (Stream::ReadyToStart).
-        mAwaitingStart = mStream != nullptr;
+        std::lock_guard<std::mutex> lock(mMixer.mMutex);
+        mLooping = looping;
+        if (mStream) mStream->SetLooping(looping);
+        if (!mPlaying || mPaused)
+        {
+            mGainL = mTargetL;
+            mGainR = mTargetR;
+            mHeard = false;
+            // A stream starts once the feeder has decoded its start ahead (Stream::ReadyToStart).
+            mAwaitingStart = mStream != nullptr;
+            mPassing = false;
+        }
+        mPlaying = true;
+        mPaused = false;
+        mFresh = true;
     }
-    mPlaying = true;
-    mPaused = false;
-    mFresh = true;
+    mMixer.Wake(false);
 }
 
 void Voice::StopLocked()
@@ -314,17 +358,22 @@ void Voice::Stop()
 
 void Voice::SetPaused(bool paused)
 {
-    std::lock_guard<std::mutex> lock(mMixer.mMutex);
-    if (!mPlaying) return;
-    if (paused && !mPaused && mHeard) mMixer.AddTail(*this);
-    if (!paused && mPaused)
+    bool resumed = false;
     {
-        mGainL = mTargetL;
-        mGainR = mTargetR;
-        mFresh = true;
-        mHeard = false;
+        std::lock_guard<std::mutex> lock(mMixer.mMutex);
+        if (!mPlaying) return;
+        if (paused && !mPaused && mHeard) mMixer.AddTail(*this);
+        if (!paused && mPaused)
+        {
+            mGainL = mTargetL;
+            mGainR = mTargetR;
+            mFresh = true;
+            mHeard = false;
+            resumed = true;
+        }
+        mPaused = paused;
     }
-    mPaused = paused;
+    if (resumed) mMixer.Wake(false);
 }
 
 bool Voice::IsPlaying()
@@ -388,30 +437,52 @@ double Voice::Frequency()
 
 void Voice::SetGains(float left, float right)
 {
-    std::lock_guard<std::mutex> lock(mMixer.mMutex);
-    mGainAt = nullptr;
-    mTargetL = left;
-    mTargetR = right;
-    if (!mPlaying || mPaused || mFresh)
+    bool heardAgain = false;
     {
-        mGainL = left;
-        mGainR = right;
+        std::lock_guard<std::mutex> lock(mMixer.mMutex);
+        // A stream that was silent was neither fed nor (once passed over) rendered: heard again, it needs both.
+        heardAgain = (mPassing || SilentStream()) && (left != 0 || right != 0);
+        mGainAt = nullptr;
+        mTargetL = left;
+        mTargetR = right;
+        if (!mPlaying || mPaused || mFresh)
+        {
+            mGainL = left;
+            mGainR = right;
+        }
     }
+    if (heardAgain) mMixer.Wake(true);
 }
 
 void Voice::SetGainSteps(uint32_t baseMs, double sinceMs, double stepMs, std::function<float(int64_t)> gainAt)
 {
-    std::lock_guard<std::mutex> lock(mMixer.mMutex);
-    mStepBaseMs = baseMs;
-    mStepSinceMs = sinceMs;
-    mStepMs = stepMs > 0 ? stepMs : 1;
-    mGainAt = std::move(gainAt);
+    bool heardAgain = false;
+    {
+        std::lock_guard<std::mutex> lock(mMixer.mMutex);
+        // Steps are looked at block by block, so a stream that follows them is no longer passed over.
+        heardAgain = mPassing || SilentStream();
+        mStepBaseMs = baseMs;
+        mStepSinceMs = sinceMs;
+        mStepMs = stepMs > 0 ? stepMs : 1;
+        mGainAt = std::move(gainAt);
+    }
+    if (heardAgain) mMixer.Wake(true);
 }
 
 // ---------------------------------------------------------------- Mixer
 
 Mixer::Mixer() = default;
 Mixer::~Mixer() = default;
+
+void Mixer::SetWake(std::function<void(bool)> wake)
+{
+    mWake = std::move(wake);
+}
+
+void Mixer::Wake(bool feed)
+{
+    if (mWake) mWake(feed);
+}
 
 VoicePtr Mixer::CreateVoice()
 {
@@ -450,12 +521,13 @@ double Mixer::FeedStreams()
         double rate; // source frames played per second
     };
     // Only what plays is fed: a song that has not started has the few blocks its start decoded, and a paused one
-    // keeps what it holds.
+    // keeps what it holds. A song at no gain is passed over, not decoded.
     std::vector<Fed> streams;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         for (auto& weak : mVoices)
-            if (auto v = weak.lock(); v && v->mStream && v->mPlaying && !v->mPaused && v->mFrequency > 0)
+            if (auto v = weak.lock();
+                v && v->mStream && v->mPlaying && !v->mPaused && v->mFrequency > 0 && !v->SilentStream())
                 streams.push_back({v->mStream, v->mFrequency});
     }
     double due = -1;
@@ -687,10 +759,36 @@ bool Mixer::RenderStream(Voice& v, float* acc, int frames)
     return alive;
 }
 
-void Mixer::Render(int16_t* out, int frames)
+bool Mixer::PassStream(Voice& v, int frames)
 {
-    if (frames <= 0) return;
+    // The source frames this block would have used, as RenderStream counts them: those carried over go first.
+    Stream& stream = *v.mStream;
+    const int ch = stream.Channels();
+    const uint64_t end = (v.mPos & (kOne - 1)) + static_cast<uint64_t>(frames) * v.mStep;
+    const int64_t passed = static_cast<int64_t>(v.mPos >> 32) + static_cast<int64_t>(end >> 32);
+    const int64_t carried = static_cast<int64_t>(v.mStreamCarry.size()) / ch;
+    const int64_t fromCarry = std::min(passed, carried);
+    v.mStreamCarry.erase(v.mStreamCarry.begin(), v.mStreamCarry.begin() + fromCarry * ch);
+    stream.Skip(passed - fromCarry);
+    v.mPos = end & (kOne - 1);
+    return !(v.mStreamCarry.empty() && stream.Finished());
+}
+
+bool Mixer::Render(int16_t* out, int frames)
+{
+    if (frames <= 0) return true;
     std::lock_guard<std::mutex> lock(mMutex);
+    if (!out)
+    {
+        // Frames that went by while the output was paused: only streams passed over in silence were playing then.
+        // Whatever started since waits for the next block, from its own start.
+        for (auto& weak : mVoices)
+            if (VoicePtr v = weak.lock(); v && v->mPassing && v->mPlaying && !v->mPaused && v->mStep != 0)
+                if (!PassStream(*v, frames)) v->mPlaying = false;
+        return false;
+    }
+    // Whether anything sounds in this block or may sound in a later one without a wake.
+    bool active = !mTails.empty();
     // The accumulator is cleared only once something sounds: a block with nothing playing is silence at once.
     float* acc = nullptr;
     const auto accumulator = [&]
@@ -720,6 +818,24 @@ void Mixer::Render(int16_t* out, int frames)
         if (!v) continue;
         mVoices[keep++] = mVoices[i];
         if (!v->mPlaying || v->mPaused || v->mStep == 0) continue;
+        // A song at no gain is passed over, its place kept by the clock and not by decoding. Once it is to be heard
+        // again it goes on being passed over until the feeder has its new place decoded ahead, then ramps in from
+        // silence there.
+        if (v->SilentStream() || (v->mPassing && !v->mStream->ReadyToStart()))
+        {
+            v->mAwaitingStart = false;
+            v->mFresh = false;
+            const bool silent = v->SilentStream();
+            v->mPassing = true;
+            v->mGainL = v->mGainR = 0;
+            if (!PassStream(*v, frames))
+                v->mPlaying = false;
+            else if (!silent)
+                active = true;
+            continue;
+        }
+        v->mPassing = false;
+        active = true;
         // A stream started with little decoded would play that little and then fall silent until the feeder came
         // round, a gap in the song; it waits, unheard and where it is, until enough is there.
         if (v->mAwaitingStart)
@@ -785,7 +901,7 @@ void Mixer::Render(int16_t* out, int frames)
     if (!acc)
     {
         std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(int16_t));
-        return;
+        return active;
     }
     const float master = mMasterGain;
     int i = 0;
@@ -804,6 +920,7 @@ void Mixer::Render(int16_t* out, int frames)
         const float s = acc[i] * master;
         out[i] = s >= 32767.0f ? 32767 : s <= -32768.0f ? -32768 : static_cast<int16_t>(std::lrintf(s));
     }
+    return true;
 }
 
 } // namespace Zest

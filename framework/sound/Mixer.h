@@ -49,6 +49,9 @@ public:
     // To a row of the song's own order list. False, with the position unchanged, when the source has no such
     // position.
     virtual bool SeekOrder(int /*order*/, int /*row*/) { return false; }
+    // The song's length in frames when the source knows it without decoding, else -1. A stream can pass over a
+    // stretch of such a source unheard by seeking, instead of decoding it.
+    virtual int64_t Frames() const { return -1; }
 };
 
 // A source plus the ring of decoded frames between the feeder and the render call.
@@ -65,11 +68,16 @@ public:
     void Fill(int limit = 1 << 30);
     // True once the ring holds half a second (or the ring's worth, when that is less), or the source has nothing
     // more to give: enough for a start that the feeder, however late its next turn, keeps going without a gap.
+    // Never while a skip waits for the next fill.
     bool ReadyToStart();
     // Copies up to `frames` frames out of the ring without decoding. Returns the frames copied.
     int Take(int16_t* out, int frames);
     // Copies without consuming.
     int Peek(int16_t* out, int frames);
+    // Passes over `frames` frames as if they were taken, without decoding them: the ring's frames go first, and
+    // the next fill seeks past the rest (wrapping round a looping song). False, with nothing done, when the source
+    // cannot tell its length (see StreamSource::Frames): such a stream has to be decoded to move on.
+    bool Skip(int64_t frames);
     // True once the source has ended (not looping) and the ring is empty.
     bool Finished();
     // Frames taken since the start or the last seek.
@@ -81,6 +89,8 @@ public:
     void SetLooping(bool looping);
     int BufferedFrames();
     int RingFrames() const { return mRingFrames; }
+    // True when Skip can pass over frames without decoding them.
+    bool CanSkip() const { return mLength >= 0; }
     // True while the source has frames left to decode (or loops).
     bool NeedsDecoding();
 
@@ -97,6 +107,9 @@ private:
     bool mLooping = false;
     bool mSourceEnded = false;
     bool mEndedWithoutLoop = false; // ended at the source's end while not looping
+    int64_t mLength = -1;           // the source's frames, when it knows them (StreamSource::Frames)
+    int64_t mDecoded = 0;           // where the source reads next, in frames from the song's start
+    int64_t mSkip = 0;              // frames passed over beyond the ring, for the next fill to seek past
 };
 using StreamPtr = std::shared_ptr<Stream>;
 
@@ -133,6 +146,9 @@ public:
     void SetFrequency(double hz);
     double Frequency();
     // Linear gains per side; changes while playing are ramped (once anything of it was heard). Ends any gain steps.
+    // A stream voice at a gain of 0 on both sides is passed over unheard, its stream neither decoded nor mixed but
+    // moved on by the time that passes (Stream::Skip), so that a gain raised again goes on where the song would
+    // be; it ramps in from silence once its stream has its new place decoded ahead.
     void SetGains(float left, float right);
     // A gain that moves in steps of `stepMs` on the millisecond clock (TimeGetTime): before each block the mixer
     // counts the steps since `sinceMs` ms before `baseMs` and takes `gainAt(steps)` for both sides, ramped as a set
@@ -142,6 +158,13 @@ public:
 private:
     friend class Mixer;
     void StopLocked();
+    // Under the mixer lock: a stream voice at no gain at all, and staying there, whose stream can move on without
+    // decoding (see SetGains).
+    bool SilentStream() const
+    {
+        return mStream && mStream->CanSkip() && !mGainAt && mGainL == 0 && mGainR == 0 && mTargetL == 0 &&
+               mTargetR == 0;
+    }
 
     Mixer& mMixer;
     PcmPtr mPcm;
@@ -155,6 +178,7 @@ private:
     bool mFresh = false; // started and not rendered yet: gain changes apply at once, nothing was heard
     bool mHeard = false; // something of this run (since it started or resumed) was rendered: a stop fades it out
     bool mAwaitingStart = false; // a stream voice started and not yet ready to start (see Play)
+    bool mPassing = false;       // a silent stream voice passed over unheard (see SetGains)
     int64_t mLoopStart = 0;
     int64_t mLoopEnd = 0;
     float mTargetL = 1, mTargetR = 1;
@@ -176,8 +200,14 @@ public:
 
     // A new idle voice that renders while the returned pointer (or a copy) lives.
     VoicePtr CreateVoice();
-    // Renders `frames` interleaved stereo frames.
-    void Render(int16_t* out, int frames);
+    // Renders `frames` interleaved stereo frames. With `out` null the frames went by unheard (the output was
+    // paused): the streams passed over in silence move on by them, and nothing else changes. Returns false when
+    // the block was silence and nothing will sound before a call of the wake function: every voice is stopped,
+    // paused or a stream passed over in silence, and no fade-out is left.
+    bool Render(int16_t* out, int frames);
+    // Called, outside the mixer's lock, whenever something may sound again after Render answered false: a voice
+    // started or resumed, or a stream passed over in silence given a gain (`feed`: its stream needs decoding).
+    void SetWake(std::function<void(bool feed)> wake);
     // Final gain on everything (the system wave-out volume).
     void SetMasterGain(float gain);
     float MasterGain();
@@ -206,6 +236,8 @@ private:
     void AddTail(Voice& voice);
     bool RenderPcm(Voice& v, float* acc, int frames);
     bool RenderStream(Voice& v, float* acc, int frames);
+    bool PassStream(Voice& v, int frames);
+    void Wake(bool feed);
 
     std::mutex mMutex;
     std::vector<std::weak_ptr<Voice>> mVoices;
@@ -214,6 +246,7 @@ private:
     std::atomic<uint64_t> mUnderruns{0};
     std::vector<float> mAccumulator;
     std::vector<float> mScratch;
+    std::function<void(bool)> mWake; // set once, before any voice is made
 };
 
 // Source sample of a PCM buffer as a float in the 16-bit range, channel folded to the buffer's channels.

@@ -488,6 +488,9 @@ public:
         if (!info || !ValidFormat(info->channels, static_cast<int>(info->rate), 16)) return nullptr;
         s->mChannels = info->channels;
         s->mRate = static_cast<int>(info->rate);
+        // A chained file (several links) is not sought across: it is decoded to move on.
+        const ogg_int64_t total = ov_pcm_total(&s->mVf, -1);
+        s->mFrames = ov_streams(&s->mVf) == 1 && total > 0 ? static_cast<int64_t>(total) : -1;
         return s;
     }
     ~OggStreamSource() override
@@ -515,6 +518,7 @@ public:
         return done;
     }
     bool Seek(int64_t frame) override { return ov_pcm_seek(&mVf, frame) == 0; }
+    int64_t Frames() const override { return mFrames; }
 
 private:
     explicit OggStreamSource(std::unique_ptr<SoundFile> file) : mFile(std::move(file)) {}
@@ -523,6 +527,7 @@ private:
     bool mOpen = false;
     int mChannels = 2;
     int mRate = 44100;
+    int64_t mFrames = -1;
 };
 
 class PcmStreamSource : public StreamSource
@@ -548,10 +553,13 @@ public:
     }
     bool Seek(int64_t frame) override
     {
-        const int64_t total = static_cast<int64_t>(mData.bytes.size()) / (mData.channels * mData.bits / 8);
-        if (frame < 0 || frame > total) return false;
+        if (frame < 0 || frame > Frames()) return false;
         mPos = frame;
         return true;
+    }
+    int64_t Frames() const override
+    {
+        return static_cast<int64_t>(mData.bytes.size()) / (mData.channels * mData.bits / 8);
     }
 
 private:

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <thread>
 
 #include "SoundTestSupport.h"
+#include "platform/Clock.h"
 #include "sound/BassMusicInterface.h"
 #include "sound/DSoundManager.h"
 
@@ -130,4 +133,53 @@ TEST_F(Capture, TheFeederWaitsWhileNothingPlaysAndASongStartedWakesIt)
     EXPECT_GT(passesBeyond(idle), idle) << "the song's start did not wake the feeder";
     ASSERT_TRUE(WaitFrames(3 * 44100)); // longer than the start decoded by the caller
     EXPECT_EQ(engine->GetMixer().Underruns(), 0u);
+}
+
+TEST_F(Capture, ASoundPlayedAfterASilentMinuteStartsOnTimeWholeAndWithoutAClick)
+{
+    // The minute goes by on the millisecond clock, moved by hand while the output is paused; the capture then
+    // holds it as the silence it was, so the sound must lie in the file exactly a minute after the pause began.
+    Platform::SetManualClock(true);
+    const std::vector<int16_t> beep = SoundTest::Sine(11025, 440, 44100, 0.5);
+    uint64_t pausedAt = 0;
+    {
+        auto engine = AudioEngine::Acquire();
+        ASSERT_TRUE(engine);
+        const auto until = [](const std::function<bool()>& done)
+        {
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!done() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+            return done();
+        };
+        ASSERT_TRUE(until([&] { return engine->OutputPaused(); })) << "the silent output kept going";
+        pausedAt = engine->FramesRendered();
+        Platform::AdvanceClock(60000);
+        auto pcm = std::make_shared<PcmData>();
+        pcm->channels = 1;
+        pcm->rate = 44100;
+        pcm->bytes.resize(beep.size() * 2);
+        std::memcpy(pcm->bytes.data(), beep.data(), pcm->bytes.size());
+        auto voice = engine->GetMixer().CreateVoice();
+        voice->SetPcm(pcm);
+        voice->Play(false);
+        ASSERT_TRUE(until([&] { return !voice->IsPlaying(); })) << "the sound did not play";
+        EXPECT_FALSE(engine->OutputPaused());
+    }
+    Platform::SetManualClock(false);
+    SoundData captured;
+    auto file = OpenPakSoundFile(capturePath);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(ReadWavSound(*file, captured));
+    std::vector<int16_t> stereo(captured.bytes.size() / 2);
+    std::memcpy(stereo.data(), captured.bytes.data(), stereo.size() * 2);
+    const auto left = SoundTest::Side(stereo, 0);
+    const size_t start = pausedAt + 60 * 44100;
+    ASSERT_GE(left.size(), start + beep.size());
+    size_t first = 0;
+    while (first < left.size() && left[first] == 0) ++first;
+    EXPECT_EQ(first, start + 1) << "the sound starts " << (static_cast<double>(first) - (start + 1)) / 44.1
+                                << " ms from its time"; // its first sample is 0
+    const std::vector<int16_t> heard(left.begin() + static_cast<ptrdiff_t>(start),
+                                     left.begin() + static_cast<ptrdiff_t>(start + beep.size()));
+    EXPECT_EQ(heard, beep) << "the sound is not heard whole";
 }

@@ -1,6 +1,7 @@
 // The mixer core: exact copies at unit gain, gains, pan, pitch, summing and clipping, loops, ends and ramps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -378,5 +379,105 @@ TEST(Mixer, AStreamPlaysAsTheSameSoundFromABufferAcrossBlocksAndRateChanges)
                 }
         }
         EXPECT_EQ(streamed.Underruns(), 0u);
+    }
+}
+
+namespace
+{
+
+// A mono song at the output's rate whose every sample tells where it lies in the song; it counts what it decodes.
+class PlaceSource : public StreamSource
+{
+public:
+    PlaceSource(int64_t frames, int64_t& decoded) : mFrames(frames), mDecoded(decoded) {}
+    static int16_t At(int64_t frame) { return static_cast<int16_t>(frame % 30011 - 15000); }
+    int Channels() const override { return 1; }
+    int Rate() const override { return 44100; }
+    int Read(int16_t* out, int frames) override
+    {
+        const int n = static_cast<int>(std::min<int64_t>(frames, mFrames - mPos));
+        for (int i = 0; i < n; ++i) out[i] = At(mPos + i);
+        mPos += n;
+        mDecoded += n;
+        return n;
+    }
+    bool Seek(int64_t frame) override
+    {
+        if (frame < 0 || frame > mFrames) return false;
+        mPos = frame;
+        return true;
+    }
+    int64_t Frames() const override { return mFrames; }
+
+private:
+    int64_t mFrames;
+    int64_t mPos = 0;
+    int64_t& mDecoded;
+};
+
+} // namespace
+
+// A song at no gain costs no decoding and no mixing, and the mixer asks for no more blocks while only such songs
+// play; yet it keeps its place, through the blocks rendered and the frames that went by with the output paused,
+// round its loop or to its end. Given a gain again it goes on where the song would be, ramped in from silence.
+TEST(Mixer, ASongAtNoGainIsNotDecodedAndGoesOnWhereItWouldBeWhenHeardAgain)
+{
+    const struct
+    {
+        bool looping;
+        int64_t length, rendered, paused;
+    } cases[] = {
+        {false, 10 * 44100, 3 * 44100, 0},     // silent blocks only
+        {false, 10 * 44100, 20480, 5 * 44100}, // mostly a paused output
+        {true, 44100, 3 * 44100, 30000},       // round a looping song several times
+        {false, 44100, 20480, 44100},          // beyond its end: the song has ended
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.looping ? "looping " : "") << c.length << " frames, " << c.rendered
+                                        << " rendered, " << c.paused << " paused");
+        int64_t decoded = 0;
+        auto song = std::make_shared<Stream>(std::make_unique<PlaceSource>(c.length, decoded));
+        Mixer mixer;
+        auto voice = mixer.CreateVoice();
+        voice->SetStream(song);
+        voice->SetGains(0.0f, 0.0f);
+        voice->Play(c.looping);
+        constexpr int kBlock = 2048;
+        std::vector<int16_t> out(2 * kBlock);
+        for (int64_t done = 0; done < c.rendered; done += kBlock)
+        {
+            mixer.FeedStreams();
+            ASSERT_FALSE(mixer.Render(out.data(), kBlock)) << "a silent song kept the output going";
+            ASSERT_EQ(out, std::vector<int16_t>(out.size(), 0));
+        }
+        mixer.Render(nullptr, static_cast<int>(c.paused));
+        EXPECT_EQ(decoded, 0);
+        int64_t place = (c.rendered + kBlock - 1) / kBlock * kBlock + c.paused;
+        if (!c.looping && place >= c.length)
+        {
+            EXPECT_FALSE(voice->IsPlaying());
+            continue;
+        }
+        // Heard again, it moves on unheard until the feeder, a block later, has its new place decoded ahead.
+        voice->SetGains(1.0f, 1.0f);
+        EXPECT_TRUE(mixer.Render(out.data(), kBlock));
+        EXPECT_EQ(out, std::vector<int16_t>(out.size(), 0));
+        place += kBlock;
+        mixer.FeedStreams();
+        EXPECT_LE(decoded, song->RingFrames());
+        const auto heard = Render(mixer, 4096);
+        for (int i = 0; i < 4096; ++i)
+        {
+            const int16_t expected = PlaceSource::At((place + i) % c.length);
+            if (i == 0)
+            {
+                ASSERT_LE(std::abs(heard[0]), std::abs(expected) / 100 + 1) << "a click";
+            }
+            else if (i > 220)
+            {
+                ASSERT_EQ(heard[2 * static_cast<size_t>(i)], expected) << "frame " << i;
+            }
+        }
     }
 }

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "platform/AudioOutput.h"
+#include "platform/Clock.h"
 
 using namespace Platform;
 
@@ -33,6 +35,7 @@ TEST(AudioOutput, ManualRendersOnlyWhenPumped)
                                   {
                                       ++calls;
                                       for (int i = 0; i < frames * 2; ++i) out[i] = static_cast<int16_t>(i);
+                                      return true;
                                   });
     ASSERT_TRUE(output);
     EXPECT_EQ(calls, 0);
@@ -40,7 +43,7 @@ TEST(AudioOutput, ManualRendersOnlyWhenPumped)
     EXPECT_TRUE(output->Pump(3, &got));
     EXPECT_EQ(got, (std::vector<int16_t>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(output->FramesRendered(), 3u);
-    EXPECT_FALSE(OpenAudioOutput(ParseAudioConfig("none"), [](int16_t*, int) {}));
+    EXPECT_FALSE(OpenAudioOutput(ParseAudioConfig("none"), [](int16_t*, int) { return true; }));
 }
 
 TEST(AudioOutput, NullAndSdlKeepRenderingWithOrWithoutACard)
@@ -53,6 +56,7 @@ TEST(AudioOutput, NullAndSdlKeepRenderingWithOrWithoutACard)
                                       {
                                           std::fill(out, out + n * 2, 0);
                                           frames += static_cast<uint64_t>(n);
+                                          return true;
                                       });
         ASSERT_TRUE(output) << name;
         // Without a sound card the SDL request runs as the null backend.
@@ -86,6 +90,7 @@ TEST(AudioOutput, ADeviceThatDoesNotWaitIsPacedByTheClock)
                                   {
                                       std::fill(out, out + n * 2, 0);
                                       frames += static_cast<uint64_t>(n);
+                                      return true;
                                   });
     ASSERT_TRUE(output);
     const bool paced = output->Backend() == AudioBackend::Sdl;
@@ -117,4 +122,53 @@ TEST(AudioOutput, ADeviceThatDoesNotWaitIsPacedByTheClock)
     ::unsetenv("ALSA_CONFIG_PATH");
     std::filesystem::remove(conf);
     if (!paced) GTEST_SKIP() << "SDL has no ALSA backend here";
+}
+
+// Silence closes the device, so nothing wakes for it; a resume opens it again at once and first tells the render
+// function of the time that went by (on the millisecond clock, moved here by hand while it was closed).
+TEST(AudioOutput, ASilentDeviceClosesAndAResumeOpensItAtOnceAfterThePause)
+{
+    const char* oldDriver = std::getenv("SDL_AUDIODRIVER");
+    const std::string savedDriver = oldDriver ? oldDriver : "";
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Platform::SetManualClock(true);
+    std::atomic<bool> sounding{false};
+    std::atomic<uint64_t> rendered{0}, passed{0}, passedBeforeBlock{~0ull};
+    auto output = OpenAudioOutput(ParseAudioConfig("sdl"),
+                                  [&](int16_t* out, int n)
+                                  {
+                                      if (!out)
+                                      {
+                                          passed += static_cast<uint64_t>(n);
+                                          return false;
+                                      }
+                                      std::fill(out, out + n * 2, 0);
+                                      if (sounding && passedBeforeBlock == ~0ull) passedBeforeBlock = passed.load();
+                                      rendered += static_cast<uint64_t>(n);
+                                      return sounding.load();
+                                  });
+    ASSERT_TRUE(output);
+    EXPECT_EQ(output->Backend(), AudioBackend::Sdl);
+    const auto until = [](const std::function<bool()>& done)
+    {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+        return done();
+    };
+    EXPECT_TRUE(until([&] { return output->Paused(); })) << "the silent device stayed open";
+    const uint64_t before = rendered;
+    const uint64_t framesBefore = output->FramesRendered();
+    Platform::AdvanceClock(5000);
+    sounding = true;
+    output->Resume();
+    EXPECT_TRUE(until([&] { return rendered > before; })) << "the device did not open again";
+    EXPECT_FALSE(output->Paused());
+    EXPECT_EQ(passedBeforeBlock.load(), 5u * kAudioRate) << "the pause was not passed on before the first block";
+    EXPECT_GE(output->FramesRendered(), framesBefore + 5u * kAudioRate);
+    output.reset();
+    Platform::SetManualClock(false);
+    if (oldDriver)
+        ::setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
+    else
+        ::unsetenv("SDL_AUDIODRIVER");
 }
