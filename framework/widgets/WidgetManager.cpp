@@ -737,6 +737,8 @@ bool WidgetManager::DrawPass(bool byRegion)
                     DrawChild(child, modalFlags, base, accelerated, &r);
                     drawn.push_back(r);
                 }
+                // All of it stays over the region widget, as a kept widget's does, though only those parts changed.
+                passDraws.push_back({child, noted[index], false});
             }
             else if (regions && keep[index] && regionDrawn)
             {

@@ -723,9 +723,13 @@ TEST_F(ManagerTest, ABlinkingCaretOnAStillDialogRedrawsItsRowsAlone)
     EXPECT_EQ(frames, blinks);
     // The dialog's width over the field's rows, on the grid the drawing record compares in; the dialog is 240 x 160.
     EXPECT_LE(most, 240 * 40) << "a blink redrew more than the caret's rows of the dialog";
-    EXPECT_EQ(manager.regionMismatches, 0);
     EXPECT_GE(manager.regionPasses, blinks);
+    // Closed, the whole dialog gives way to the backdrop again, not only its rows redrawn last.
     dialog.RemoveWidget(&field);
+    manager.RemoveWidget(&dialog);
+    manager.DrawScreen();
+    EXPECT_EQ(manager.regionMismatches, 0);
+    EXPECT_EQ(display.device->GetScreenImage()->GetBits()[90 * 400 + 100] & 0xFFFFFF, 0x203040u);
     manager.RemoveAllWidgets();
 }
 
