@@ -31,9 +31,9 @@
 #                       resident sizes (VmHWM) and of the proportional sizes (Pss) at the end.
 # Each run has an X server of its own, started as tools/xvfb_lib.sh starts one (again when another server took
 # its number). Screens are watched by one small X client per run (tools/xprobe.py) that polls a pixel every 2 ms
-# and makes the clicks, not by a process per look. Every program gets the same sound setting: SDL's dummy driver (SDL still mixes
-# in real time), and ALSA's null device for a program that opens ALSA itself (SDL's own ALSA null device spins), and
-# the same PATH, the system's. A program that fails in a round is reported and left out of that round; the others
+# and makes the clicks, not by a process per look. Every program gets the same sound setting: SDL's dummy driver
+# (SDL still mixes in real time), and ALSA's null device for a program that opens ALSA itself (SDL's own ALSA null
+# device spins), and the same PATH, the system's. A program that fails in a round is reported and left out of that round; the others
 # and the rounds already measured stay. Not part of the test run: it takes minutes.
 set -u
 
