@@ -33,8 +33,8 @@
 # its number). Screens are watched by one small X client per run (tools/xprobe.py) that polls a pixel every 2 ms
 # and makes the clicks, not by a process per look. Every program gets the same sound setting: SDL's dummy driver
 # (SDL still mixes in real time), and ALSA's null device for a program that opens ALSA itself (SDL's own ALSA null
-# device spins), and the same PATH, the system's. A program that fails in a round is reported and left out of that round; the others
-# and the rounds already measured stay. Not part of the test run: it takes minutes.
+# device spins), and the same PATH, the system's. A program that fails in a round is reported and left out of that
+# round; the others and the rounds already measured stay. Not part of the test run: it takes minutes.
 set -u
 
 peers=
