@@ -5,8 +5,12 @@
 # Usage: tools/measure_game.sh [--peers] [embercook] [content folder]
 #   --peers       also measures gweled and jag (installed with apt-get when missing; monsterz too when installed
 #                 or when MEASURE_PEERS names it), one program after the other in each round (each round
-#                 starting with the next program), under identical steps, and prints one table of medians with
-#                 each figure's ratio to the best peer.
+#                 starting with the next program), under identical steps, and prints one table of medians, each
+#                 with the spread of the rounds (min-max), and each figure's ratio to the best peer. The idle
+#                 title is measured twice for the game: with its music on, as it starts (beside the peers that
+#                 play music, gweled and monsterz), and with the music silenced in its options (row "music
+#                 silenced", a start of its own with the music volume 0 in its settings file, beside jag, which
+#                 plays none).
 #   MEASURE_RUNS (3) rounds, MEASURE_SECONDS (30) seconds per sample; MEASURE_PEERS ("gweled jag") the peers.
 #   MEASURE_BEFORE="PROGRAM CONTENT" measures another build of the game in the same rounds (row "before").
 #   MEASURE_PHASES lists the game's samples (default "title played"; "level" adds the day left untouched);
@@ -27,11 +31,12 @@
 #   processor and memory  over the program's whole process tree: the scheduler's run time of its threads (user
 #                       plus system time in clock ticks when a thread ended during the sample), the sum of the peak
 #                       resident sizes (VmHWM) and of the proportional sizes (Pss) at the end.
-# Screens are watched by one small X client per run (tools/xprobe.py) that polls a pixel every 2 ms and makes the
-# clicks, not by a process per look. Every program gets the same sound setting: SDL's dummy driver (SDL still mixes
-# in real time), and ALSA's null device for a program that opens ALSA itself (SDL's own ALSA null device spins), and
-# the same PATH, the system's. A program that fails in a round is reported and left out of that round; the others
-# and the rounds already measured stay. Not part of the test run: it takes minutes.
+# Each run has an X server of its own, started as tools/xvfb_lib.sh starts one (again when another server took
+# its number). Screens are watched by one small X client per run (tools/xprobe.py) that polls a pixel every 2 ms
+# and makes the clicks, not by a process per look. Every program gets the same sound setting: SDL's dummy driver
+# (SDL still mixes in real time), and ALSA's null device for a program that opens ALSA itself (SDL's own ALSA null
+# device spins), and the same PATH, the system's. A program that fails in a round is reported and left out of that
+# round; the others and the rounds already measured stay. Not part of the test run: it takes minutes.
 set -u
 
 peers=
@@ -39,7 +44,7 @@ while [ $# -gt 0 ]; do
     case $1 in
     --peers) peers=${MEASURE_PEERS:-gweled jag} ;;
     -h | --help)
-        sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,37p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     *) break ;;
@@ -55,6 +60,8 @@ seconds=${MEASURE_SECONDS:-30}
 phases=${MEASURE_PHASES:-title played}
 ticks=$(getconf CLK_TCK)
 probe=$root/tools/xprobe.py
+# shellcheck source=xvfb_lib.sh
+. "$root/tools/xvfb_lib.sh"
 # Every program, the game and the peers alike, finds its helpers (python3 for monsterz) on the system's PATH.
 system_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/local/games:/usr/games
 before_app= before_content=
@@ -71,6 +78,8 @@ PATH=$system_path command -v python3 >/dev/null 2>&1 || { echo "python3 is not i
     { echo "libXtst (package libxtst6) is needed for the clicks"; exit 2; }
 [ -x "$app" ] || { echo "no program at $app"; exit 2; }
 [ -f "$content/main.pak" ] || { echo "no main.pak in $content"; exit 2; }
+# The tunes are not in the pack: a content folder without them measures a title with no music playing.
+[ -d "$content/music" ] || echo "warning: no music folder in $content, the game's title plays no music"
 
 # The peers are ordinary packages of the system: installed when asked for and missing.
 peer_binary() { echo "/usr/games/$1"; }
@@ -162,8 +171,8 @@ tree_memory() {
 # width height and the size of a cell) for the clicks.
 game_start() { cd "$content" && exec "$app"; }
 before_start() { cd "$before_content" && exec "$before_app"; }
-game_input="300 443 255 255 255"
-game_click="400 459"
+game_input="290 444 255 255 255"
+game_click="400 444"
 game_answer="until 760 150 44 54 50"
 game_click_now=1
 game_day() {
@@ -195,6 +204,8 @@ PY
     # And the settings a clean end of an earlier run leaves, as a returning player has them.
     local volume=85 muted=0
     case ${MEASURE_MUSIC:-on} in 0) volume=0 ;; muted) muted=1 ;; esac
+    # The rows with the music silenced set its volume to 0 whatever MEASURE_MUSIC says.
+    volume=${music_volume:-$volume}
     mkdir -p "$XDG_CONFIG_HOME/Quillbrook/CookEmber"
     cat >"$XDG_CONFIG_HOME/Quillbrook/CookEmber/settings.ini" <<'INI'
 # Settings, written by the program; a whole file ends with the line below.
@@ -205,8 +216,8 @@ PY
 "CustomCursors" = int:1
 "InProgress" = int:0
 "Is3D" = int:0
-"MusicVolume" = int:85
-"Muted" = int:0
+"MusicVolume" = int:MUSIC_VOLUME
+"Muted" = int:MUTED
 "PreferredX" = int:-1
 "PreferredY" = int:-1
 "ScreenMode" = int:1
@@ -215,7 +226,8 @@ PY
 
 # End of the settings.
 INI
-    sed -i "s/^\"MusicVolume\" = int:85\$/\"MusicVolume\" = int:$volume/; s/^\"Muted\" = int:0\$/\"Muted\" = int:$muted/" \
+    # The music's volume, the one setting that differs for a run with the music silenced, and the mute.
+    sed -i "s/int:MUSIC_VOLUME\$/int:$volume/; s/int:MUTED\$/int:$muted/" \
         "$XDG_CONFIG_HOME/Quillbrook/CookEmber/settings.ini"
 }
 # The build measured beside it (MEASURE_BEFORE) goes the same way.
@@ -223,6 +235,15 @@ for v in input click answer click_now board; do eval "before_$v=\$game_$v"; done
 before_day() { game_day; }
 before_check() { game_check; }
 before_home() { game_home; }
+# Each with its music silenced in its options (the music volume 0 in the settings file, the one difference), for
+# the idle title alone.
+for who in game before; do
+    for v in input click answer click_now board; do eval "${who}_quiet_$v=\$${who}_$v"; done
+    eval "${who}_quiet_start() { ${who}_start; }"
+    eval "${who}_quiet_home() { music_volume=0 ${who}_home; }"
+done
+# The samples each program takes: the silenced runs the idle title alone.
+phases_of() { case $1 in *_quiet) echo title ;; *) echo "$phases" ;; esac; }
 
 # gweled: its window opens on the welcome page with the three kinds of game; Endless never ends by itself.
 gweled_start() { exec "$(peer_binary gweled)"; }
@@ -273,12 +294,9 @@ one_run() {
     # Not local: the exit trap of the subshell still needs them.
     xpid= gpid= tmp=
     tmp=$(mktemp -d "${TMPDIR:-/tmp}/embercook-run.XXXXXX")
-    exec 5>"$tmp/display"
-    Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp >"$tmp/xvfb.txt" 2>&1 &
-    xpid=$!
-    for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-    [ -s "$tmp/display" ] || { echo "Xvfb did not start"; kill "$xpid"; rm -rf "$tmp"; return 1; }
-    export DISPLAY=:$(head -n 1 "$tmp/display")
+    start_xvfb "$tmp" 800x600 2>"$tmp/xvfb.txt" || { echo "Xvfb did not start"; cat "$tmp/xvfb.txt"; rm -rf "$tmp"; return 1; }
+    xpid=$xvfb_pid
+    export DISPLAY=:$xvfb_number
     finish() {
         if [ -n "$gpid" ] && kill "$gpid" 2>/dev/null; then
             # A program whose SDL turns the signal into a quit event it ignores (jag) is ended the hard way.
@@ -389,29 +407,30 @@ one_run() {
     }
 
     local input_var=${prog}_input click_var=${prog}_click answer_var=${prog}_answer now_var=${prog}_click_now
-    local input_ms
+    local input_ms wanted
+    wanted=$(phases_of "$prog")
     until_shows "the first screen that takes input" ${!input_var} || return 1
     input_ms=$((seen - started))
     echo "$input_ms" >>"$results/$prog.input_ms"
     if [ "${!now_var}" = 1 ]; then first_click "$input_ms" || return 1; fi
     sleep 2
-    case " $phases " in *" title "*) sample title ;; esac
+    case " $wanted " in *" title "*) sample title ;; esac
     if [ "${!now_var}" != 1 ]; then first_click "$input_ms" || return 1; fi
-    case " $phases " in *" level "* | *" played "*)
+    case " $wanted " in *" level "* | *" played "*)
         "${prog}_day" || return 1
         sleep 2
         ;;
     esac
-    case " $phases " in *" level "*) sample level ;; esac
-    case " $phases " in *" played "*) sample played clicking ;; esac
+    case " $wanted " in *" level "*) sample level ;; esac
+    case " $wanted " in *" played "*) sample played clicking ;; esac
     kill -0 "$gpid" 2>/dev/null || { echo "$prog ended during the run"; return 1; }
-    case " $phases " in *" level "* | *" played "*) "${prog}_check" ;; esac
+    case " $wanted " in *" level "* | *" played "*) "${prog}_check" ;; esac
     tree_memory "$gpid" VmHWM status >>"$results/$prog.peak_mb"
     tree_memory "$gpid" Pss smaps_rollup >>"$results/$prog.pss_mb"
     awk '/^Threads/ { print $2 }' "/proc/$gpid/status" >>"$results/$prog.threads"
 }
 
-programs="game${before_app:+ before} $peers"
+programs="game${peers:+ game_quiet}${before_app:+ before}${before_app:+${peers:+ before_quiet}} $peers"
 failures=
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for run in $(seq "$runs"); do
@@ -439,7 +458,20 @@ summary() {
     sort -g "$results/$1" | awk -v what="$2" '{ v[NR] = $1 } END {
         printf "%-38s min %8s  median %8s  max %8s\n", what, v[1], v[int((NR + 1) / 2)], v[NR] }'
 }
-name_of() { case $1 in game) echo "Ember Cook" ;; before) echo "Ember Cook (before)" ;; *) echo "$1" ;; esac; }
+name_of() {
+    case $1 in
+    game) echo "Ember Cook" ;;
+    before) echo "Ember Cook (before)" ;;
+    game_quiet) echo "Ember Cook, music silenced" ;;
+    before_quiet) echo "Ember Cook (before), music silenced" ;;
+    *) echo "$1" ;;
+    esac
+}
+# spread FILE: "min-max" of the figures in the file, or nothing when there are none.
+spread() {
+    [ -f "$1" ] || return 0
+    sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%s-%s", v[1], v[NR] }'
+}
 
 echo "--- $runs rounds, ${seconds} s samples, $(basename "$app") in $content"
 echo "load average (1, 5, 15 min): $load_before before, $load_after after"
@@ -449,6 +481,7 @@ summary game.input_ms "time to the first screen taking input (ms)"
 summary game.answer_ms "time to the first click answered (ms)"
 summary game.title_game "title idle: game (% of one core)"
 summary game.title_xserver "title idle: X server (% of one core)"
+summary game_quiet.title_game "title idle, music silenced: game (% core)"
 summary game.level_game "day untouched: game (% of one core)"
 summary game.level_xserver "day untouched: X server (% of one core)"
 summary game.played_game "day played by clicks: game (% core)"
@@ -458,24 +491,42 @@ summary game.pss_mb "proportional memory at the end (MB)"
 summary game.threads "threads at the end"
 [ -n "$peers$before_app" ] || exit 0
 
-# The table of medians, each program a row, and the game's ratio to the best (lowest) peer in each column.
+# The table of medians, each program a row, each median with the spread of its rounds (min-max), and the game's
+# ratio to the best (lowest) peer in each column. The idle title's ratio compares like with like: the game with its
+# music on with the peers that play music, the game with its music silenced with those that play none.
 columns="first_window_ms input_ms answer_ms title_game played_game peak_mb pss_mb title_xserver played_xserver"
+music_peers=
+silent_peers=
+for peer in $peers; do
+    case $peer in jag) silent_peers="$silent_peers $peer" ;; *) music_peers="$music_peers $peer" ;; esac
+done
 echo
-echo "medians of $runs rounds (X = the X server's share beside the program's)"
+echo "medians of $runs rounds, the spread of the rounds (min-max) in brackets (X = the X server's share beside the program's)"
 echo "| program | first window ms | first input ms | first click answered ms | title idle % | day clicked % | peak RSS MB | PSS MB | X title % | X day % |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
 for prog in $programs; do
     row="| $(name_of "$prog") |"
-    for c in $columns; do row="$row $(median "$results/$prog.$c") |"; done
+    for c in $columns; do
+        m=$(median "$results/$prog.$c")
+        # A silenced start measures the idle title alone: its other figures are those of a start, not of a day.
+        case $prog:$c in *_quiet:title_game | *_quiet:title_xserver | *_quiet:first_* | *_quiet:input_ms | *_quiet:answer_ms) ;; *_quiet:*) m=- ;; esac
+        if [ "$m" = - ]; then row="$row - |"; else row="$row $m ($(spread "$results/$prog.$c")) |"; fi
+    done
     echo "$row"
 done
-for who_row in game ${before_app:+before}; do
-    [ -n "$peers" ] || break
-    row="| $(name_of "$who_row") / best peer |"
+# ratio_row WHO LABEL PEERS COLUMNS: WHO's medians over the best of PEERS in those columns ("-" in the others).
+ratio_row() {
+    local who_row=$1 label=$2 against=$3 only=$4 row c mine best who v peer
+    row="| $label |"
     for c in $columns; do
+        case " $only " in *" $c "*) ;; *)
+            row="$row - |"
+            continue
+            ;;
+        esac
         mine=$(median "$results/$who_row.$c")
-        best= who=
-        for peer in $peers; do
+        best='' who=''
+        for peer in $against; do
             v=$(median "$results/$peer.$c")
             [ "$v" = - ] && continue
             if [ -z "$best" ] || awk -v a="$v" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$v who=$peer; fi
@@ -487,4 +538,15 @@ for who_row in game ${before_app:+before}; do
         fi
     done
     echo "$row"
+}
+[ -n "$peers" ] || exit 0
+others="first_window_ms input_ms answer_ms played_game peak_mb pss_mb played_xserver"
+for who_row in game ${before_app:+before}; do
+    ratio_row "$who_row" "$(name_of "$who_row") / best peer" "$peers" "$others"
+    # The idle title beside the peers that play music (all peers when none of them is measured).
+    ratio_row "$who_row" "$(name_of "$who_row"), idle title with music / best of${music_peers:- $peers}" \
+        "${music_peers:-$peers}" "title_game title_xserver"
+    [ -z "$silent_peers" ] ||
+        ratio_row "${who_row}_quiet" "$(name_of "${who_row}_quiet") / best of$silent_peers" "$silent_peers" \
+            "title_game title_xserver"
 done

@@ -234,8 +234,15 @@ void WidgetContainer::MarkDirty(Widget* child)
     for (++it; it != children.end(); ++it)
     {
         Widget* sibling = *it;
-        if (sibling->visible && sibling->Intersects(child)) MarkDirty(sibling);
+        if (sibling->visible && Overlaps(child, sibling)) MarkDirty(sibling);
     }
+}
+
+bool WidgetContainer::Overlaps(const Widget* below, const Widget* above)
+{
+    // A widget drawn by region paints the whole screen, whatever its own rectangle: everything in front of it lies
+    // on what it redraws.
+    return below->drawsByRegion || above->Intersects(below);
 }
 
 void WidgetContainer::MarkDirty()
@@ -271,8 +278,8 @@ void WidgetContainer::MarkDirtyDeep(Widget* child)
         --it;
         Widget* sibling = *it;
         if (!sibling->visible) continue;
-        if (hasVisiblePart && !sibling->seeThrough && !sibling->translucent && sibling->Contains(left, top) &&
-            sibling->Contains(right, bottom))
+        if (sibling->drawsByRegion || (hasVisiblePart && !sibling->seeThrough && !sibling->translucent &&
+                                       sibling->Contains(left, top) && sibling->Contains(right, bottom)))
         {
             MarkDirty(sibling);
             break;
@@ -283,7 +290,7 @@ void WidgetContainer::MarkDirtyDeep(Widget* child)
     for (auto it = self; it != children.end(); ++it)
     {
         Widget* sibling = *it;
-        if (sibling->visible && sibling->Intersects(child)) MarkDirty(sibling);
+        if (sibling->visible && Overlaps(child, sibling)) MarkDirty(sibling);
     }
 }
 

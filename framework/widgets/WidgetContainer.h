@@ -96,6 +96,8 @@ public:
     virtual void MarkDirty();
     virtual void MarkDirtyDeep(Widget* child);
     virtual void MarkDirtyDeep();
+    // Whether a top-level widget in front of another lies on what that one draws.
+    static bool Overlaps(const Widget* below, const Widget* above);
     virtual void AddedToManager(WidgetManager* manager);
     virtual void RemovedFromManager(WidgetManager* manager);
     virtual void Update();

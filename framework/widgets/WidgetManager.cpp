@@ -564,7 +564,8 @@ bool WidgetManager::DrawPass(bool byRegion)
     if (byRegion)
     {
         drawnRects.clear();
-        ++drawPass;
+        // A pass that draws nothing leaves the screen as the last one did: the records of what is on it hold on.
+        if (dirtyCount > 0) ++drawPass;
         // Another screen image holds none of what the widgets drew.
         if (screenImage != drawnScreen)
         {
@@ -601,10 +602,14 @@ bool WidgetManager::DrawPass(bool byRegion)
         base.Translate(-screenRect.mX, -screenRect.mY);
         const bool accelerated = app != nullptr && app->Is3DAccelerated();
         bool regions = byRegion && !accelerated && screenImage != nullptr;
+        // Of several widgets that draw by region, the one in front covers the others whole: only it is drawn by
+        // region; one behind it is drawn whole, and so, beneath it, the one in front too.
+        const Widget* frontRegion = nullptr;
         if (regions)
         {
-            regions = false;
-            for (const Widget* child : children) regions = regions || (child->drawsByRegion && child->visible);
+            for (const Widget* child : children)
+                if (child->drawsByRegion && child->visible) frontRegion = child;
+            regions = frontRegion != nullptr;
         }
         // With a widget drawn by region among them, every dirty widget's drawing is noted first: the region
         // widget then redraws beneath what the others draw, and no more.
@@ -616,6 +621,11 @@ bool WidgetManager::DrawPass(bool byRegion)
         // Widgets above the one region widget that draw what they drew last pass, where nothing beneath them is
         // redrawn: their pixels on the screen are already this frame's, so they are not drawn again.
         std::vector<bool> keep;
+        // Widgets above the region widget whose drawing changed since the pass before, with the screen still
+        // holding that drawing: drawn again only in the parts the region widget redraws, which take the parts
+        // where their drawing changed.
+        std::vector<bool> partial;
+        std::vector<std::vector<Rect>> changes;
         std::vector<Rect> others;
         std::vector<Rect> regionRects;
         size_t regionAt = SIZE_MAX;
@@ -628,7 +638,7 @@ bool WidgetManager::DrawPass(bool byRegion)
                 if (!child->dirty || !child->visible) continue;
                 bool queuesOverlays = false;
                 notes.push_back(NoteDrawing(child, flags, accelerated, queuesOverlays));
-                const bool region = child->drawsByRegion && !queuesOverlays;
+                const bool region = child == frontRegion && !queuesOverlays;
                 byRegionNow.push_back(region);
                 notedWidgets.push_back(child);
                 queued.push_back(queuesOverlays);
@@ -641,24 +651,48 @@ bool WidgetManager::DrawPass(bool byRegion)
             }
             const size_t count = notedWidgets.size();
             keep.assign(count, false);
+            partial.assign(count, false);
+            changes.resize(count);
             if (std::count(byRegionNow.begin(), byRegionNow.end(), true) == 1)
             {
                 regionAt = size_t(std::find(byRegionNow.begin(), byRegionNow.end(), true) - byRegionNow.begin());
                 for (size_t k = regionAt + 1; k < count; ++k)
-                    keep[k] = !queued[k] && !notedWidgets[k]->drawsByRegion && SameDrawing(notedWidgets[k], notes[k]);
+                {
+                    const Widget* above = notedWidgets[k];
+                    if (queued[k] || above->drawsByRegion) continue;
+                    keep[k] = SameDrawing(above, notes[k]);
+                    partial[k] = !keep[k] && Unbroken(above) && !above->regionNotes.empty() && !notes[k].empty();
+                    if (partial[k]) changes[k] = DrawRecord::Changes(above->regionNotes, notes[k], 4);
+                }
             }
             for (size_t k = 0; k < count; ++k)
-                if (!byRegionNow[k] && !keep[k]) others.insert(others.end(), noted[k].begin(), noted[k].end());
+                if (!byRegionNow[k] && !keep[k])
+                {
+                    const std::vector<Rect>& part = partial[k] ? changes[k] : noted[k];
+                    others.insert(others.end(), part.begin(), part.end());
+                }
             if (regionAt != SIZE_MAX)
             {
                 // A kept widget that a redrawn part reaches is drawn after all, beneath it redrawn too; again until
                 // none is reached.
                 for (bool dropped = true; dropped;)
                 {
+                    // What these draw over the region widget is on the screen as they draw it now but for the
+                    // parts they redraw.
                     std::vector<const Widget*> kept;
                     for (size_t k = 0; k < count; ++k)
-                        if (keep[k]) kept.push_back(notedWidgets[k]);
+                        if (keep[k] || partial[k]) kept.push_back(notedWidgets[k]);
                     regionRects = RegionRects(notedWidgets[regionAt], notes[regionAt], others, kept);
+                    // A call of a widget drawn in parts that an edge of a part would cut is taken whole, as the
+                    // region widget's own are; that may cut one of the region widget's anew.
+                    if (std::find(partial.begin(), partial.end(), true) != partial.end())
+                        for (std::vector<Rect> before; before != regionRects;)
+                        {
+                            before = regionRects;
+                            for (size_t k = 0; k < count; ++k)
+                                if (partial[k]) DrawRecord::TakeWhole(regionRects, notes[k]);
+                            DrawRecord::TakeWhole(regionRects, notes[regionAt]);
+                        }
                     dropped = false;
                     for (size_t k = 0; k < count; ++k)
                     {
@@ -689,9 +723,22 @@ bool WidgetManager::DrawPass(bool byRegion)
             if (regions && byRegionNow[index] && overlays.empty())
             {
                 std::vector<Rect> rects =
-                    index == regionAt ? std::move(regionRects) : RegionRects(child, notes[index], others, {});
+                    index == regionAt ? regionRects : RegionRects(child, notes[index], others, {});
                 DrawByRegion(child, modalFlags, base, std::move(notes[index]), std::move(rects), drawn);
                 regionDrawn = regionDrawn || index == regionAt;
+            }
+            else if (regions && partial[index] && regionDrawn)
+            {
+                for (const Rect& r : regionRects)
+                {
+                    const bool reaches = std::any_of(noted[index].begin(), noted[index].end(),
+                                                     [&](const Rect& q) { return q.Intersects(r); });
+                    if (!reaches) continue;
+                    DrawChild(child, modalFlags, base, accelerated, &r);
+                    drawn.push_back(r);
+                }
+                // All of it stays over the region widget, as a kept widget's does, though only those parts changed.
+                passDraws.push_back({child, noted[index], false});
             }
             else if (regions && keep[index] && regionDrawn)
             {
@@ -707,6 +754,13 @@ bool WidgetManager::DrawPass(bool byRegion)
                     drawn = byRegionNow[index] ? DrawRecord::Changes({}, notes[index], 4) : noted[index];
                 else
                     drawn.push_back(whole);
+                // A widget that draws by region, drawn whole: the screen holds all of its drawing now.
+                if (regions && child->drawsByRegion)
+                {
+                    child->regionNotes = std::move(notes[index]);
+                    child->regionPass = drawPass;
+                    child->regionOverdrawn.clear();
+                }
             }
             if (regions)
             {
@@ -734,7 +788,7 @@ bool WidgetManager::DrawPass(bool byRegion)
     dirty = false;
     marksAtDraw = dirtyMarks;
     beatMarksAtDraw = beatMarks;
-    if (!byRegion) return drewAny;
+    if (!byRegion || dirtyCount == 0) return drewAny;
 
     // Each region widget learns what was drawn over it after its own drawing (or this whole pass, when it did not
     // draw), and by which widget; one that was not shown keeps no record.
@@ -783,9 +837,14 @@ bool WidgetManager::DrawPass(bool byRegion)
     return drewAny;
 }
 
+bool WidgetManager::Unbroken(const Widget* child) const
+{
+    return child->regionPass != 0 && child->regionPass + 1 == drawPass && drawnEpoch == regionEpoch;
+}
+
 bool WidgetManager::SameDrawing(const Widget* child, const std::vector<DrawNote>& notes) const
 {
-    if (child->regionPass == 0 || child->regionPass + 1 != drawPass || drawnEpoch != regionEpoch) return false;
+    if (!Unbroken(child)) return false;
     if (notes.empty() || child->regionNotes.size() != notes.size()) return false;
     for (size_t i = 0; i < notes.size(); ++i)
         if (child->regionNotes[i].id != notes[i].id) return false;

@@ -169,6 +169,8 @@ private:
     // One dirty top-level widget drawn by region from its new notes in those parts, added to `drawn`.
     void DrawByRegion(Widget* child, const ModalFlags& modalFlags, const Graphics& base, std::vector<DrawNote> notes,
                       std::vector<Rect> rects, std::vector<Rect>& drawn);
+    // Whether the screen still holds what a widget drew in the last pass that drew anything.
+    bool Unbroken(const Widget* child) const;
     // Whether a widget noted last pass, still shown as then, notes the same drawing now.
     bool SameDrawing(const Widget* child, const std::vector<DrawNote>& notes) const;
 

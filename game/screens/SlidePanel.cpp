@@ -48,18 +48,24 @@ SlidePanel::SlidePanel(GameApp* gameApp, Image* frameImage, Image* buttonImage, 
                        const std::string& lines)
     : Dialog(frameImage, buttonImage, dialogId, true, header, lines, "", DIALOG_BUTTONS_NONE), app(gameApp)
 {
-    // Animating windows are drawn again on every update.
+    // Drawn again on every update while it slides (see SlideStep).
     flagChange.add |= WIDGETFLAGS_MARK_DIRTY;
 }
 
 bool SlidePanel::SlideStep()
 {
+    const int rest = RestY();
+    // Redrawn on every update while it moves; at rest it changes only when something in it does, and a still
+    // panel leaves the screen still.
+    if (closing || y > rest)
+        flagChange.add |= WIDGETFLAGS_MARK_DIRTY;
+    else
+        flagChange.add &= ~WIDGETFLAGS_MARK_DIRTY;
     if (closing)
     {
         Move(x, y + kStep);
         return y > kScreenBottom;
     }
-    const int rest = RestY();
     if (y > rest) Move(x, y - kStep < rest ? rest : y - kStep);
     return false;
 }

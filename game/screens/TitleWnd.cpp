@@ -75,6 +75,9 @@ TitleWnd::TitleWnd(GameApp* gameApp) : app(gameApp)
                             highscoresButton.get(), quitButton.get()})
         AddWidget(b);
     LoadLogos();
+    // The title picture covers the whole screen: a change in front of it (a caret blinking in a dialog) redraws
+    // only the part it changed, not the screen.
+    drawsByRegion = true;
 }
 
 void TitleWnd::AddedToManager(WidgetManager* manager)

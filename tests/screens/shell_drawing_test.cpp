@@ -4,6 +4,7 @@
 #include "ShellTestSupport.h"
 
 #include "game/core/GameResources.h"
+#include "game/screens/PlayerDialogs.h"
 #include "game/screens/TipWnd.h"
 #include "tests/core/ResourceHandles.h"
 #include "tests/widgets/WidgetTestSupport.h"
@@ -465,6 +466,19 @@ TEST_F(DrawingTest, IdleTitleIsNotRedrawnButAnythingOverItIs)
     still.MarkDirty();
     EXPECT_TRUE(title.dirty);
     app->Manager().RemoveWidget(&still);
+
+    // A panel that slid in (the choice of cook) redraws it while it moves, and leaves it still once it rests.
+    OpenPlayerChoice(app.get());
+    Widget* panel = app->GetDialog(DIALOG_MENU);
+    ASSERT_NE(panel, nullptr);
+    title.dirty = false;
+    app->Step(1);
+    EXPECT_TRUE(title.dirty) << "not redrawn behind a sliding panel";
+    app->Step(100);
+    title.dirty = false;
+    app->Step(5);
+    EXPECT_FALSE(title.dirty) << "redrawn behind a panel at rest";
+    app->CloseDialog(DIALOG_MENU);
 
     // A new current player shows at once.
     title.dirty = false;

@@ -6,6 +6,9 @@
 #include "WidgetTestSupport.h"
 #include "graphics/DrawRecord.h"
 #include "graphics/MemoryImage.h"
+#include "widgets/EditWidget.h"
+
+#include <algorithm>
 
 using namespace Zest;
 using namespace WidgetTest;
@@ -664,5 +667,109 @@ TEST_F(ManagerTest, AWidgetOverARegionWidgetIsDrawnAgainOnlyWhenReached)
     EXPECT_GE(manager.regionPasses, 6);
     // Where the cover was, the backdrop again.
     EXPECT_EQ(display.device->GetScreenImage()->GetBits()[20 * 200 + 170] & 0xFFFFFF, 0x203040u);
+    manager.RemoveAllWidgets();
+}
+
+// A dialog in which only the caret blinks, over a backdrop that paints the whole screen: five seconds of updates,
+// the screen drawn after each as the main loop does. Each blink costs one frame, redrawn on the caret's rows of the
+// dialog, not under the whole dialog nor over the screen; every frame as a whole redraw would draw it.
+TEST_F(ManagerTest, ABlinkingCaretOnAStillDialogRedrawsItsRowsAlone)
+{
+    ZestTest::Display display(ZestTest::Format::Xrgb8888, 400, 300);
+    ASSERT_EQ(display.result, 0);
+    manager.screenImage = display.device->GetScreenImage();
+    manager.checkRegions = true;
+    const auto backdrop = ZestTest::SolidPicture(400, 300, 0xFF203040);
+    const auto board = ZestTest::SolidPicture(240, 160, 0xC0806040);
+    class Painter : public Widget
+    {
+    public:
+        Image* picture = nullptr;
+        void Draw(Graphics* g) override { g->DrawImage(picture, 0, 0); }
+    };
+    Painter title, dialog;
+    title.picture = backdrop.get();
+    title.Resize(0, 0, 400, 300);
+    title.drawsByRegion = true;
+    dialog.picture = board.get();
+    dialog.seeThrough = true;
+    dialog.Resize(80, 70, 240, 160);
+    EditWidget field(nullptr);
+    field.Resize(20, 60, 200, 24);
+    manager.AddWidget(&title);
+    manager.AddWidget(&dialog);
+    dialog.AddWidget(&field);
+    manager.SetFocus(&field);
+    manager.UpdateFrame();
+    manager.DrawScreen();
+
+    int frames = 0, blinks = 0, most = 0;
+    bool showing = field.showingCursor;
+    for (int update = 0; update < 500; ++update)
+    {
+        manager.UpdateFrame();
+        if (field.showingCursor != showing) ++blinks;
+        showing = field.showingCursor;
+        if (!manager.DrawScreen()) continue;
+        ++frames;
+        // The pixels this frame wrote, each counted once.
+        std::vector<bool> written(400 * 300, false);
+        for (const Rect& r : manager.DrawnRects())
+            for (int y = std::max(r.mY, 0); y < std::min(r.mY + r.mHeight, 300); ++y)
+                for (int x = std::max(r.mX, 0); x < std::min(r.mX + r.mWidth, 400); ++x) written[y * 400 + x] = true;
+        most = std::max(most, int(std::count(written.begin(), written.end(), true)));
+    }
+    ASSERT_GE(blinks, 10);
+    EXPECT_EQ(frames, blinks);
+    // The dialog's width over the field's rows, on the grid the drawing record compares in; the dialog is 240 x 160.
+    EXPECT_LE(most, 240 * 40) << "a blink redrew more than the caret's rows of the dialog";
+    EXPECT_GE(manager.regionPasses, blinks);
+    // Closed, the whole dialog gives way to the backdrop again, not only its rows redrawn last.
+    dialog.RemoveWidget(&field);
+    manager.RemoveWidget(&dialog);
+    manager.DrawScreen();
+    EXPECT_EQ(manager.regionMismatches, 0);
+    EXPECT_EQ(display.device->GetScreenImage()->GetBits()[90 * 400 + 100] & 0xFFFFFF, 0x203040u);
+    manager.RemoveAllWidgets();
+}
+
+// A widget that draws by region paints the whole screen, whatever its own rectangle (the play field has none):
+// what it redraws under a still widget in front brings that widget back over it.
+TEST_F(ManagerTest, AStillWidgetInFrontOfARegionWidgetOfNoSizeStaysOnTop)
+{
+    ZestTest::Display display(ZestTest::Format::Xrgb8888, 200, 100);
+    ASSERT_EQ(display.result, 0);
+    manager.screenImage = display.device->GetScreenImage();
+    const auto backdrop = ZestTest::SolidPicture(200, 100, 0xFF203040);
+    const auto sprite = ZestTest::SolidPicture(10, 10, 0xFFFF0000);
+    const auto label = ZestTest::SolidPicture(40, 30, 0xFF00FF00);
+    int spriteX = 20;
+    class Painter : public Widget
+    {
+    public:
+        std::function<void(Graphics*)> paint;
+        void Draw(Graphics* g) override { paint(g); }
+    };
+    Painter field, cover;
+    field.drawsByRegion = true;
+    field.paint = [&](Graphics* g)
+    {
+        g->ClearClipRect();
+        g->DrawImage(backdrop.get(), 0, 0);
+        g->DrawImage(sprite.get(), spriteX, 20);
+    };
+    cover.Resize(100, 10, 40, 30);
+    cover.paint = [&](Graphics* g) { g->DrawImage(label.get(), 0, 0); };
+    manager.AddWidget(&field);
+    manager.AddWidget(&cover);
+    manager.DrawScreen();
+    for (int x : {60, 110, 120, 60})
+    {
+        spriteX = x;
+        field.MarkDirty();
+        manager.DrawScreen();
+        EXPECT_EQ(display.device->GetScreenImage()->GetBits()[25 * 200 + 115] & 0xFFFFFF, 0x00FF00u)
+            << "the sprite at " << x << " drawn over the widget in front";
+    }
     manager.RemoveAllWidgets();
 }
