@@ -347,6 +347,8 @@ public:
     PlayerProfile& Player() const;
     const std::string& Text(int n) const;
     FloatingLabel& AddLabel(BoardImage image, float x, float y, float vx, float vy, int life);
+    // Takes the "Chain bonus!" labels still floating off the field, for a new chain bonus to take their place.
+    void ClearChainLabels();
     DishType* TypeOf(const Dish& dish);
     const DishType* TypeOf(const Dish& dish) const;
 
