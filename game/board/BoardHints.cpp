@@ -315,6 +315,21 @@ HintAreas BoardModel::LessonAreas(int hint, const Topping* piece) const
         areas.subject.push_back(Rect(510, 515, 180, 75));
         break;
     case 6:
+        // The snack in the little bubble; the order beside it stays in sight too.
+        spoken = first;
+        if (first)
+        {
+            const int wishW = IMAGE_CLOUDLET_SMALL ? IMAGE_CLOUDLET_SMALL->GetWidth() : 0;
+            const int wishH = IMAGE_CLOUDLET_SMALL ? IMAGE_CLOUDLET_SMALL->GetHeight() : 0;
+            const int bubbleW = IMAGE_CLOUDLET ? IMAGE_CLOUDLET->GetWidth() : 0;
+            const int bubbleH = IMAGE_CLOUDLET ? IMAGE_CLOUDLET->GetHeight() : 0;
+            areas.subject.push_back(Rect(WishItemX() - 30, first->slotY + 50, wishW, wishH));
+            // The order bubble's body, where the order is shown (its tail runs down to the customer).
+            areas.subject.push_back(Rect(ShelfX - 2 - bubbleW / 2 + bubbleW * 18 / 100,
+                                         first->slotY + 80 - bubbleH / 2 + bubbleH * 15 / 100, bubbleW * 62 / 100,
+                                         bubbleH * 57 / 100));
+        }
+        break;
     case 8:
     case 13:
     case 15:

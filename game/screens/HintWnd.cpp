@@ -158,8 +158,11 @@ void HintWnd::Place(int h)
         if (!onScreen(l.panel)) continue;
         const auto hits = [&](const Rect& r) { return l.panel.Intersects(r); };
         if (std::any_of(keepClear.subject.begin(), keepClear.subject.end(), hits)) continue;
+        // What the arrow beside a panel crosses on its way counts as hidden too, but for what it points into.
         int hidden = 0;
         for (const Rect& r : keepClear.inSight) hidden += Overlap(l.panel, r) + Overlap(l.arrow, r);
+        for (const Rect& r : keepClear.subject)
+            if (!r.Contains(px, py)) hidden += Overlap(l.arrow, r);
         if (!best || hidden < bestHidden) best = &l, bestHidden = hidden;
         if (hidden == 0) break;
     }

@@ -629,7 +629,13 @@ TEST_F(ShippedLayoutTest, LessonPanelsLeaveWhatTheySpeakOfAndTheMenuInSight)
     const int s = m.CellSize;
     const std::vector<Case> cases = {
         {20, 1, true, [&] { m.Persons.front()->mood = 40.0f; }, {}},
-        {6, 2, true, [] {}, {}},
+        // The snack in the little bubble, and the order beside it.
+        {6, 2, true, [] {},
+         [&]
+         {
+             const Person& p = *m.Persons.front();
+             return std::vector<Rect>{customer(p)[2], BoardView(m, nullptr).OrderBubbleBody(p.slotY)};
+         }},
         {8, 2, true, [&] { m.Persons.front()->wish = -1; }, {}},
         {13, 4, true, [&] { m.CupDragged = true; }, {}},
         {15, 6, true, [&] { m.AkkumRunning = true; }, {}},
@@ -692,7 +698,7 @@ TEST_F(ShippedLayoutTest, LessonPanelsLeaveWhatTheySpeakOfAndTheMenuInSight)
                 EXPECT_EQ(panel.mY + a.mY + a.mHeight / 2, m.HintY);
             }
             const Person& first = *m.Persons.front();
-            for (const Rect& r : c.onCustomer ? customer(first) : c.subject())
+            for (const Rect& r : c.subject ? c.subject() : customer(first))
             {
                 EXPECT_FALSE(panel.Intersects(r))
                     << "over what it speaks of (" << r.mX << "," << r.mY << ") at " << where;
