@@ -145,6 +145,7 @@ def build_list():
     img(g, "IMAGE_W_HINT_ARROW_LEFT", ui + "hint_arrow_left", lambda: U.hint_arrow("left"))
     img(g, "IMAGE_W_HINT_ARROW_LEFT_UP", ui + "hint_arrow_left_up", lambda: U.hint_arrow("left_up"))
     img(g, "IMAGE_W_HINT_ARROW_RIGHT", ui + "hint_arrow_right", lambda: U.hint_arrow("right"))
+    img(g, "IMAGE_W_HINT_ARROW_SIDE", ui + "hint_arrow_side", lambda: U.hint_arrow("side"))
     img(screens, "IMAGE_W_LEVEL_COMPLETE", ui + "levelcomplete_window",
         lambda: U.panel(640, S.MONITOR_H - 12, inner=("#35503a", "#1a2a1e"), celebrate=True, bottom_margin=12))
     for n, (w, h) in enumerate(((160, 70), (130, 60), (190, 80)), 1):

@@ -196,6 +196,9 @@ def hint_arrow(kind):
     elif kind == "left_up":  # stands above the panel, its point at (1, 3)
         s = Svg(40, 40)
         s.add(poly([(1, 3), (36, 40), (12, 40)], fill=s.grad(WALNUT_L, WALNUT)))
+    elif kind == "side":     # reaches out of the panel's left edge, its point at (0, 14); drawn stretched to
+        s = Svg(40, 28)      # the length it needs, and mirrored for a panel left of its point
+        s.add(poly([(0, 14), (40, 2), (40, 26)], fill=s.grad(WALNUT_L, WALNUT)))
     else:                    # hangs below the panel, its point at (45, 40)
         s = Svg(48, 44)
         s.add(poly([(10, 0), (36, 0), (45, 40)], fill=s.grad(WALNUT_L, WALNUT)))

@@ -75,6 +75,9 @@ bool BoardModel::PlaceDish(Dish& dish)
     {
         const int bonus = 5 * cookingDishes;
         const std::string texts[3] = {Text(TXT_COOKING), Text(TXT_CHAIN_BONUS), MoneyText(Text(TXT_MONEY_SIGN), bonus)};
+        // One "Chain bonus!" floats at a time, whether the grid's chain or the burners' named it last: labels
+        // still floating from either would stack with these into one unreadable block.
+        ClearChainLabels();
         for (int i = 0; i < 3; ++i)
         {
             FloatingLabel& l = AddLabel(BoardImage::None, dish.x, dish.y + 30.0f * i, 0.0f, -0.2f, 130);
@@ -82,6 +85,7 @@ bool BoardModel::PlaceDish(Dish& dish)
             l.font = FontTest;
             l.alpha = 0;
             l.onTop = true;
+            l.chainLabel = true;
         }
         AddMoney(bonus);
     }

@@ -235,8 +235,7 @@ bool BoardModel::FindMatches()
         const int rise = std::min(labelY - 60, 60);
         // A chain step whose label still floats is merged into this one: the new pair names the whole chain so far,
         // and two pairs near each other would stack into one unreadable block.
-        Labels.erase(std::remove_if(Labels.begin(), Labels.end(), [](const auto& old) { return old->chainLabel; }),
-                     Labels.end());
+        ClearChainLabels();
         for (int i = 0; i < 2; ++i)
         {
             FloatingLabel& l = AddLabel(BoardImage::None, static_cast<float>(labelX),
@@ -306,6 +305,7 @@ void BoardModel::UpdateGrid()
                             HandEmpty())
                         {
                             const bool low = p.y >= 400;
+                            App.SetHintAreas(LessonAreas(11, &p));
                             App.ShowHint(static_cast<int>(p.x), static_cast<int>(p.y + (low ? -20 : 20)), low ? 0 : 1,
                                          Text(TXT_LIGHTNING_TOPPING_MATCH_CLEAR));
                             Player().hintsShown[11] = 1;

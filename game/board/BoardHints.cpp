@@ -48,6 +48,7 @@ void BoardModel::UpdateHints()
         HintPlacement = placement;
         HintFollowId = hint;
         HintFollow = target;
+        App.SetHintAreas(LessonAreas(hint, target.piece));
         App.ShowHint(HintX, HintY, placement, Text(text));
         seen[static_cast<size_t>(hint)] = 1;
         HintId = hint;
@@ -119,9 +120,10 @@ void BoardModel::UpdateHints()
         if (seen[3] == 0 && visible && firstDish && firstDish->ready && firstDish->packStep == 4)
             return show(3, 118, firstDish->x + 35, firstDish->y - 30, 0, 1, -1, atDish(firstDish, 35, -30));
         if (seen[5] == 0 && visible && firstPerson && firstPerson->gone) return show(5, 122, 600, 510, 2, 1, -1);
+        // At the end of the customer's mood meter: the panel then stands clear of the queue beside it.
         if (seen[20] == 0 && visible && firstPerson && firstPerson->mood < 50.0f)
-            return show(20, 164, static_cast<float>(ShelfX - 26), static_cast<float>(firstPerson->slotY + 17), 0, 1, -1,
-                        atPerson(firstPerson, -26, 17));
+            return show(20, 164, static_cast<float>(MeterEndX()), static_cast<float>(MeterEndY(firstPerson->slotY)), 0,
+                        1, -1, atPerson(firstPerson, static_cast<float>(MeterEndX() - ShelfX), MeterEndY(0)));
         if (seen[21] == 0 && visible && TimeLeft == 0 && firstPerson)
             return show(21, 165, static_cast<float>(125 + (IMAGE_CLOCK ? IMAGE_CLOCK->GetCelWidth() : 0) / 2), 100, 1,
                         1, -1);
@@ -145,9 +147,9 @@ void BoardModel::UpdateHints()
         // The snack lesson speaks of the snack in hand: it comes up while it is carried.
         if (seen[7] == 0 && visible && HeldSlot == 0 && seen[6] == 1) return show(7, 124, px, py, 1, -1, -1, atPieces);
         if (seen[8] == 0 && visible && seen[7] == 1 && firstPerson && firstPerson->wish == -1 && firstDish && handEmpty)
-            // At the customer's mood face, as the lesson on impatient customers.
-            return show(8, 125, static_cast<float>(ShelfX - 26), static_cast<float>(firstPerson->slotY + 17), 0, 1, -1,
-                        atPerson(firstPerson, -26, 17));
+            // At the customer's mood meter, as the lesson on impatient customers.
+            return show(8, 125, static_cast<float>(MeterEndX()), static_cast<float>(MeterEndY(firstPerson->slotY)), 0,
+                        1, -1, atPerson(firstPerson, static_cast<float>(MeterEndX() - ShelfX), MeterEndY(0)));
     }
     // F. The coffee lesson.
     else if (level == CoffeeEnableLevel && !LevelEnding && idle)
@@ -159,8 +161,9 @@ void BoardModel::UpdateHints()
             return show(12, 126, static_cast<float>(270 + mac.width / 2), 480, 0, 0, 0);
         }
         if (seen[13] == 0 && visible && seen[12] == 1 && firstPerson && !firstPerson->leaving && CupDragged)
-            return show(13, 127, static_cast<float>(ShelfX - 80), static_cast<float>(firstPerson->slotY + 10), 0, 0, 0,
-                        atPerson(firstPerson, -80, 10));
+            // At the customer's mood meter, which the coffee raises.
+            return show(13, 127, static_cast<float>(MeterEndX()), static_cast<float>(MeterEndY(firstPerson->slotY)), 0,
+                        0, 0, atPerson(firstPerson, static_cast<float>(MeterEndX() - ShelfX), MeterEndY(0)));
     }
     // G. The Akkum lesson.
     else if (level == AkkumEnableLevel && !LevelEnding && idle)
@@ -258,7 +261,112 @@ void BoardModel::FollowHintTarget()
     const int px = static_cast<int>(x), py = static_cast<int>(y);
     if (px == HintX && py == HintY && placement == HintPlacement) return;
     HintX = px, HintY = py, HintPlacement = placement;
+    App.SetHintAreas(LessonAreas(HintId, t.piece));
     App.MoveHint(px, py, placement);
+}
+
+Rect BoardModel::CustomerArea(int slotY) const
+{
+    // From the left of the screen to the order bubble's right edge; from the top of the head (a hat reaches up to
+    // the meter's top) to the bottom of the bubbles. Lower down the customer in front stands.
+    const int bubbleW = IMAGE_CLOUDLET ? IMAGE_CLOUDLET->GetWidth() : 0;
+    const int bubbleH = IMAGE_CLOUDLET ? IMAGE_CLOUDLET->GetHeight() : 0;
+    return Rect(0, slotY + 15, ShelfX - 2 + bubbleW / 2, 65 + bubbleH / 2);
+}
+
+HintAreas BoardModel::LessonAreas(int hint, const Topping* piece) const
+{
+    HintAreas areas;
+    const Person* first = Persons.empty() ? nullptr : Persons.front().get();
+    const Dish* dish = Dishes.empty() ? nullptr : Dishes.front().get();
+    const auto cells = [&](int c, int r, int columns, int rows)
+    { return Rect(GridX + c * CellSize, GridY + (Rows - r - rows) * CellSize, columns * CellSize, rows * CellSize); };
+    const auto around = [&](float x, float y, int w, int h)
+    { return Rect(static_cast<int>(x) - w / 2, static_cast<int>(y) - h / 2, w, h); };
+    const Person* spoken = nullptr; // the customer the lesson speaks of, if any
+    switch (hint)
+    {
+    case 0:
+    case 22:
+        areas.subject.push_back(cells(4, 3, 1, 2));
+        break;
+    case 7:
+        areas.subject.push_back(cells(4, 3, 2, 2));
+        break;
+    case 1:
+    case 3:
+        // The order in its customer's bubble, boxed there when it is ready.
+        if (dish)
+        {
+            const int slotY = static_cast<int>(dish->shelfY) - (ShelfY - 400);
+            const int w = IMAGE_CLOUDLET ? IMAGE_CLOUDLET->GetWidth() : 0;
+            const int h = IMAGE_CLOUDLET ? IMAGE_CLOUDLET->GetHeight() : 0;
+            areas.subject.push_back(Rect(ShelfX - 2 - w / 2, slotY + 80 - h / 2, w, h));
+        }
+        break;
+    case 2:
+    case 19:
+        if (DraggedDish)
+            areas.subject.push_back(
+                around(DraggedDish->x, DraggedDish->y, DraggedDish->width * CellSize, DraggedDish->height * CellSize));
+        break;
+    case 5:
+        // The goal and the day's takings under it.
+        areas.subject.push_back(Rect(510, 515, 180, 75));
+        break;
+    case 6:
+        // The snack in the little bubble; the order beside it stays in sight too.
+        spoken = first;
+        if (first)
+        {
+            const int wishW = IMAGE_CLOUDLET_SMALL ? IMAGE_CLOUDLET_SMALL->GetWidth() : 0;
+            const int wishH = IMAGE_CLOUDLET_SMALL ? IMAGE_CLOUDLET_SMALL->GetHeight() : 0;
+            const int bubbleW = IMAGE_CLOUDLET ? IMAGE_CLOUDLET->GetWidth() : 0;
+            const int bubbleH = IMAGE_CLOUDLET ? IMAGE_CLOUDLET->GetHeight() : 0;
+            areas.subject.push_back(Rect(WishItemX() - 30, first->slotY + 50, wishW, wishH));
+            // The order bubble's body, where the order is shown (its tail runs down to the customer).
+            areas.subject.push_back(Rect(ShelfX - 2 - bubbleW / 2 + bubbleW * 18 / 100,
+                                         first->slotY + 80 - bubbleH / 2 + bubbleH * 15 / 100, bubbleW * 62 / 100,
+                                         bubbleH * 57 / 100));
+        }
+        break;
+    case 8:
+    case 13:
+    case 15:
+    case 20:
+        spoken = first;
+        if (first) areas.subject.push_back(CustomerArea(first->slotY));
+        break;
+    case 9:
+    case 10:
+    case 11:
+    case 18:
+        if (piece) areas.subject.push_back(around(piece->x, piece->y, CellSize, CellSize));
+        break;
+    case 12:
+    {
+        const BoardImageSize mac = App.ImageSize(BoardImage::CoffeeMachine);
+        areas.subject.push_back(Rect(270, 460, mac.width, mac.height));
+        break;
+    }
+    case 14:
+    case 16:
+    {
+        const BoardImageSize akkum = App.ImageSize(BoardImage::Akkum);
+        areas.subject.push_back(Rect(AkkumX, AkkumY, akkum.width, akkum.height));
+        break;
+    }
+    case 21:
+        if (IMAGE_CLOCK) areas.subject.push_back(Rect(125, 5, IMAGE_CLOCK->GetCelWidth(), IMAGE_CLOCK->GetHeight()));
+        break;
+    default:
+        break;
+    }
+    // The faces of the others waiting: the head and the mood meter beside it.
+    for (const auto& p : Persons)
+        if (p.get() != spoken && !p->leaving && !p->gone)
+            areas.inSight.push_back(Rect(0, p->slotY + 15, MeterEndX(), 55));
+    return areas;
 }
 
 bool BoardModel::CheckHintAction(int x, int y)

@@ -2,9 +2,12 @@
 // hints and input state. The game application implements it; tests use a recording stand-in.
 #pragma once
 
+#include "graphics/Rect.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Zest
 {
@@ -66,6 +69,14 @@ enum class BoardImage
     Count
 };
 
+// What a lesson's panel leaves in sight, in screen coordinates: what it speaks of (and the Menu button, which the
+// application adds), and the faces of the customers waiting, which it covers only when no other place is free.
+struct HintAreas
+{
+    std::vector<Rect> subject;
+    std::vector<Rect> inSight;
+};
+
 struct BoardImageSize
 {
     int width = 0;
@@ -107,6 +118,8 @@ public:
     virtual void HideHint() = 0;
     // The shown hint's pointer moves to a new point (its target moved); the hint stays as it is otherwise.
     virtual void MoveHint(int x, int y, int placement) { (void)x, (void)y, (void)placement; }
+    // The areas the next ShowHint or MoveHint keeps its panel off.
+    virtual void SetHintAreas(const HintAreas& areas) { (void)areas; }
     // The hint window's OK button and no-hints box: 1 shown, 0 hidden, -1 left as they are.
     virtual void SetHintControls(int okShown, int checkboxShown) { (void)okShown, (void)checkboxShown; }
     // The hint window's own visible flag (hiding the hint takes the window off the screen, not this flag).

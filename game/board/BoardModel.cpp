@@ -162,6 +162,12 @@ FloatingLabel& BoardModel::AddLabel(BoardImage image, float x, float y, float vx
     return *Labels.back();
 }
 
+void BoardModel::ClearChainLabels()
+{
+    Labels.erase(std::remove_if(Labels.begin(), Labels.end(), [](const auto& l) { return l->chainLabel; }),
+                 Labels.end());
+}
+
 int BoardModel::UpgradeValue(const std::vector<UpgradeRecord>& table, int playerStep) const
 {
     if (table.empty()) return 0;

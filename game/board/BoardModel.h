@@ -220,6 +220,14 @@ public:
     int HintX = 0, HintY = 0, HintPlacement = 0;
     // Moves the shown hint's pointer to where its target is now; nothing when it has not moved or is gone.
     void FollowHintTarget();
+    // What lesson `hint`'s panel leaves in sight (the application adds the Menu button): what it speaks of, and
+    // the faces of the other customers waiting. `piece`: the piece a piece lesson points at.
+    HintAreas LessonAreas(int hint, const Topping* piece = nullptr) const;
+    // A customer in the queue at slot y as a lesson speaks of it: the head, the mood meter and both bubbles.
+    Rect CustomerArea(int slotY) const;
+    // The right end of a customer's mood meter, where the lessons on its mood point.
+    int MeterEndX() const { return ShelfX + 22; }
+    static int MeterEndY(int slotY) { return slotY + 32; }
     // Nothing is in the hand: no dish, snack or cup carried and no button held on the field. Lessons wait for it,
     // except those about the thing carried.
     bool HandEmpty() const { return DraggedDish == nullptr && !CupDragged && HeldSlot == -1 && !ButtonDown; }
@@ -339,6 +347,8 @@ public:
     PlayerProfile& Player() const;
     const std::string& Text(int n) const;
     FloatingLabel& AddLabel(BoardImage image, float x, float y, float vx, float vy, int life);
+    // Takes the "Chain bonus!" labels still floating off the field, for a new chain bonus to take their place.
+    void ClearChainLabels();
     DishType* TypeOf(const Dish& dish);
     const DishType* TypeOf(const Dish& dish) const;
 

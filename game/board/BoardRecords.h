@@ -192,7 +192,8 @@ struct FloatingLabel
     int cel = -1;
     BoardImage image = BoardImage::None;
     bool onTop = false;
-    // One of the grid's "Chain bonus!" pair: the next step of the same chain takes its place.
+    // One of the labels that say "Chain bonus!" (the grid's pair, the burners' three): the next chain bonus from
+    // either takes its place.
     bool chainLabel = false;
     // Which of the game's fonts and colour the text uses (drawing resolves them).
     int font = 0;

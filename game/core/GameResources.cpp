@@ -137,6 +137,7 @@ Image* IMAGE_W_HINT = nullptr;
 Image* IMAGE_W_HINT_ARROW_LEFT = nullptr;
 Image* IMAGE_W_HINT_ARROW_LEFT_UP = nullptr;
 Image* IMAGE_W_HINT_ARROW_RIGHT = nullptr;
+Image* IMAGE_W_HINT_ARROW_SIDE = nullptr;
 Image* IMAGE_W_LEVEL_COMPLETE = nullptr;
 Image* IM_BONUS_CLOUD1 = nullptr;
 Image* IM_BONUS_CLOUD2 = nullptr;
@@ -321,6 +322,7 @@ const std::vector<Binding> kGame = {
     {{"IMAGE_W_HINT_ARROW_LEFT", ResourceKind::Image}, &IMAGE_W_HINT_ARROW_LEFT},
     {{"IMAGE_W_HINT_ARROW_LEFT_UP", ResourceKind::Image}, &IMAGE_W_HINT_ARROW_LEFT_UP},
     {{"IMAGE_W_HINT_ARROW_RIGHT", ResourceKind::Image}, &IMAGE_W_HINT_ARROW_RIGHT},
+    {{"IMAGE_W_HINT_ARROW_SIDE", ResourceKind::Image}, &IMAGE_W_HINT_ARROW_SIDE},
     {{"IM_BONUS_CLOUD1", ResourceKind::Image}, &IM_BONUS_CLOUD1},
     {{"IM_BONUS_CLOUD2", ResourceKind::Image}, &IM_BONUS_CLOUD2},
     {{"IM_BONUS_CLOUD3", ResourceKind::Image}, &IM_BONUS_CLOUD3},

@@ -194,6 +194,7 @@ extern Image* IMAGE_W_HINT;
 extern Image* IMAGE_W_HINT_ARROW_LEFT;
 extern Image* IMAGE_W_HINT_ARROW_LEFT_UP;
 extern Image* IMAGE_W_HINT_ARROW_RIGHT;
+extern Image* IMAGE_W_HINT_ARROW_SIDE;
 extern Image* IMAGE_W_LEVEL_COMPLETE;
 extern Image* IM_BONUS_CLOUD1;
 extern Image* IM_BONUS_CLOUD2;

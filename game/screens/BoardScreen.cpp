@@ -281,7 +281,7 @@ void BoardScreen::StopAllMusic()
 
 void BoardScreen::ShowHint(int x, int y, int placement, const std::string& text)
 {
-    app.ShowHint(x, y, placement, text);
+    app.ShowHint(x, y, placement, text, hintAreas);
 }
 
 void BoardScreen::HideHint()
@@ -294,8 +294,16 @@ void BoardScreen::MoveHint(int x, int y, int placement)
     // The panel goes along with what it points at; its fade-in carries on rather than starting again.
     if (!app.hintWnd) return;
     const int32_t shown = app.hintWnd->shownUpdates;
+    app.hintWnd->keepClear = hintAreas;
     app.hintWnd->SetHint(x, y, placement);
     app.hintWnd->shownUpdates = shown;
+}
+
+void BoardScreen::SetHintAreas(const HintAreas& areas)
+{
+    hintAreas = areas;
+    // A lesson never hides the way to the menu.
+    if (input && input->menuButton) hintAreas.subject.push_back(input->menuButton->GetRect());
 }
 
 void BoardScreen::OpenMenuWindow()

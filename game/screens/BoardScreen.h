@@ -57,6 +57,7 @@ public:
     void ShowHint(int x, int y, int placement, const std::string& text) override;
     void HideHint() override;
     void MoveHint(int x, int y, int placement) override;
+    void SetHintAreas(const HintAreas& areas) override;
     void OpenMenuWindow() override;
     void OpenLevelCompleteWindow() override;
     void OpenGameOverWindow() override;
@@ -72,6 +73,8 @@ public:
     GameApp& app;
     std::unique_ptr<Board> board;
     std::unique_ptr<BoardInterface> input;
+    // What the next lesson panel leaves in sight, the Menu button included.
+    HintAreas hintAreas;
 
 private:
     // Stands in for a player while none is settled, so the board never reads through a null profile.

@@ -747,7 +747,7 @@ bool GameApp::AskYesNo(Dialog* question)
     return answer == DIALOG_BUTTON_YES;
 }
 
-void GameApp::ShowHint(int x, int y, int placement, const std::string& text)
+void GameApp::ShowHint(int x, int y, int placement, const std::string& text, const HintAreas& keepClear)
 {
     if (!hintWnd) return;
     // Every hint starts with its button and check box; one that must not be closed by hand (the map's shop hint)
@@ -755,6 +755,7 @@ void GameApp::ShowHint(int x, int y, int placement, const std::string& text)
     if (hintWnd->okButton) hintWnd->okButton->SetVisible(true);
     if (hintWnd->noHintsCheckbox) hintWnd->noHintsCheckbox->SetVisible(true);
     mWidgetManager->AddWidget(hintWnd.get());
+    hintWnd->keepClear = keepClear;
     hintWnd->SetHint(x, y, placement);
     hintWnd->SetText(text);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/ZestAppBase.h"
+#include "game/board/BoardHost.h"
 #include "game/core/Highscores.h"
 #include "game/core/LngTable.h"
 #include "game/core/PlayerProfile.h"
@@ -147,7 +148,8 @@ public:
     bool ConfirmRestartDay();
     // The yes/no question the leave and restart questions share; true on yes.
     bool AskQuestion(const std::string& text);
-    void ShowHint(int x, int y, int placement, const std::string& text);
+    // `keepClear`: what the panel leaves in sight where it can (HintWnd::keepClear).
+    void ShowHint(int x, int y, int placement, const std::string& text, const HintAreas& keepClear = {});
     void HideHint();
     void FocusGameWidget();
     // Introduces customer type 0..11 over the play field (dialog 1006). A tip asked for while another tip is open

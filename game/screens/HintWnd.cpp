@@ -10,6 +10,8 @@
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace Zest
 {
@@ -57,32 +59,114 @@ void HintWnd::SetHint(int px, int py, int newPlacement)
     okButton->Resize(170, 130, ImageWidth(IMAGE_SMBUTTON100), ImageHeight(IMAGE_SMBUTTON100));
 }
 
+namespace
+{
+
+// A panel placed one way: its rectangle on the screen, and for one beside its point, the arrow's.
+struct PanelPlace
+{
+    Rect panel;
+    int placement = 0, side = 0, arrowX = 0;
+    Rect arrow;
+};
+
+int Overlap(const Rect& a, const Rect& b)
+{
+    const Rect i = a.Intersection(b);
+    return i.mWidth > 0 && i.mHeight > 0 ? i.mWidth * i.mHeight : 0;
+}
+
+} // namespace
+
 void HintWnd::Place(int h)
 {
     placement = askedPlacement;
+    side = 0;
     if (placement < 0 || placement > 2) return;
     const int px = pointX, py = pointY;
     const int w = ImageWidth(IMAGE_W_HINT);
     // The arrows hang from the panel's foot, 4 px up into it; a panel above its point ends 35 px over it.
     const int aboveTop = py - h - 35;
+    const int belowTop = py + ImageHeight(IMAGE_W_HINT_ARROW_LEFT_UP) - 8;
+    const auto upright = [&](int kind)
+    {
+        PanelPlace l;
+        l.placement = kind;
+        l.arrowX = 43;
+        if (kind != 2 && px + w - 43 > 800) l.arrowX = px + w - 800;
+        if (kind == 0)
+            l.panel = Rect(px - l.arrowX - 5, aboveTop, w, h);
+        else if (kind == 1)
+            l.panel = Rect(px - l.arrowX - 1, belowTop, w, h);
+        else
+            l.panel = Rect(px - 268, aboveTop - 1, w, h);
+        return l;
+    };
+    const auto apply = [&](const PanelPlace& l)
+    {
+        placement = l.placement;
+        side = l.side;
+        arrowX = l.arrowX;
+        sideArrow = Rect(l.arrow.mX - l.panel.mX, l.arrow.mY - l.panel.mY, l.arrow.mWidth, l.arrow.mHeight);
+        Resize(l.panel.mX, l.panel.mY, l.panel.mWidth, l.panel.mHeight);
+    };
     // A panel above or below its point turns to the other side where the screen ends: a point high on the field
     // (a pizza carried up, a piece in the top row) would otherwise push the panel's text off the top.
-    const int belowTop = py + ImageHeight(IMAGE_W_HINT_ARROW_LEFT_UP) - 8;
+    int turned = placement;
     if (placement == 0 && aboveTop < 0 && belowTop + h <= 600)
-        placement = 1;
+        turned = 1;
     else if (placement == 1 && belowTop + h > 600 && aboveTop >= 0)
-        placement = 0;
-    if (placement == 0 || placement == 1)
+        turned = 0;
+    if (keepClear.subject.empty() && keepClear.inSight.empty()) return apply(upright(turned));
+
+    // Beside the point: level with it (within the screen), far enough out to clear what it speaks of, the arrow
+    // stretched over the gap.
+    constexpr int kReach = 30, kMostReach = 170, kGap = 6, kArrowInto = 4;
+    const int arrowH = IMAGE_W_HINT_ARROW_SIDE ? ImageHeight(IMAGE_W_HINT_ARROW_SIDE) : 28;
+    const auto beside = [&](int dir, PanelPlace& l)
     {
-        arrowX = 43;
-        if (px + w - 43 > 800) arrowX = px + w - 800;
+        const int top = std::clamp(py - h / 2, 0, std::max(0, 600 - h));
+        // The arrow leaves the panel's side between its rounded corners.
+        if (py - top < 24 || top + h - py < 24) return false;
+        int edge = px + dir * kReach; // the panel's side nearest the point
+        for (int pass = 0; pass < 2; ++pass)
+            for (const Rect& r : keepClear.subject)
+            {
+                const Rect at = dir > 0 ? Rect(edge, top, w, h) : Rect(edge - w, top, w, h);
+                if (!at.Intersects(r)) continue;
+                edge = dir > 0 ? std::max(edge, r.mX + r.mWidth + kGap) : std::min(edge, r.mX - kGap);
+            }
+        if (std::abs(edge - px) > kMostReach) return false;
+        l.side = -dir;
+        l.panel = dir > 0 ? Rect(edge, top, w, h) : Rect(edge - w, top, w, h);
+        const int reach = std::abs(edge - px) + kArrowInto;
+        l.arrow = Rect(dir > 0 ? px : edge - kArrowInto, py - arrowH / 2, reach, arrowH);
+        return true;
+    };
+    const auto onScreen = [](const Rect& r)
+    { return r.mX >= 0 && r.mY >= 0 && r.mX + r.mWidth <= 800 && r.mY + r.mHeight <= 600; };
+    std::vector<PanelPlace> tries{upright(askedPlacement)};
+    if (askedPlacement != 2) tries.push_back(upright(1 - askedPlacement));
+    for (int dir : {1, -1})
+        if (PanelPlace l; beside(dir, l)) tries.push_back(l);
+    // The first way that leaves everything in sight; else the one that hides least of the faces without covering
+    // what the lesson speaks of; else the side asked for, as without areas.
+    const PanelPlace* best = nullptr;
+    int bestHidden = 0;
+    for (const PanelPlace& l : tries)
+    {
+        if (!onScreen(l.panel)) continue;
+        const auto hits = [&](const Rect& r) { return l.panel.Intersects(r); };
+        if (std::any_of(keepClear.subject.begin(), keepClear.subject.end(), hits)) continue;
+        // What the arrow beside a panel crosses on its way counts as hidden too, but for what it points into.
+        int hidden = 0;
+        for (const Rect& r : keepClear.inSight) hidden += Overlap(l.panel, r) + Overlap(l.arrow, r);
+        for (const Rect& r : keepClear.subject)
+            if (!r.Contains(px, py)) hidden += Overlap(l.arrow, r);
+        if (!best || hidden < bestHidden) best = &l, bestHidden = hidden;
+        if (hidden == 0) break;
     }
-    if (placement == 0)
-        Resize(px - arrowX - 5, aboveTop, w, h);
-    else if (placement == 1)
-        Resize(px - arrowX - 1, belowTop, w, h);
-    else
-        Resize(px - 268, aboveTop - 1, w, h);
+    apply(best ? *best : upright(turned));
 }
 
 void HintWnd::FitToText()
@@ -132,7 +216,15 @@ void HintWnd::Draw(Graphics* g)
         g->DrawImage(IMAGE_W_HINT, 0, noteBottom, Rect(0, full - kFootRows, w, kFootRows));
     }
     g->ClearClipRect();
-    if (placement == 0)
+    if (side != 0)
+    {
+        // The picture points left; a panel left of its point mirrors it.
+        if (IMAGE_W_HINT_ARROW_SIDE)
+            g->DrawImageMirror(IMAGE_W_HINT_ARROW_SIDE, sideArrow,
+                               Rect(0, 0, ImageWidth(IMAGE_W_HINT_ARROW_SIDE), ImageHeight(IMAGE_W_HINT_ARROW_SIDE)),
+                               side > 0);
+    }
+    else if (placement == 0)
         g->DrawImage(IMAGE_W_HINT_ARROW_LEFT, arrowX, height - 4);
     else if (placement == 1)
         g->DrawImage(IMAGE_W_HINT_ARROW_LEFT_UP, arrowX, 5 - ImageHeight(IMAGE_W_HINT_ARROW_LEFT_UP));

@@ -2,6 +2,7 @@
 // turns hints off.
 #pragma once
 
+#include "game/board/BoardHost.h"
 #include "graphics/Rect.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/ButtonWidget.h"
@@ -60,6 +61,14 @@ public:
     int32_t arrowX = 0;
     // The point the panel explains and the side asked for, kept to place a fitted panel again.
     int32_t pointX = 0, pointY = 0, askedPlacement = -1;
+    // What the panel leaves in sight when it can (set before SetHint; none: the side asked for, turned only where
+    // the screen ends). A panel that cannot stand above or below its point without covering them stands beside it.
+    HintAreas keepClear;
+    // 0: above or below the point as `placement` says; -1: right of the point, its arrow reaching left to it;
+    // 1: left of the point, the arrow reaching right.
+    int32_t side = 0;
+    // The sideways arrow, in panel coordinates.
+    Rect sideArrow;
     std::unique_ptr<ButtonWidget> okButton;
     std::unique_ptr<Checkbox> noHintsCheckbox;
 

@@ -1,6 +1,7 @@
 // Pizzas on the field, slides and falls, hit boxes, the Akkum, the coffee machine, money and the order clicks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "BoardTestHost.h"
@@ -121,8 +122,52 @@ TEST_F(DishTest, EveryPizzaAlreadyCookingPaysFiveOnPlacement)
     ASSERT_TRUE(m.PlaceDish(DishAt(2, 2, 2, 7)));
     ASSERT_TRUE(m.PlaceDish(DishAt(2, 2, 4, 7)));
     EXPECT_EQ(m.DayProfit, 5 + 10);
-    ASSERT_EQ(m.Labels.size(), 6u);
-    EXPECT_EQ(m.Labels[5]->text, "T6510") << "the money sign before the amount, as everywhere";
+    ASSERT_EQ(m.Labels.size(), 3u) << "the second bonus's labels take the place of the first's";
+    EXPECT_EQ(m.Labels[2]->text, "T6510") << "the money sign before the amount, as everywhere";
+}
+
+// The grid's chains and the burners' bonus both say "Chain bonus!": whichever comes while the other's labels still
+// float takes their place, so that two never stack.
+TEST_F(DishTest, OneChainBonusFloatsAtATime)
+{
+    const auto gridChain = [&]
+    {
+        for (int r = 0; r < 3; ++r) m.PieceAt(7, r)->kind = 0;
+        m.ChainCount = 1; // the second step of a chain
+        ASSERT_TRUE(m.FindMatches());
+    };
+    const auto cookingBonus = [&] { ASSERT_TRUE(m.PlaceDish(DishAt(2, 2, 2, 7))); };
+    const struct
+    {
+        const char* order;
+        std::function<void()> first, second;
+    } cases[] = {
+        {"a grid chain, then a pizza put down beside one cooking", gridChain, cookingBonus},
+        {"a pizza put down beside one cooking, then a grid chain", cookingBonus, gridChain},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.order);
+        std::vector<std::string> rows;
+        for (int r = 0; r < 8; ++r)
+        {
+            std::string row;
+            for (int col = 0; col < 8; ++col) row += static_cast<char>('1' + (col + 2 * r) % 5); // no run anywhere
+            rows.push_back(row);
+        }
+        SetGrid(m, rows);
+        m.Labels.clear();
+        for (int col = 0; col < 8; ++col)
+            for (int r = 0; r < 8; ++r) m.CellState[col][r] = 1;
+        ASSERT_TRUE(m.PlaceDish(DishAt(2, 2, 0, 7))); // cooking already
+        c.first();
+        f.Step(10);
+        c.second();
+        int chainLabels = 0;
+        for (const auto& l : m.Labels)
+            if (!l->done && l->text == "T58") ++chainLabels;
+        EXPECT_EQ(chainLabels, 1);
+    }
 }
 
 TEST_F(DishTest, CookedPizzaSwitchesItsBurnersOffAndGoesBackToTheShelf)

@@ -241,7 +241,7 @@ TEST_F(HintFlowTest, TheSnackLessonsPointAtTheCustomerNotAtThePizza)
     first.wish = -1;
     Updates(1);
     ASSERT_EQ(m.HintId, 8);
-    EXPECT_EQ(host.pointer, (HintHost::Pointer{m.ShelfX - 26, first.slotY + 17, 0}));
+    EXPECT_EQ(host.pointer, (HintHost::Pointer{m.MeterEndX(), BoardModel::MeterEndY(first.slotY), 0}));
 }
 
 // A dish sitting in its bubble right of the field, and a lit 2x2 patch in the top-left corner to drop it on.

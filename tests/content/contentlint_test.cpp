@@ -62,7 +62,7 @@ TEST(ContentLint, BindsEveryHandleOnceInItsGroup)
         (std::string(r.group) == "Init" ? init : std::string(r.group) == "TitleScreen" ? title : game)++;
     EXPECT_EQ(init, 10);
     EXPECT_EQ(title, 4);
-    EXPECT_EQ(game, 158);
+    EXPECT_EQ(game, 159);
 }
 
 // Each case copies the shipped tree, breaks one thing the way a careless edit would, and expects the lint to name it.

@@ -33,7 +33,7 @@ protected:
             ASSERT_TRUE(resources.LoadResources(group)) << group << ": " << resources.GetErrorText();
         EXPECT_EQ(resources.GetNumResources("Init"), 10);
         EXPECT_EQ(resources.GetNumResources("TitleScreen"), 4);
-        EXPECT_EQ(resources.GetNumResources("Game"), 152);
+        EXPECT_EQ(resources.GetNumResources("Game"), 153);
         EXPECT_EQ(resources.GetNumResources("Screens"), 6);
         // Every handle the game binds resolves through the throwing lookups of its kind.
         for (const auto& r : ContentLint::BoundIds())

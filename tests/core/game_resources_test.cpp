@@ -73,7 +73,7 @@ TEST(GameResources, GroupsHoldTheirNamesInBindingOrder)
         int fonts, images, sounds;
     } groups[] = {{&InitResourceNames(), 6, 4, 0},
                   {&LoaderBarResourceNames(), 0, 3, 1},
-                  {&GameResourceNames(), 0, 122, 30},
+                  {&GameResourceNames(), 0, 123, 30},
                   {&ScreenResourceNames(), 0, 6, 0}};
     std::set<std::string> all;
     for (const auto& g : groups)
@@ -91,7 +91,7 @@ TEST(GameResources, GroupsHoldTheirNamesInBindingOrder)
         }
         for (const ResourceName& r : *g.names) EXPECT_TRUE(all.insert(r.name).second) << r.name;
     }
-    EXPECT_EQ(all.size(), 172u);
+    EXPECT_EQ(all.size(), 173u);
     EXPECT_TRUE(all.count("SOUND_TAKE_ICECREEM") && all.count("IM_BONUS_HART") && all.count("IMAGE_COFE_MAC"));
 }
 
@@ -105,10 +105,10 @@ TEST(GameResources, EveryHandleIsBoundAndDistinct)
     EXPECT_TRUE(ExtractLoaderBarResources(lookup));
     EXPECT_TRUE(ExtractGameResources(lookup));
     // The big pictures of single screens are no part of the game's binding: their screens load them.
-    EXPECT_EQ(lookup.order.size(), 166u);
+    EXPECT_EQ(lookup.order.size(), 167u);
     EXPECT_EQ(IMAGE_W_LEVEL_COMPLETE, nullptr);
     EXPECT_TRUE(ExtractScreenResources(lookup));
-    EXPECT_EQ(lookup.order.size(), 172u);
+    EXPECT_EQ(lookup.order.size(), 173u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(FONT_BUTTON), 16u * lookup.ids["FONT_BUTTON"]);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(IMAGE_W_LEVEL_COMPLETE), 16u * lookup.ids["IMAGE_W_LEVEL_COMPLETE"]);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(IM_BONUS_PARTICLE3), 16u * lookup.ids["IM_BONUS_PARTICLE3"]);

@@ -216,7 +216,7 @@ TEST_F(InitTest, StartsTheLoadingScreenWithTitleMusic)
               (std::vector<std::string>{"LoadMusic 0 music/music3.ogg", "LoadMusic 1 music/music2.ogg",
                                         "LoadMusic 2 music/music1.ogg", "LoadMusic 3 music/music4.ogg",
                                         "FadeIn 0 0 0.002 loop"}));
-    EXPECT_EQ(app->mLoadingTasksTotal, 152);
+    EXPECT_EQ(app->mLoadingTasksTotal, 153);
     EXPECT_TRUE(app->Manager().defaultBelowModalFlagChange.remove & WIDGETFLAGS_UPDATE);
     EXPECT_EQ(app->dataFolder, root + "/data/Quillbrook/CookEmber/");
     // One data folder for the game and the framework (which ends its name with a separator of its own).
@@ -225,7 +225,7 @@ TEST_F(InitTest, StartsTheLoadingScreenWithTitleMusic)
     EXPECT_NE(IMAGE_LOAD_SCREEN, nullptr);
 
     app->LoadingProcedure();
-    EXPECT_EQ(app->mLoadingTasksDone, 152);
+    EXPECT_EQ(app->mLoadingTasksDone, 153);
     EXPECT_FALSE(app->mLoadingFailed);
     EXPECT_NE(IMAGE_W_HINT, nullptr);
     // The big pictures of single screens wait for their screens.
@@ -256,7 +256,7 @@ TEST_F(InitTest, TheGameGroupStartsLoadingWhileTheWindowIsStillBeingShown)
     EXPECT_EQ(groups->calls, (std::vector<std::string>{"Load Init", "Load TitleScreen", "Start Game"}));
     EXPECT_EQ(groups->loadedGame, 5);
     EXPECT_EQ(app->mLoadingTasksDone, 5);
-    EXPECT_EQ(app->mLoadingTasksTotal, 152);
+    EXPECT_EQ(app->mLoadingTasksTotal, 153);
 
     // Not asked for (the framework's Init alone): nothing loads.
     TestGameApp other;

@@ -4,7 +4,9 @@
 #include "WindowsTestSupport.h"
 
 #include "data/ImageLib.h"
+#include "game/board/BoardView.h"
 #include "game/core/TextIds.h"
+#include "game/screens/BoardScreen.h"
 #include "game/screens/GameApp.h"
 #include "game/screens/HintWnd.h"
 #include "game/screens/ManagerResources.h"
@@ -583,6 +585,133 @@ TEST_F(ShippedLayoutTest, TheShopsFirstTipLeavesTheCardsInSight)
     EXPECT_LE(hint.textRect.mHeight - words, 16) << "an empty note under the words";
     app->HideHint();
     app->Manager().RemoveWidget(&map);
+}
+
+// Every lesson of the play field stands clear of what it speaks of and of the Menu button, on the screen; one on
+// the first customer in the queue (in any of the four places, the queue full) leaves that customer's face and
+// bubbles and the faces of the others in sight too.
+TEST_F(ShippedLayoutTest, LessonPanelsLeaveWhatTheySpeakOfAndTheMenuInSight)
+{
+    auto screen = std::make_unique<BoardScreen>(*app);
+    BoardScreen& real = *screen;
+    app->playScreen = std::move(screen);
+    app->Manager().AddWidget(app->board());
+    app->Manager().AddWidget(app->boardInterface());
+    BoardModel& m = *real.board->model;
+    PlayerProfile& player = app->Player();
+    HintWnd& hint = *app->hintWnd;
+    const Rect menu = real.input->menuButton->GetRect();
+    ASSERT_GT(menu.mWidth, 0);
+    m.CoffeeEnableLevel = 4, m.AkkumEnableLevel = 6;
+    const auto size = [](Image* image) { return Rect(0, 0, image->GetWidth(), image->GetHeight()); };
+    const auto at = [](Rect r, int x, int y) { return Rect(x, y, r.mWidth, r.mHeight); };
+    const Rect cloud = size(IMAGE_CLOUDLET), small = size(IMAGE_CLOUDLET_SMALL), meter = size(IMAGE_MOOD_GOOD);
+    const auto meterOf = [&](const Person& p)
+    {
+        const Point where = BoardView::MoodMeterAt(m, p.slotY);
+        return at(meter, where.mX, where.mY);
+    };
+    // The first customer's mood meter, order bubble and wish bubble, as the play field draws them.
+    const auto customer = [&](const Person& p)
+    {
+        return std::vector<Rect>{meterOf(p),
+                                 at(cloud, m.ShelfX - 2 - cloud.mWidth / 2, p.slotY + 80 - cloud.mHeight / 2),
+                                 at(small, m.WishItemX() - 30, p.slotY + 50)};
+    };
+
+    struct Case
+    {
+        int lesson, level;
+        bool onCustomer;
+        std::function<void()> setUp;
+        std::function<std::vector<Rect>()> subject;
+    };
+    const int s = m.CellSize;
+    const std::vector<Case> cases = {
+        {20, 1, true, [&] { m.Persons.front()->mood = 40.0f; }, {}},
+        // The snack in the little bubble, and the order beside it.
+        {6, 2, true, [] {},
+         [&]
+         {
+             const Person& p = *m.Persons.front();
+             return std::vector<Rect>{customer(p)[2], BoardView(m, nullptr).OrderBubbleBody(p.slotY)};
+         }},
+        {8, 2, true, [&] { m.Persons.front()->wish = -1; }, {}},
+        {13, 4, true, [&] { m.CupDragged = true; }, {}},
+        {15, 6, true, [&] { m.AkkumRunning = true; }, {}},
+        {12, 4, false, [&] { m.CoffeeCapacity = m.CoffeeFill = 3; },
+         [&] { return std::vector<Rect>{at(size(IMAGE_COFE_MAC), 270, 460)}; }},
+        {14, 6, false, [] {}, [&] { return std::vector<Rect>{at(size(IMAGE_AKKUM), m.AkkumX, m.AkkumY)}; }},
+        {21, 1, false, [&] { m.TimeLeft = 0; },
+         [&] { return std::vector<Rect>{Rect(125, 5, IMAGE_CLOCK->GetCelWidth(), IMAGE_CLOCK->GetHeight())}; }},
+        {1, 1, false, [] {}, [&] { return std::vector<Rect>{customer(*m.Persons.front())[1]}; }},
+        // A bomb right of the field's middle rows, whose lesson would stand below it, over the Menu button.
+        {9, 3, false, [&] { m.Grid[7][1]->bomb = 2; },
+         [&] { return std::vector<Rect>{Rect(m.CellCenterX(7) - s / 2, m.CellCenterY(1) - s / 2, s, s)}; }},
+    };
+    for (const Case& c : cases)
+        for (int place = 0; place < (c.onCustomer ? 4 : 1); ++place)
+        {
+            SCOPED_TRACE("lesson " + std::to_string(c.lesson) + ", the first customer in place " +
+                         std::to_string(place));
+            app->HideHint();
+            Testing::SetGrid(m, std::vector<std::string>(8, "01234012"));
+            m.GridY = 50;
+            for (int col = 0; col < m.Columns; ++col)
+                for (int row = 0; row < m.Rows; ++row)
+                    m.Grid[static_cast<size_t>(col)][static_cast<size_t>(row)]->SetPosition(
+                        static_cast<float>(m.CellCenterX(col)), static_cast<float>(m.CellCenterY(row)));
+            m.CupDragged = m.AkkumRunning = false;
+            m.TimeLeft = 100;
+            m.CustomerTipsShown = true;
+            player.level = c.level;
+            player.hintsShown.fill(1);
+            player.hintsShown[static_cast<size_t>(c.lesson)] = 0;
+            // The queue full, the first customer (the one with the order) in the given place.
+            for (int k = 0; k < 4; ++k)
+            {
+                const int q = (place + k) % 4;
+                auto p = std::make_unique<Person>(q, k + 1);
+                p->slotX = 10 * q - 50, p->slotY = 400 - 100 * q, p->queueIndex = q;
+                p->awaitingOrder = true;
+                m.Persons.push_back(std::move(p));
+            }
+            auto dish = std::make_unique<Dish>(place, 1);
+            dish->width = dish->height = 2;
+            dish->shelfY = static_cast<float>(m.Persons.front()->slotY + m.ShelfY - 400);
+            dish->x = static_cast<float>(m.ShelfX), dish->y = dish->shelfY;
+            m.Dishes.push_back(std::move(dish));
+            c.setUp();
+            m.UpdateHints();
+            ASSERT_EQ(m.HintId, c.lesson);
+            const Rect panel(hint.x, hint.y, hint.width, hint.height);
+            const std::string where = std::to_string(panel.mX) + "," + std::to_string(panel.mY);
+            EXPECT_TRUE(panel.mX >= 0 && panel.mY >= 0 && panel.mX + panel.mWidth <= 800 &&
+                        panel.mY + panel.mHeight <= 600)
+                << "off the screen at " << where;
+            EXPECT_FALSE(panel.Intersects(menu)) << "over the Menu button at " << where;
+            // A panel beside its point reaches it with the sideways arrow.
+            if (hint.side != 0)
+            {
+                const Rect& a = hint.sideArrow;
+                EXPECT_EQ(panel.mX + (hint.side < 0 ? a.mX : a.mX + a.mWidth), m.HintX);
+                EXPECT_EQ(panel.mY + a.mY + a.mHeight / 2, m.HintY);
+            }
+            const Person& first = *m.Persons.front();
+            for (const Rect& r : c.subject ? c.subject() : customer(first))
+            {
+                EXPECT_FALSE(panel.Intersects(r))
+                    << "over what it speaks of (" << r.mX << "," << r.mY << ") at " << where;
+            }
+            if (!c.onCustomer) continue;
+            for (const auto& other : m.Persons)
+            {
+                if (other.get() == &first) continue;
+                EXPECT_FALSE(panel.Intersects(meterOf(*other)))
+                    << "over the face of the customer in place " << other->queueIndex << " at " << where;
+            }
+        }
+    app->HideHint();
 }
 
 // The device pages' Upgrade buttons end where the lines that part their rows end, inside the board.

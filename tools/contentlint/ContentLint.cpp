@@ -258,6 +258,7 @@ const std::vector<ResourceId> kIds = []
                           "IMAGE_W_HINT_ARROW_LEFT",
                           "IMAGE_W_HINT_ARROW_LEFT_UP",
                           "IMAGE_W_HINT_ARROW_RIGHT",
+                          "IMAGE_W_HINT_ARROW_SIDE",
                           "IM_BONUS_CLOUD1",
                           "IM_BONUS_CLOUD2",
                           "IM_BONUS_CLOUD3",
