@@ -443,6 +443,40 @@ void WidgetManager::MarkEverythingDirty()
 namespace
 {
 // The screen image's pixels as bytes, for the region check: the locked surface of a display image, else the bits.
+// What is left of `r` with `cut` taken out, as up to four rectangles.
+std::vector<Rect> Without(const Rect& r, const Rect& cut)
+{
+    if (!r.Intersects(cut)) return {r};
+    const Rect in = r.Intersection(cut);
+    const int right = r.mX + r.mWidth, bottom = r.mY + r.mHeight;
+    const int inRight = in.mX + in.mWidth, inBottom = in.mY + in.mHeight;
+    std::vector<Rect> left;
+    for (const Rect& piece :
+         {Rect(r.mX, r.mY, r.mWidth, in.mY - r.mY), Rect(r.mX, inBottom, r.mWidth, bottom - inBottom),
+          Rect(r.mX, in.mY, in.mX - r.mX, in.mHeight), Rect(inRight, in.mY, right - inRight, in.mHeight)})
+        if (!piece.IsEmpty()) left.push_back(piece);
+    return left;
+}
+
+// The same pixels as `rects`, each pixel in one rectangle only.
+std::vector<Rect> DisjointParts(const std::vector<Rect>& rects)
+{
+    std::vector<Rect> parts;
+    for (size_t i = 0; i < rects.size(); ++i)
+    {
+        std::vector<Rect> pieces{rects[i]};
+        for (size_t j = 0; j < i && !pieces.empty(); ++j)
+        {
+            std::vector<Rect> next;
+            for (const Rect& piece : pieces)
+                for (const Rect& rest : Without(piece, rects[j])) next.push_back(rest);
+            pieces = std::move(next);
+        }
+        parts.insert(parts.end(), pieces.begin(), pieces.end());
+    }
+    return parts;
+}
+
 struct ScreenPixels
 {
     uint8_t* data = nullptr;
@@ -729,7 +763,9 @@ bool WidgetManager::DrawPass(bool byRegion)
             }
             else if (regions && partial[index] && regionDrawn)
             {
-                for (const Rect& r : regionRects)
+                // Drawn once in each pixel: the parts may overlap, and a see-through widget drawn twice over the
+                // same pixels would be darker there than drawn whole.
+                for (const Rect& r : DisjointParts(regionRects))
                 {
                     const bool reaches = std::any_of(noted[index].begin(), noted[index].end(),
                                                      [&](const Rect& q) { return q.Intersects(r); });
