@@ -149,8 +149,9 @@ int Graphics::DrawWrappedText(const Rect& rect, const std::string& text, int lin
         {
             if (breakPos >= 0)
             {
+                // A line whose baseline lies just above the clip still reaches into it with its descenders.
                 int baseline = TranslatedY(rect.mY + offset);
-                if (baseline >= mClipRect.mY &&
+                if (int64_t(baseline) + mFont->GetDescent() > mClipRect.mY &&
                     int64_t(baseline) < int64_t(mClipRect.mY) + mClipRect.mHeight + lineSpacing)
                     writeLine(lineStart, breakPos);
                 next = breakPos + 1;

@@ -205,6 +205,17 @@ TEST_F(TextTest, WrappedTextColoursClipAndJustification)
     EXPECT_EQ(font.draws[1].text, "bbbb");
     EXPECT_EQ(font.draws[2].text, "dddd");
 
+    // A line whose baseline lies above the clip but whose descenders reach into it is drawn (a screen redrawn in
+    // parts cut there would lose the descenders' row); one wholly above is skipped.
+    for (const auto& [top, drawn] : {std::pair{8, true}, std::pair{9, false}})
+    {
+        font.draws.clear();
+        g.SetClipRect(0, top, 200, 10);
+        g.DrawWrappedText(Rect(0, 0, 10, 0), "aaaa bbbb cccc dddd", -1, -1);
+        ASSERT_FALSE(font.draws.empty());
+        EXPECT_EQ(font.draws[0].text == "aaaa", drawn) << "clip from y " << top;
+    }
+
     // An opaque white entry colour is handed down as a real colour, not as "current" (-1).
     font.draws.clear();
     g.ClearClipRect();
