@@ -9,6 +9,7 @@
 #include "widgets/EditWidget.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace Zest;
 using namespace WidgetTest;
@@ -34,6 +35,19 @@ protected:
         auto p = std::make_unique<Probe>(name, &log, px, py, pw, ph);
         (into != nullptr ? into : &manager)->AddWidget(p.get());
         return p;
+    }
+};
+
+// A widget that draws what it is told, counting the times it drew on the screen itself (not into a record).
+class Painter : public Widget
+{
+public:
+    std::function<void(Graphics*)> paint;
+    int drawnOnScreen = 0;
+    void Draw(Graphics* g) override
+    {
+        if (dynamic_cast<DrawRecord*>(g->mDestImage) == nullptr) ++drawnOnScreen;
+        paint(g);
     }
 };
 
@@ -612,17 +626,6 @@ TEST_F(ManagerTest, AWidgetOverARegionWidgetIsDrawnAgainOnlyWhenReached)
     const auto sprite = picture(10, 10, 0x80FF0000);
     const auto label = picture(40, 30, 0x8000FF00);
     int spriteX = 20;
-    class Painter : public Widget
-    {
-    public:
-        std::function<void(Graphics*)> paint;
-        int drawnOnScreen = 0;
-        void Draw(Graphics* g) override
-        {
-            if (dynamic_cast<DrawRecord*>(g->mDestImage) == nullptr) ++drawnOnScreen;
-            paint(g);
-        }
-    };
     Painter board, cover;
     board.Resize(0, 0, 200, 100);
     board.drawsByRegion = true;
@@ -681,17 +684,11 @@ TEST_F(ManagerTest, ABlinkingCaretOnAStillDialogRedrawsItsRowsAlone)
     manager.checkRegions = true;
     const auto backdrop = ZestTest::SolidPicture(400, 300, 0xFF203040);
     const auto board = ZestTest::SolidPicture(240, 160, 0xC0806040);
-    class Painter : public Widget
-    {
-    public:
-        Image* picture = nullptr;
-        void Draw(Graphics* g) override { g->DrawImage(picture, 0, 0); }
-    };
     Painter title, dialog;
-    title.picture = backdrop.get();
+    title.paint = [&](Graphics* g) { g->DrawImage(backdrop.get(), 0, 0); };
     title.Resize(0, 0, 400, 300);
     title.drawsByRegion = true;
-    dialog.picture = board.get();
+    dialog.paint = [&](Graphics* g) { g->DrawImage(board.get(), 0, 0); };
     dialog.seeThrough = true;
     dialog.Resize(80, 70, 240, 160);
     EditWidget field(nullptr);
@@ -744,12 +741,6 @@ TEST_F(ManagerTest, AStillWidgetInFrontOfARegionWidgetOfNoSizeStaysOnTop)
     const auto sprite = ZestTest::SolidPicture(10, 10, 0xFFFF0000);
     const auto label = ZestTest::SolidPicture(40, 30, 0xFF00FF00);
     int spriteX = 20;
-    class Painter : public Widget
-    {
-    public:
-        std::function<void(Graphics*)> paint;
-        void Draw(Graphics* g) override { paint(g); }
-    };
     Painter field, cover;
     field.drawsByRegion = true;
     field.paint = [&](Graphics* g)
