@@ -110,7 +110,9 @@ void BoardInterface::KeyDown(int keyCode)
     }
     if (keyCode == kKeyEnter && board.model->HintId != -1)
     {
-        // Enter answers a lesson as its Continue button does; the field keeps the keyboard while one shows.
+        // Enter answers a lesson as its Continue button does, so not one without it (the player's move ends that
+        // one); the field keeps the keyboard while one shows.
+        if (!app.HintContinueShown()) return;
         app.HideHint();
         board.model->HintId = -1;
         return;

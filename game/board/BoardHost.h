@@ -122,6 +122,8 @@ public:
     virtual void SetHintAreas(const HintAreas& areas) { (void)areas; }
     // The hint window's OK button and no-hints box: 1 shown, 0 hidden, -1 left as they are.
     virtual void SetHintControls(int okShown, int checkboxShown) { (void)okShown, (void)checkboxShown; }
+    // Whether the shown hint has its Continue button: Enter answers only a hint that has one.
+    virtual bool HintContinueShown() const { return true; }
     // The hint window's own visible flag (hiding the hint takes the window off the screen, not this flag).
     virtual bool HintWindowVisible() const { return true; }
 

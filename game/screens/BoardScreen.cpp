@@ -296,7 +296,25 @@ void BoardScreen::MoveHint(int x, int y, int placement)
     const int32_t shown = app.hintWnd->shownUpdates;
     app.hintWnd->keepClear = hintAreas;
     app.hintWnd->SetHint(x, y, placement);
+    // A panel without its button and box stays fitted to its note wherever it goes.
+    if (!app.hintWnd->okButton->visible && !app.hintWnd->noHintsCheckbox->visible) app.hintWnd->FitToText();
     app.hintWnd->shownUpdates = shown;
+}
+
+void BoardScreen::SetHintControls(int okShown, int checkboxShown)
+{
+    // -1 leaves a control as the panel has it (ShowHint brings both up).
+    if (!app.hintWnd) return;
+    HintWnd& hint = *app.hintWnd;
+    if (okShown != -1) hint.okButton->SetVisible(okShown != 0);
+    if (checkboxShown != -1) hint.noHintsCheckbox->SetVisible(checkboxShown != 0);
+    // A lesson that only the player's move ends has neither: its panel is only its note, no empty strip under it.
+    if (!hint.okButton->visible && !hint.noHintsCheckbox->visible) hint.FitToText();
+}
+
+bool BoardScreen::HintContinueShown() const
+{
+    return app.hintWnd && app.hintWnd->okButton->visible;
 }
 
 void BoardScreen::SetHintAreas(const HintAreas& areas)

@@ -58,6 +58,8 @@ public:
     void HideHint() override;
     void MoveHint(int x, int y, int placement) override;
     void SetHintAreas(const HintAreas& areas) override;
+    void SetHintControls(int okShown, int checkboxShown) override;
+    bool HintContinueShown() const override;
     void OpenMenuWindow() override;
     void OpenLevelCompleteWindow() override;
     void OpenGameOverWindow() override;

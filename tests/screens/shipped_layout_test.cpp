@@ -714,6 +714,92 @@ TEST_F(ShippedLayoutTest, LessonPanelsLeaveWhatTheySpeakOfAndTheMenuInSight)
     app->HideHint();
 }
 
+// Each lesson comes with its Continue button and no-hints box or without them; one with neither is only its note,
+// stays so when it follows what it points at, and is not answered by Enter (the player's move ends it).
+TEST_F(ShippedLayoutTest, LessonsShowTheirContinueAndNoHintsBoxAsEachAsks)
+{
+    auto screen = std::make_unique<BoardScreen>(*app);
+    BoardScreen& real = *screen;
+    app->playScreen = std::move(screen);
+    app->Manager().AddWidget(app->board());
+    app->Manager().AddWidget(app->boardInterface());
+    BoardModel& m = *real.board->model;
+    PlayerProfile& player = app->Player();
+    HintWnd& hint = *app->hintWnd;
+    m.CoffeeEnableLevel = 4, m.AkkumEnableLevel = 6;
+    const int full = IMAGE_W_HINT->GetHeight();
+
+    struct Case
+    {
+        int lesson, level;
+        std::function<void()> setUp;
+        bool ok, box;
+    };
+    const std::vector<Case> cases = {
+        {0, 1, [] {}, false, false},
+        {22, 1, [&] { m.CellAlpha[4][4] = 255; }, true, true},
+        {1, 1, [] {}, false, true},
+        {6, 2, [] {}, false, false},
+        {12, 4, [&] { m.CoffeeCapacity = m.CoffeeFill = 3; }, false, false},
+        {14, 6, [] {}, false, false},
+        {15, 6, [&] { m.AkkumRunning = true; }, true, true},
+        {9, 3, [&] { m.Grid[2][3]->bomb = 2; }, false, false},
+        {10, 3, [&] { m.Grid[2][3]->isIceCream = true; }, false, false},
+        {18, 3, [&] { m.Grid[2][3]->carriesLightning = true; }, true, true},
+        {23, 3, [&] { m.LevelKind = 1, m.CellAlpha[4][4] = 255; }, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("lesson " + std::to_string(c.lesson));
+        app->HideHint();
+        Testing::SetGrid(m, std::vector<std::string>(8, "01234012"));
+        for (int col = 0; col < m.Columns; ++col)
+            for (int row = 0; row < m.Rows; ++row)
+                m.Grid[static_cast<size_t>(col)][static_cast<size_t>(row)]->SetPosition(
+                    static_cast<float>(m.CellCenterX(col)), static_cast<float>(m.CellCenterY(row)));
+        m.CupDragged = m.AkkumRunning = m.InlayHintShown = false;
+        m.LevelKind = 0;
+        m.CellAlpha[4][4] = 0;
+        m.CustomerTipsShown = true;
+        player.level = c.level;
+        player.hintsShown.fill(1);
+        player.hintsShown[static_cast<size_t>(c.lesson)] = 0;
+        for (int k = 0; k < 3; ++k)
+        {
+            auto p = std::make_unique<Person>(k, k + 1);
+            p->slotY = 400 - 100 * k, p->queueIndex = k;
+            p->awaitingOrder = true;
+            m.Persons.push_back(std::move(p));
+        }
+        auto dish = std::make_unique<Dish>(0, 1);
+        dish->width = dish->height = 2;
+        dish->shelfY = static_cast<float>(m.ShelfY);
+        dish->x = static_cast<float>(m.ShelfX), dish->y = dish->shelfY;
+        m.Dishes.push_back(std::move(dish));
+        c.setUp();
+        m.UpdateHints();
+        ASSERT_EQ(m.HintId, c.lesson);
+        EXPECT_EQ(hint.okButton->visible, c.ok);
+        EXPECT_EQ(hint.noHintsCheckbox->visible, c.box);
+        if (c.ok || c.box)
+        {
+            EXPECT_EQ(hint.height, full) << "the strip for the button and box is cut off";
+        }
+        else
+        {
+            EXPECT_LT(hint.height, full) << "an empty strip under the note";
+            const int fitted = hint.height;
+            real.MoveHint(m.HintX, m.HintY + 10, m.HintPlacement);
+            EXPECT_EQ(hint.height, fitted) << "the panel grew back when it moved";
+        }
+        real.input->KeyDown(WidgetManager::kKeyEnter);
+        EXPECT_EQ(m.HintId, c.ok ? -1 : c.lesson) << "Enter is not what the Continue button does";
+        real.input->KeyDown(WidgetManager::kKeyEscape);
+        EXPECT_EQ(m.HintId, -1) << "Esc leaves the lesson up";
+    }
+    app->HideHint();
+}
+
 // The device pages' Upgrade buttons end where the lines that part their rows end, inside the board.
 TEST_F(ShippedLayoutTest, TheUpgradeButtonsStayWithinTheirRowsLines)
 {
