@@ -402,6 +402,17 @@ void BotApp::Think()
         ClickWidget(hintWnd->okButton.get(), 20);
         return;
     }
+    // A lesson of the field without its button ends by the move it asks for; the bot, which does not make every
+    // such move, lets it go once read, as Esc does.
+    if (hintWnd && Shows(hintWnd.get()) && playScreen && playScreen->Model() && playScreen->Model()->HintId != -1 &&
+        playScreen->Model()->HintId != 19 && playScreen->Model()->HintId != 13 && playScreen->Model()->HintId != 6)
+    {
+        if (hintWnd->shownUpdates < 70)
+            Wait(5);
+        else
+            HideHint();
+        return;
+    }
     if (gameCompleteWnd && Shows(gameCompleteWnd.get()))
     {
         // The end of the whole game: a moment to see it (paced runs are watched), then on to the score.
