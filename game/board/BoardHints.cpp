@@ -416,6 +416,10 @@ bool BoardModel::CheckHintAction(int x, int y)
     }
     case 13:
         return first && HoverPerson == first && CupDragged && !DraggedDish ? hide() : false;
+    case 19:
+        // The lesson on turning has no button: a pizza taken by a short click would otherwise stay on the hand
+        // until turned. The next click puts it down (or sends it back) as without the lesson, which ends it.
+        return DraggedDish ? hide() : false;
     case 14:
     {
         const BoardImageSize a = App.ImageSize(BoardImage::Akkum);

@@ -800,6 +800,81 @@ TEST_F(ShippedLayoutTest, LessonsShowTheirContinueAndNoHintsBoxAsEachAsks)
     app->HideHint();
 }
 
+// A pizza taken with a short click stays on the hand and goes down with the next click, also when a lesson on
+// carrying comes up meanwhile: the drop lesson with its Continue, and the lesson on turning, which has none (the
+// click is the player's only way on; it must not be swallowed until the pizza is turned).
+TEST_F(ShippedLayoutTest, APizzaTakenWithAClickGoesDownWithTheNextUnderTheCarryLessons)
+{
+    auto screen = std::make_unique<BoardScreen>(*app);
+    BoardScreen& real = *screen;
+    app->playScreen = std::move(screen);
+    app->Manager().AddWidget(app->board());
+    app->Manager().AddWidget(app->boardInterface());
+    app->boardInterface()->Resize(0, 0, 800, 600);
+    app->FocusGameWidget();
+    BoardModel& m = *real.board->model;
+    PlayerProfile& player = app->Player();
+    HintWnd& hint = *app->hintWnd;
+    m.CoffeeEnableLevel = 4, m.AkkumEnableLevel = 6;
+
+    struct Case
+    {
+        int lesson, level, dishType;
+        bool ok;
+    };
+    for (const Case& c : {Case{2, 1, 0, true}, Case{19, 12, 1, false}})
+    {
+        SCOPED_TRACE("lesson " + std::to_string(c.lesson));
+        // A still field without a run, a lit 2x2 patch at its top left, the pizza in its bubble right of it.
+        std::vector<std::string> rows;
+        for (int r = 0; r < 8; ++r)
+            rows.push_back(std::string("012340123401234").substr(static_cast<size_t>(r % 5), 8));
+        Testing::SetGrid(m, rows);
+        m.FreezeCountdown = 0, m.WaitFirstPerson = 1000000, m.TimeLeft = 1000;
+        m.LevelKind = 0, m.LevelEnding = false, m.CustomerTipsShown = true;
+        for (int col : {0, 1})
+            for (int row : {6, 7}) m.CellState[col][row] = 1;
+        player.level = c.level;
+        player.hintsShown.fill(1);
+        player.hintsShown[static_cast<size_t>(c.lesson)] = 0;
+        m.Dishes.push_back(std::make_unique<Dish>(0, 1));
+        Dish& dish = *m.Dishes.back();
+        dish.width = dish.height = 2;
+        dish.dishType = c.dishType;
+        dish.x = 750, dish.y = 200;
+        app->Step(2);
+        ASSERT_EQ(m.HintId, -1);
+
+        // A short click takes it; the lesson comes up over the pizza in hand.
+        const int px = static_cast<int>(dish.x), py = static_cast<int>(dish.y);
+        app->Manager().MouseMove(px, py);
+        app->Manager().MouseDown(px, py, 1);
+        app->Step(2);
+        app->Manager().MouseUp(px, py, 1);
+        app->Step(3);
+        ASSERT_EQ(m.DraggedDish, &dish) << "a short click leaves the pizza on the hand";
+        ASSERT_EQ(m.HintId, c.lesson);
+        ASSERT_TRUE(app->Shows(&hint));
+        EXPECT_EQ(hint.okButton->visible, c.ok);
+
+        // Carried over the lit patch and put down with the next click.
+        const int x = m.GridX + 49, y = m.GridY + 49;
+        for (int i = 1; i <= 5; ++i)
+        {
+            app->Manager().MouseMove(px + (x - px) * i / 5, py + (y - py) * i / 5);
+            app->Step(2);
+        }
+        app->Manager().MouseDown(x, y, 1);
+        app->Step(2);
+        app->Manager().MouseUp(x, y, 1);
+        app->Step(1);
+        EXPECT_EQ(m.DraggedDish, nullptr) << "the click was swallowed: the pizza is still on the hand";
+        EXPECT_TRUE(dish.cooking) << "the pizza is not down on the burners";
+        EXPECT_EQ(m.HintId, -1);
+        EXPECT_FALSE(app->Shows(&hint));
+    }
+}
+
 // The device pages' Upgrade buttons end where the lines that part their rows end, inside the board.
 TEST_F(ShippedLayoutTest, TheUpgradeButtonsStayWithinTheirRowsLines)
 {
