@@ -403,14 +403,15 @@ void BotApp::Think()
         return;
     }
     // A lesson of the field without its button ends by the move it asks for; the bot, which does not make every
-    // such move, lets it go once read, as Esc does.
+    // such move, lets it go once read with Esc, as a player may. A key pressed, not a call: a recording of the
+    // session replays it.
     if (hintWnd && Shows(hintWnd.get()) && playScreen && playScreen->Model() && playScreen->Model()->HintId != -1 &&
         playScreen->Model()->HintId != 19 && playScreen->Model()->HintId != 13 && playScreen->Model()->HintId != 6)
     {
         if (hintWnd->shownUpdates < 70)
             Wait(5);
         else
-            HideHint();
+            Key(0, VK_ESCAPE), Wait(kSettle);
         return;
     }
     if (gameCompleteWnd && Shows(gameCompleteWnd.get()))
