@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real game with its real content on an X display, started for the first time in an empty home folder: logos,
-# loading, the name prompt (a name typed), the title menu, the map with its story, day 1 with its first hint, the
-# in-game menu and how to play, a swap played; players.dat must then hold the new cook. Screenshots of each screen go
+# loading, the name prompt (a name typed), the title menu, the map with its story, day 1 with its first lesson and
+# the swap it asks for, the in-game menu and how to play; players.dat must then hold the new cook. Screenshots of each screen go
 # to the screenshot folder.
 # Usage: game_first_start.sh <embercook> <content folder> [screenshot folder]. Exits 77 without a display or tool.
 set -u
@@ -21,6 +21,9 @@ start_game
 # What the other screens show at a few points (game pixels).
 logos() { near 400 100 35 19 11 && near 20 20 35 19 11; }
 map_story() { near 640 60 153 210 230 && near 770 554 27 38 33; }
+# The first lesson is only its note (no button, no box), fitted under the pieces it points at; the one after the
+# swap has its "Don't show hints" box and Continue button under its note.
+first_lesson() { level && near 497 362 253 244 222 && near 756 360 249 235 202; }
 hint() { level && near 560 400 251 237 207; }
 
 # The logos last a second or two: a slow shot may come only after them, which is no fault of the game's.
@@ -46,14 +49,25 @@ click 598 122
 until_shown "the map with the story" map_story
 keep game_map
 click 693 567
-until_shown "day 1 with its first hint" hint
+until_shown "day 1 with its first lesson" first_lesson
 keep game_level
 
-# "Don't show hints" and continue: no later hint may then swallow the clicks below.
+# The first lesson is answered as it asks, by the hinted swap: the piece at (530, 265) moves up into (530, 216), whose
+# cheese gives way.
+read -r r0 g0 b0 < <(pixel 530 216)
+moved() { ! near 530 216 "$r0" "$g0" "$b0"; }
+click 530 265
+sleep 0.7 # apart enough not to count as a double click
+click 530 216
+until_shown "the swap" moved
+
+# The lesson on the lit burners follows: "Don't show hints" and Continue, so that no later hint swallows the clicks
+# below.
+until_shown "the lesson after the swap" hint
 click 511 482
 sleep 0.5
 click 705 482
-until_shown "day 1 without the hint" level
+until_shown "day 1 without the hint" eval "level && ! hint"
 
 # The in-game menu over the level: its chalk panel covers the field; its continue button goes back to play.
 click 744 554
@@ -83,19 +97,11 @@ until_shown "the in-game menu after how to play" menu
 click 396 174
 until_shown "day 1 after the menu" level
 
-# The hinted swap: the piece at (530, 265) moves up into (530, 216), whose cheese gives way.
-sleep 1
-shot
-read -r r0 g0 b0 < <(pixel 530 216)
-moved() { ! near 530 216 "$r0" "$g0" "$b0"; }
-click 530 265
-sleep 0.7 # apart enough not to count as a double click
-click 530 216
-until_shown "the swap" moved
+# The day played on after the menu.
 sleep 1
 shot && keep game_played
 
 kill -0 "$pid" 2>/dev/null || fail "the game ended on its own"
-echo "PASSED: logos, loading, name prompt, title, map, day 1 with a swap, in-game menu, how to play;" \
+echo "PASSED: logos, loading, name prompt, title, map, day 1 with its lesson's swap, in-game menu, how to play;" \
     "players.dat written"
 exit 0
