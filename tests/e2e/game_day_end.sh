@@ -27,7 +27,10 @@ start_game
 
 map_story() { near 640 60 153 210 230 && near 770 554 27 38 33; }
 shop() { near 160 50 216 91 24 && near 30 300 41 56 48; }
-hint() { level && near 560 400 251 237 207; }
+# The first lesson is only its note (no button, no box), fitted under the pieces it points at; the one on the first
+# order has its "Don't show hints" box under its note and no button.
+first_lesson() { level && near 497 362 253 244 222 && near 756 360 249 235 202; }
+order_lesson() { level && near 185 335 250 235 201 && near 440 335 246 227 180 && near 300 385 28 39 34; }
 day_card() { level && near 250 250 45 62 53 && near 300 170 49 68 58; }
 game_over() { near 400 214 60 43 40 && near 340 466 247 137 46 && near 340 526 247 137 46; }
 
@@ -41,14 +44,18 @@ click 598 122
 until_shown "the map with the story" map_story
 click 693 567
 # The card stays a few seconds: on a busy machine a slow shot may come only after it, which is no fault of the game's.
-until_shown "the card that opens day 1 or the hint after it" eval "day_card || hint"
+until_shown "the card that opens day 1 or the lesson after it" eval "day_card || first_lesson"
 if day_card; then keep game_day_card; else echo "note: the day's opening card had passed by the first shot"; fi
-until_shown "day 1 with its first hint" hint
-# "Don't show hints" and continue: the day then runs out with nobody served.
-click 511 482
+until_shown "day 1 with its first lesson" first_lesson
+# The cook does not make the swap the lesson asks for (it would earn money): Esc lets the lesson go.
+key Escape
+# The lesson on the first order follows: "Don't show hints", then Esc, as it has no button; the day then runs out
+# with nobody served.
+until_shown "the lesson on the first order" order_lesson
+click 198 381
 sleep 0.5
-click 705 482
-until_shown "day 1 without the hint" level
+key Escape
+until_shown "day 1 without the lesson" eval "level && ! order_lesson"
 
 # Two minutes of game time; the game may run behind the clock on a busy machine.
 limit=400
