@@ -12,6 +12,10 @@
 #                 silenced", a start of its own with the music volume 0 in its settings file, beside jag, which
 #                 plays none).
 #   MEASURE_RUNS (3) rounds, MEASURE_SECONDS (30) seconds per sample; MEASURE_PEERS ("gweled jag") the peers.
+#   MEASURE_SEED (1) seeds the day: the game starts with it as ZEST_RANDOM_SEED (a build that does not read the
+#   switch draws from its clock as before), and the clicks of the played sample, the same cells at the same
+#   pace for every program, follow it in every round, so that the rounds compare like with like; empty for a day
+#   and clicks drawn afresh in each round.
 #   MEASURE_BEFORE="PROGRAM CONTENT" measures another build of the game in the same rounds (row "before").
 #   MEASURE_PHASES lists the game's samples (default "title played"; "level" adds the day left untouched);
 #   MEASURE_MUSIC sets the game's music in its settings: unset or "on" at volume 85, "0" at volume 0, "muted"
@@ -44,7 +48,7 @@ while [ $# -gt 0 ]; do
     case $1 in
     --peers) peers=${MEASURE_PEERS:-gweled jag} ;;
     -h | --help)
-        sed -n '2,37p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,41p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     *) break ;;
@@ -57,6 +61,8 @@ app=$(realpath "${1:-$root/build/release/game/embercook}")
 content=$(realpath "${2:-$root/content}")
 runs=${MEASURE_RUNS:-3}
 seconds=${MEASURE_SECONDS:-30}
+seed=${MEASURE_SEED-1}
+case $seed in '' | *[!0-9]*) [ -z "$seed" ] || { echo "MEASURE_SEED: not a whole number: $seed"; exit 2; } ;; esac
 phases=${MEASURE_PHASES:-title played}
 ticks=$(getconf CLK_TCK)
 probe=$root/tools/xprobe.py
@@ -169,8 +175,10 @@ tree_memory() {
 # or "gone" when one leaves); whether that click is made at once (the game: its way to the title) or after the idle
 # sample (the peers: their way into a game); how to reach a day in play from there; where its board is (left top
 # width height and the size of a cell) for the clicks.
-game_start() { cd "$content" && exec "$app"; }
-before_start() { cd "$before_content" && exec "$before_app"; }
+game_start() { seeded && cd "$content" && exec "$app"; }
+before_start() { seeded && cd "$before_content" && exec "$before_app"; }
+# seeded: the day's seed, when there is one, in the environment of the program started from this subshell.
+seeded() { [ -z "$seed" ] || export ZEST_RANDOM_SEED=$seed; }
 game_input="290 444 255 255 255"
 game_click="400 444"
 game_answer="until 760 150 44 54 50"
@@ -387,6 +395,8 @@ one_run() {
             local left top width height cell board_var=${prog}_board
             read -r left top width height cell <<<"${!board_var}"
             end=$(($(date +%s) + seconds))
+            # The same cells in every round (bash's generator restarted from the seed).
+            [ -z "$seed" ] || RANDOM=$seed
             # A swap attempt every second: a cell of the board, then a neighbour, half a second apart (each click
             # rests 0.2 s on its spot first).
             while [ "$(date +%s)" -lt "$end" ]; do
@@ -473,7 +483,7 @@ spread() {
     sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%s-%s", v[1], v[NR] }'
 }
 
-echo "--- $runs rounds, ${seconds} s samples, $(basename "$app") in $content"
+echo "--- $runs rounds, ${seconds} s samples, $(basename "$app") in $content, ${seed:+day seed $seed}"
 echo "load average (1, 5, 15 min): $load_before before, $load_after after"
 [ -z "$failures" ] || echo "failed (program/round):$failures"
 summary game.first_window_ms "time to first window (ms)"
