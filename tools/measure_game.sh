@@ -440,7 +440,10 @@ one_run() {
     awk '/^Threads/ { print $2 }' "/proc/$gpid/status" >>"$results/$prog.threads"
 }
 
-programs="game${peers:+ game_quiet}${before_app:+ before}${before_app:+${peers:+ before_quiet}} $peers"
+# The silenced starts measure the idle title alone: they are left out when the title is not sampled.
+quiet=
+case " $phases " in *" title "*) quiet=${peers:+1} ;; esac
+programs="game${quiet:+ game_quiet}${before_app:+ before}${before_app:+${quiet:+ before_quiet}} $peers"
 failures=
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for run in $(seq "$runs"); do
