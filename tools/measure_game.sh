@@ -6,7 +6,8 @@
 #   --peers       also measures gweled and jag (installed with apt-get when missing; monsterz too when installed
 #                 or when MEASURE_PEERS names it), one program after the other in each round (each round
 #                 starting with the next program), under identical steps, and prints one table of medians, each
-#                 with the spread of the rounds (min-max), and each figure's ratio to the best peer. The idle
+#                 with the spread of the rounds (min-max), and each figure's ratio to the best peer, with the
+#                 spread of the ratios taken in each round (the rounds both finished). The idle
 #                 title is measured twice for the game: with its music on, as it starts (beside the peers that
 #                 play music, gweled and monsterz), and with the music silenced in its options (row "music
 #                 silenced", a start of its own with the music volume 0 in its settings file, beside jag, which
@@ -48,7 +49,7 @@ while [ $# -gt 0 ]; do
     case $1 in
     --peers) peers=${MEASURE_PEERS:-gweled jag} ;;
     -h | --help)
-        sed -n '2,41p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,44p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     *) break ;;
@@ -295,6 +296,12 @@ monsterz_board="30 30 360 360 48"
 monsterz_check() { :; }
 monsterz_home() { :; }
 
+# record FIGURE VALUE: one figure of this run, appended to $results/<program>.<figure>, and with its round to
+# <program>.<figure>.rounds, where the ratios of each round are taken from.
+record() {
+    echo "$2" >>"$results/$prog.$1"
+    echo "$run $2" >>"$results/$prog.$1.rounds"
+}
 # One run of PROGRAM, in a subshell of its own: a fresh X server, home and program. Figures are appended to
 # $results/<program>.<figure>.
 one_run() {
@@ -346,7 +353,7 @@ one_run() {
         return 1
         ;;
     esac
-    echo $((${reply##* } - started)) >>"$results/$prog.first_window_ms"
+    record first_window_ms $((${reply##* } - started))
 
     click() { ask click "$1" "$2"; }
     # look until|gone X Y R G B TIMEOUT_MS: true once the window's pixel (X, Y) is (or is no longer) within 40 of
@@ -380,7 +387,7 @@ one_run() {
         local how x y r g b
         read -r how x y r g b <<<"${!answer_var}"
         look "$how" "$x" "$y" "$r" "$g" "$b" 30000 || { echo "$prog: no answer to the first click"; shot missing; return 1; }
-        echo $((input_ms + seen - clicked)) >>"$results/$prog.answer_ms"
+        record answer_ms $((input_ms + seen - clicked))
     }
     # sample NAME [clicking]: the program's and the X server's processor share over the sample, in % of one core.
     sample() {
@@ -411,8 +418,8 @@ one_run() {
         fi
         g1=$(cpu_now "$gpid") x1=$(cpu_now "$xpid") t1=$(date +%s%N)
         [ -z "$perfpid" ] || wait "$perfpid"
-        cpu_share "$g0" "$g1" "$((t1 - t0))" >>"$results/$prog.$1_game"
-        cpu_share "$x0" "$x1" "$((t1 - t0))" >>"$results/$prog.$1_xserver"
+        record "$1_game" "$(cpu_share "$g0" "$g1" "$((t1 - t0))")"
+        record "$1_xserver" "$(cpu_share "$x0" "$x1" "$((t1 - t0))")"
         shot "$1"
     }
 
@@ -421,7 +428,7 @@ one_run() {
     wanted=$(phases_of "$prog")
     until_shows "the first screen that takes input" ${!input_var} || return 1
     input_ms=$((seen - started))
-    echo "$input_ms" >>"$results/$prog.input_ms"
+    record input_ms "$input_ms"
     if [ "${!now_var}" = 1 ]; then first_click "$input_ms" || return 1; fi
     sleep 2
     case " $wanted " in *" title "*) sample title ;; esac
@@ -435,9 +442,9 @@ one_run() {
     case " $wanted " in *" played "*) sample played clicking ;; esac
     kill -0 "$gpid" 2>/dev/null || { echo "$prog ended during the run"; return 1; }
     case " $wanted " in *" level "* | *" played "*) "${prog}_check" ;; esac
-    tree_memory "$gpid" VmHWM status >>"$results/$prog.peak_mb"
-    tree_memory "$gpid" Pss smaps_rollup >>"$results/$prog.pss_mb"
-    awk '/^Threads/ { print $2 }' "/proc/$gpid/status" >>"$results/$prog.threads"
+    record peak_mb "$(tree_memory "$gpid" VmHWM status)"
+    record pss_mb "$(tree_memory "$gpid" Pss smaps_rollup)"
+    record threads "$(awk '/^Threads/ { print $2 }' "/proc/$gpid/status")"
 }
 
 # The silenced starts measure the idle title alone: they are left out when the title is not sampled.
@@ -527,6 +534,18 @@ for prog in $programs; do
     done
     echo "$row"
 done
+# round_ratios MINE THEIRS: "; rounds MIN-MAX", the spread of the ratios of the figures of the same round in the
+# two .rounds files (the rounds that both programs finished), or nothing when there are none.
+round_ratios() {
+    [ -f "$1" ] && [ -f "$2" ] || return 0
+    awk 'NR == FNR { theirs[$1] = $2; next }
+        ($1 in theirs) && theirs[$1] > 0 {
+            r = $2 / theirs[$1]
+            if (n++ == 0 || r < lo) lo = r
+            if (n == 1 || r > hi) hi = r
+        }
+        END { if (n) printf "; rounds %.2f-%.2f", lo, hi }' "$2" "$1"
+}
 # ratio_row WHO LABEL PEERS COLUMNS: WHO's medians over the best of PEERS in those columns ("-" in the others).
 ratio_row() {
     local who_row=$1 label=$2 against=$3 only=$4 row c mine best who v peer
@@ -545,7 +564,8 @@ ratio_row() {
             if [ -z "$best" ] || awk -v a="$v" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$v who=$peer; fi
         done
         if [ -n "$best" ] && [ "$mine" != - ] && awk -v b="$best" 'BEGIN { exit !(b > 0) }'; then
-            row="$row $(awk -v a="$mine" -v b="$best" 'BEGIN { printf "%.2f", a / b }') ($who) |"
+            row="$row $(awk -v a="$mine" -v b="$best" 'BEGIN { printf "%.2f", a / b }') ($who$(round_ratios \
+                "$results/$who_row.$c.rounds" "$results/$who.$c.rounds")) |"
         else
             row="$row - |"
         fi
@@ -556,6 +576,7 @@ ratio_row() {
 others="first_window_ms input_ms answer_ms played_game peak_mb pss_mb played_xserver"
 for who_row in game ${before_app:+before}; do
     ratio_row "$who_row" "$(name_of "$who_row") / best peer" "$peers" "$others"
+    case " $phases " in *" title "*) ;; *) continue ;; esac
     # The idle title beside the peers that play music (all peers when none of them is measured).
     ratio_row "$who_row" "$(name_of "$who_row"), idle title with music / best of${music_peers:- $peers}" \
         "${music_peers:-$peers}" "title_game title_xserver"
