@@ -6,12 +6,17 @@
 #   --peers       also measures gweled and jag (installed with apt-get when missing; monsterz too when installed
 #                 or when MEASURE_PEERS names it), one program after the other in each round (each round
 #                 starting with the next program), under identical steps, and prints one table of medians, each
-#                 with the spread of the rounds (min-max), and each figure's ratio to the best peer. The idle
+#                 with the spread of the rounds (min-max), and each figure's ratio to the best peer, with the
+#                 spread of the ratios taken in each round (the rounds both finished). The idle
 #                 title is measured twice for the game: with its music on, as it starts (beside the peers that
 #                 play music, gweled and monsterz), and with the music silenced in its options (row "music
 #                 silenced", a start of its own with the music volume 0 in its settings file, beside jag, which
 #                 plays none).
 #   MEASURE_RUNS (3) rounds, MEASURE_SECONDS (30) seconds per sample; MEASURE_PEERS ("gweled jag") the peers.
+#   MEASURE_SEED (1) seeds the day: the game starts with it as ZEST_RANDOM_SEED (a build that does not read the
+#   switch draws from its clock as before), and the clicks of the played sample, the same cells at the same
+#   pace for every program, follow it in every round, so that the rounds compare like with like; empty for a day
+#   and clicks drawn afresh in each round.
 #   MEASURE_BEFORE="PROGRAM CONTENT" measures another build of the game in the same rounds (row "before").
 #   MEASURE_PHASES lists the game's samples (default "title played"; "level" adds the day left untouched);
 #   MEASURE_MUSIC sets the game's music in its settings: unset or "on" at volume 85, "0" at volume 0, "muted"
@@ -44,7 +49,7 @@ while [ $# -gt 0 ]; do
     case $1 in
     --peers) peers=${MEASURE_PEERS:-gweled jag} ;;
     -h | --help)
-        sed -n '2,37p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,44p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     *) break ;;
@@ -57,6 +62,8 @@ app=$(realpath "${1:-$root/build/release/game/embercook}")
 content=$(realpath "${2:-$root/content}")
 runs=${MEASURE_RUNS:-3}
 seconds=${MEASURE_SECONDS:-30}
+seed=${MEASURE_SEED-1}
+case $seed in '' | *[!0-9]*) [ -z "$seed" ] || { echo "MEASURE_SEED: not a whole number: $seed"; exit 2; } ;; esac
 phases=${MEASURE_PHASES:-title played}
 ticks=$(getconf CLK_TCK)
 probe=$root/tools/xprobe.py
@@ -169,8 +176,10 @@ tree_memory() {
 # or "gone" when one leaves); whether that click is made at once (the game: its way to the title) or after the idle
 # sample (the peers: their way into a game); how to reach a day in play from there; where its board is (left top
 # width height and the size of a cell) for the clicks.
-game_start() { cd "$content" && exec "$app"; }
-before_start() { cd "$before_content" && exec "$before_app"; }
+game_start() { seeded && cd "$content" && exec "$app"; }
+before_start() { seeded && cd "$before_content" && exec "$before_app"; }
+# seeded: the day's seed, when there is one, in the environment of the program started from this subshell.
+seeded() { [ -z "$seed" ] || export ZEST_RANDOM_SEED=$seed; }
 game_input="290 444 255 255 255"
 game_click="400 444"
 game_answer="until 760 150 44 54 50"
@@ -287,6 +296,12 @@ monsterz_board="30 30 360 360 48"
 monsterz_check() { :; }
 monsterz_home() { :; }
 
+# record FIGURE VALUE: one figure of this run, appended to $results/<program>.<figure>, and with its round to
+# <program>.<figure>.rounds, where the ratios of each round are taken from.
+record() {
+    echo "$2" >>"$results/$prog.$1"
+    echo "$run $2" >>"$results/$prog.$1.rounds"
+}
 # One run of PROGRAM, in a subshell of its own: a fresh X server, home and program. Figures are appended to
 # $results/<program>.<figure>.
 one_run() {
@@ -338,7 +353,7 @@ one_run() {
         return 1
         ;;
     esac
-    echo $((${reply##* } - started)) >>"$results/$prog.first_window_ms"
+    record first_window_ms $((${reply##* } - started))
 
     click() { ask click "$1" "$2"; }
     # look until|gone X Y R G B TIMEOUT_MS: true once the window's pixel (X, Y) is (or is no longer) within 40 of
@@ -372,7 +387,7 @@ one_run() {
         local how x y r g b
         read -r how x y r g b <<<"${!answer_var}"
         look "$how" "$x" "$y" "$r" "$g" "$b" 30000 || { echo "$prog: no answer to the first click"; shot missing; return 1; }
-        echo $((input_ms + seen - clicked)) >>"$results/$prog.answer_ms"
+        record answer_ms $((input_ms + seen - clicked))
     }
     # sample NAME [clicking]: the program's and the X server's processor share over the sample, in % of one core.
     sample() {
@@ -387,6 +402,8 @@ one_run() {
             local left top width height cell board_var=${prog}_board
             read -r left top width height cell <<<"${!board_var}"
             end=$(($(date +%s) + seconds))
+            # The same cells in every round (bash's generator restarted from the seed).
+            [ -z "$seed" ] || RANDOM=$seed
             # A swap attempt every second: a cell of the board, then a neighbour, half a second apart (each click
             # rests 0.2 s on its spot first).
             while [ "$(date +%s)" -lt "$end" ]; do
@@ -401,8 +418,8 @@ one_run() {
         fi
         g1=$(cpu_now "$gpid") x1=$(cpu_now "$xpid") t1=$(date +%s%N)
         [ -z "$perfpid" ] || wait "$perfpid"
-        cpu_share "$g0" "$g1" "$((t1 - t0))" >>"$results/$prog.$1_game"
-        cpu_share "$x0" "$x1" "$((t1 - t0))" >>"$results/$prog.$1_xserver"
+        record "$1_game" "$(cpu_share "$g0" "$g1" "$((t1 - t0))")"
+        record "$1_xserver" "$(cpu_share "$x0" "$x1" "$((t1 - t0))")"
         shot "$1"
     }
 
@@ -411,7 +428,7 @@ one_run() {
     wanted=$(phases_of "$prog")
     until_shows "the first screen that takes input" ${!input_var} || return 1
     input_ms=$((seen - started))
-    echo "$input_ms" >>"$results/$prog.input_ms"
+    record input_ms "$input_ms"
     if [ "${!now_var}" = 1 ]; then first_click "$input_ms" || return 1; fi
     sleep 2
     case " $wanted " in *" title "*) sample title ;; esac
@@ -425,12 +442,15 @@ one_run() {
     case " $wanted " in *" played "*) sample played clicking ;; esac
     kill -0 "$gpid" 2>/dev/null || { echo "$prog ended during the run"; return 1; }
     case " $wanted " in *" level "* | *" played "*) "${prog}_check" ;; esac
-    tree_memory "$gpid" VmHWM status >>"$results/$prog.peak_mb"
-    tree_memory "$gpid" Pss smaps_rollup >>"$results/$prog.pss_mb"
-    awk '/^Threads/ { print $2 }' "/proc/$gpid/status" >>"$results/$prog.threads"
+    record peak_mb "$(tree_memory "$gpid" VmHWM status)"
+    record pss_mb "$(tree_memory "$gpid" Pss smaps_rollup)"
+    record threads "$(awk '/^Threads/ { print $2 }' "/proc/$gpid/status")"
 }
 
-programs="game${peers:+ game_quiet}${before_app:+ before}${before_app:+${peers:+ before_quiet}} $peers"
+# The silenced starts measure the idle title alone: they are left out when the title is not sampled.
+quiet=
+case " $phases " in *" title "*) quiet=${peers:+1} ;; esac
+programs="game${quiet:+ game_quiet}${before_app:+ before}${before_app:+${quiet:+ before_quiet}} $peers"
 failures=
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for run in $(seq "$runs"); do
@@ -473,7 +493,7 @@ spread() {
     sort -g "$1" | awk '{ v[NR] = $1 } END { printf "%s-%s", v[1], v[NR] }'
 }
 
-echo "--- $runs rounds, ${seconds} s samples, $(basename "$app") in $content"
+echo "--- $runs rounds, ${seconds} s samples, $(basename "$app") in $content, ${seed:+day seed $seed}"
 echo "load average (1, 5, 15 min): $load_before before, $load_after after"
 [ -z "$failures" ] || echo "failed (program/round):$failures"
 summary game.first_window_ms "time to first window (ms)"
@@ -514,6 +534,18 @@ for prog in $programs; do
     done
     echo "$row"
 done
+# round_ratios MINE THEIRS: "; rounds MIN-MAX", the spread of the ratios of the figures of the same round in the
+# two .rounds files (the rounds that both programs finished), or nothing when there are none.
+round_ratios() {
+    [ -f "$1" ] && [ -f "$2" ] || return 0
+    awk 'NR == FNR { theirs[$1] = $2; next }
+        ($1 in theirs) && theirs[$1] > 0 {
+            r = $2 / theirs[$1]
+            if (n++ == 0 || r < lo) lo = r
+            if (n == 1 || r > hi) hi = r
+        }
+        END { if (n) printf "; rounds %.2f-%.2f", lo, hi }' "$2" "$1"
+}
 # ratio_row WHO LABEL PEERS COLUMNS: WHO's medians over the best of PEERS in those columns ("-" in the others).
 ratio_row() {
     local who_row=$1 label=$2 against=$3 only=$4 row c mine best who v peer
@@ -532,7 +564,8 @@ ratio_row() {
             if [ -z "$best" ] || awk -v a="$v" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$v who=$peer; fi
         done
         if [ -n "$best" ] && [ "$mine" != - ] && awk -v b="$best" 'BEGIN { exit !(b > 0) }'; then
-            row="$row $(awk -v a="$mine" -v b="$best" 'BEGIN { printf "%.2f", a / b }') ($who) |"
+            row="$row $(awk -v a="$mine" -v b="$best" 'BEGIN { printf "%.2f", a / b }') ($who$(round_ratios \
+                "$results/$who_row.$c.rounds" "$results/$who.$c.rounds")) |"
         else
             row="$row - |"
         fi
@@ -543,6 +576,7 @@ ratio_row() {
 others="first_window_ms input_ms answer_ms played_game peak_mb pss_mb played_xserver"
 for who_row in game ${before_app:+before}; do
     ratio_row "$who_row" "$(name_of "$who_row") / best peer" "$peers" "$others"
+    case " $phases " in *" title "*) ;; *) continue ;; esac
     # The idle title beside the peers that play music (all peers when none of them is measured).
     ratio_row "$who_row" "$(name_of "$who_row"), idle title with music / best of${music_peers:- $peers}" \
         "${music_peers:-$peers}" "title_game title_xserver"

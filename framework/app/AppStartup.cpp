@@ -115,6 +115,28 @@ void ZestAppBase::EndWithFatalError(const std::string& text)
     Shutdown();
 }
 
+uint32_t ChooseRandomSeed(const std::optional<std::string>& value, uint32_t tickCount, std::string& problem)
+{
+    problem.clear();
+    if (!value || value->empty()) return tickCount;
+    // Digits alone: strtoul would take a sign, leading blanks or a hexadecimal prefix, and wrap a negative value.
+    uint64_t seed = 0;
+    bool digits = value->size() <= 10;
+    for (const char c : *value)
+    {
+        if (c < '0' || c > '9')
+        {
+            digits = false;
+            break;
+        }
+        seed = seed * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (digits && seed <= 0xFFFFFFFFu) return static_cast<uint32_t>(seed);
+    problem = "ZEST_RANDOM_SEED \"" + *value +
+              "\" is not a whole number from 0 to 4294967295; the start-up seed comes from the clock";
+    return tickCount;
+}
+
 std::string DescribeDataFileProblem(const std::string& name, const std::string& folder, PakProblem problem)
 {
     const std::string in = " in the folder " + folder;
@@ -382,7 +404,10 @@ void ZestAppBase::Init()
     if (GetLastError() == ERROR_ALREADY_EXISTS) SignalOtherInstanceAndExit();
     if (mSingleInstance && mNotifyMessage) ListenForBroadcast(mNotifyMessage);
 
-    mRandSeed = GetTickCount();
+    // Kept as the application's seed, so that a recorded demo carries it.
+    std::string seedProblem;
+    mRandSeed = ChooseRandomSeed(GetEnv("ZEST_RANDOM_SEED"), GetTickCount(), seedProblem);
+    if (!seedProblem.empty()) std::fprintf(stderr, "%s\n", seedProblem.c_str());
     SeedRandom(mRandSeed);
 
     if (mPlayingDemo && !PrepareDemo())

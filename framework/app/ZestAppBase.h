@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -642,6 +643,11 @@ protected:
 
 // What is wrong with the data file `name` looked for in `folder`, in the player's words; empty for no problem.
 std::string DescribeDataFileProblem(const std::string& name, const std::string& folder, PakProblem problem);
+
+// The start-up seed of the process-wide generator: the value of ZEST_RANDOM_SEED (`value`, decimal 0 to 4294967295)
+// when it is set and not empty, so that every start draws the same; else the tick count. A value that is not such a
+// number is described in `problem` (empty otherwise) and the tick count is used.
+uint32_t ChooseRandomSeed(const std::optional<std::string>& value, uint32_t tickCount, std::string& problem);
 
 // The demo file name with the data folder put in front, unless it already names a folder, a drive or a root.
 std::string PrefixDemoName(const std::string& name, const std::string& folder);

@@ -194,11 +194,12 @@ void BoardView::DrawHud(Graphics& g)
     BoardModel& m = model;
     const int f = m.App.UpdateCount();
     // Goal text: the expert goal once the goal is reached, and from the start on a day without a goal.
-    if (m.DayHasGoal && m.DayProfit < m.Goal)
-        DrawCentred(g, FONT_DEFAULT_BLUE, 600, 535, m.Text(TXT_GOAL) + " " + MoneyText(m.Text(TXT_MONEY_SIGN), m.Goal));
-    else
-        DrawCentred(g, FONT_DEFAULT_BLUE, 600, 535,
-                    m.Text(TXT_EXPERT_GOAL) + " " + MoneyText(m.Text(TXT_MONEY_SIGN), m.ExpertGoal));
+    const std::string& sign = m.Text(TXT_MONEY_SIGN);
+    const bool toGoal = m.DayHasGoal && m.DayProfit < m.Goal;
+    const std::string& goalLabel = m.Text(toGoal ? TXT_GOAL : TXT_EXPERT_GOAL);
+    const int goal = toGoal ? m.Goal : m.ExpertGoal;
+    DrawCentred(g, FONT_DEFAULT_BLUE, 600, 535,
+                Line(mGoalLine, goalLabel, goal, [&] { return goalLabel + " " + MoneyText(sign, goal); }));
     // Clock: the last cel when the level has no length at all.
     const int n = Cels(IMAGE_CLOCK);
     int cel = m.TimeTotal > 0 ? n - static_cast<int>(static_cast<long long>(n) * m.TimeLeft / m.TimeTotal) - 1 : n - 1;
@@ -209,9 +210,12 @@ void BoardView::DrawHud(Graphics& g)
     else if (m.TimeLeft == 1)
         g.DrawImageSubpixel(IMAGE_CLOSED, 119.0f,
                             static_cast<float>(H(IMAGE_CLOSED) * ((f - m.TimeUpFrame) / 100.0 - 1.0)));
+    const std::string& dayLabel = m.Text(TXT_DAY);
+    const int day = m.PlayerLevel();
     DrawCentred(g, FONT_DEFAULT, 121 + CelW(IMAGE_CLOCK) / 2, 94,
-                m.Text(TXT_DAY) + " " + std::to_string(m.PlayerLevel()));
-    DrawCentred(g, FONT_BUTTON_SMALL, 600, 575, MoneyText(m.Text(TXT_MONEY_SIGN), m.DayProfit));
+                Line(mDayLine, dayLabel, day, [&] { return dayLabel + " " + std::to_string(day); }));
+    DrawCentred(g, FONT_BUTTON_SMALL, 600, 575,
+                Line(mProfitLine, sign, m.DayProfit, [&] { return MoneyText(sign, m.DayProfit); }));
 }
 
 void BoardView::DrawAkkum(Graphics& g)

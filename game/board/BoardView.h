@@ -87,6 +87,30 @@ private:
     int MeasuredWidth(Font* font, const std::string& text);
     std::array<MeasuredText, 32> mMeasured;
     size_t mNextMeasured = 0;
+
+    // A line of the head-up display: a label and a number, written anew only when either changed, not in both
+    // drawing passes of every frame.
+    struct HudLine
+    {
+        std::string label;
+        long long number = 0;
+        std::string text;
+        bool made = false;
+    };
+    // The line for `label` and `number`; `make` writes it.
+    template <typename Make>
+    static const std::string& Line(HudLine& line, const std::string& label, long long number, Make make)
+    {
+        if (!line.made || line.number != number || line.label != label)
+        {
+            line.label = label;
+            line.number = number;
+            line.text = make();
+            line.made = true;
+        }
+        return line.text;
+    }
+    HudLine mGoalLine, mDayLine, mProfitLine;
 };
 
 } // namespace Zest

@@ -7,7 +7,13 @@ namespace Zest
 ParticleSystem* ParticleManager::Spawn(const ParticleSystem& templ, float x, float y)
 {
     if (count >= kMaxSystems) return nullptr;
-    auto system = std::make_unique<ParticleSystem>(templ, frameRate);
+    ParticleStore store;
+    if (!spares.empty())
+    {
+        store = std::move(spares.back());
+        spares.pop_back();
+    }
+    auto system = std::make_unique<ParticleSystem>(templ, frameRate, std::move(store));
     system->FireAt(x, y);
     system->offsetX = offsetX;
     system->offsetY = offsetY;
@@ -23,6 +29,7 @@ void ParticleManager::Update(float seconds)
         s.Update(seconds);
         if (s.IsStopped() && s.LiveCount() == 0)
         {
+            Retire(systems[static_cast<size_t>(i)]);
             --count;
             systems[static_cast<size_t>(i)] = std::move(systems[static_cast<size_t>(count)]);
             continue; // the system moved here is examined in this same pass
@@ -38,8 +45,14 @@ void ParticleManager::Render(Graphics& g, bool accelerated)
 
 void ParticleManager::KillAll()
 {
-    for (int i = 0; i < count; ++i) systems[static_cast<size_t>(i)].reset();
+    for (int i = 0; i < count; ++i) Retire(systems[static_cast<size_t>(i)]);
     count = 0;
+}
+
+void ParticleManager::Retire(std::unique_ptr<ParticleSystem>& system)
+{
+    if (spares.size() < kSpareStores) spares.push_back(system->TakeStore());
+    system.reset();
 }
 
 } // namespace Zest

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "game/board/ParticleSystem.h"
 
@@ -32,8 +33,15 @@ public:
     float offsetX = 0, offsetY = 0;
 
 private:
+    // The particle records of ended systems, for the next ones started: a burst of effects on every match would
+    // otherwise take and give back tens of kilobytes each, which the heap returns to the system and takes again.
+    static constexpr size_t kSpareStores = 16;
+
+    void Retire(std::unique_ptr<ParticleSystem>& system);
+
     int count = 0;
     std::array<std::unique_ptr<ParticleSystem>, kMaxSystems> systems;
+    std::vector<ParticleStore> spares;
 };
 
 } // namespace Zest

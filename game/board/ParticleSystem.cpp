@@ -284,7 +284,8 @@ float ParticleSystem::InvSqrt(float x)
 
 ParticleSystem::ParticleSystem(EffectLibrary& library, const std::string& path, Image* spriteImage, float frameRate,
                                bool readTags)
-    : looks(std::make_unique<ParticleLook[]>(kMaxParticles)), motions(std::make_unique<ParticleMotion[]>(kMaxParticles))
+    : looks(std::make_unique_for_overwrite<ParticleLook[]>(kMaxParticles)),
+      motions(std::make_unique_for_overwrite<ParticleMotion[]>(kMaxParticles))
 {
     SeedOnce();
     const std::shared_ptr<const EffectFile> file = library.Get(path);
@@ -304,17 +305,27 @@ ParticleSystem::ParticleSystem(EffectLibrary& library, const std::string& path, 
     }
 }
 
-ParticleSystem::ParticleSystem(const ParticleSystem& source, float frameRate)
-    : ParticleSystem(source.description, source.sprite, frameRate)
+ParticleSystem::ParticleSystem(const ParticleSystem& source, float frameRate, ParticleStore store)
+    : ParticleSystem(source.description, source.sprite, frameRate, std::move(store))
 {
 }
 
-ParticleSystem::ParticleSystem(const EffectDescription& desc, Image* spriteImage, float frameRate)
-    : description(desc), sprite(spriteImage), looks(std::make_unique<ParticleLook[]>(kMaxParticles)),
-      motions(std::make_unique<ParticleMotion[]>(kMaxParticles))
+ParticleSystem::ParticleSystem(const EffectDescription& desc, Image* spriteImage, float frameRate, ParticleStore store)
+    : description(desc), sprite(spriteImage), looks(std::move(store.looks)), motions(std::move(store.motions))
 {
+    // Records are written whole when a particle is emitted and read only below the live count: new ones are not
+    // cleared, so a system that emits a few dozen particles touches only the memory they take.
+    if (!looks) looks = std::make_unique_for_overwrite<ParticleLook[]>(kMaxParticles);
+    if (!motions) motions = std::make_unique_for_overwrite<ParticleMotion[]>(kMaxParticles);
     SeedOnce();
     updateStep = frameRate > 0.0f ? 1.0f / frameRate : 0.0f;
+}
+
+ParticleStore ParticleSystem::TakeStore()
+{
+    liveCount = 0;
+    age = kStopped;
+    return {std::move(looks), std::move(motions)};
 }
 
 void ParticleSystem::Fire()

@@ -119,6 +119,14 @@ struct ParticleMotion
     float life;
 };
 
+// The records of a system's particles, room for kMaxParticles; a manager keeps those of ended systems for the
+// next systems it starts.
+struct ParticleStore
+{
+    std::unique_ptr<ParticleLook[]> looks;
+    std::unique_ptr<ParticleMotion[]> motions;
+};
+
 class ParticleSystem
 {
 public:
@@ -129,9 +137,10 @@ public:
     // A template from a file: readTags also reads the tagged records (a sprite named there replaces the given
     // one). frameRate 0 steps on every update.
     ParticleSystem(EffectLibrary& library, const std::string& path, Image* sprite, float frameRate, bool readTags);
-    // A running copy: only the description and the sprite are taken from the template.
-    ParticleSystem(const ParticleSystem& source, float frameRate);
-    ParticleSystem(const EffectDescription& description, Image* sprite, float frameRate);
+    // A running copy: only the description and the sprite are taken from the template. Its particles go in
+    // `store` when that holds records (what an ended system left there is never read), else in new ones.
+    ParticleSystem(const ParticleSystem& source, float frameRate, ParticleStore store = {});
+    ParticleSystem(const EffectDescription& description, Image* sprite, float frameRate, ParticleStore store = {});
     ParticleSystem& operator=(const ParticleSystem&) = delete;
 
     void Update(float seconds);
@@ -146,6 +155,8 @@ public:
     int LiveCount() const { return liveCount; }
     // The whole record of live particle i.
     Particle At(int i) const;
+    // The particle records, for another system to use; this one must not run again.
+    ParticleStore TakeStore();
 
     // The emitters' shared random sequence; seeded once from Rand() by the first system built.
     static float RandomFloat(float min, float max);

@@ -2,6 +2,7 @@
 // single instance, demo names, the command line, the statistics lines and the fatal paths.
 #include "AppTestSupport.h"
 
+#include "base/Random.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Cursors.h"
 #include "platform/MessageBox.h"
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 using namespace Zest;
@@ -215,6 +217,54 @@ TEST_F(StartupTest, DemoNamesGetTheDataFolderOnlyWhenBare)
     // The data folder as the framework keeps it, with a closing backslash: the name reads the Linux way.
     EXPECT_EQ(PrefixDemoName("zestapp.dmo", "/home/p/.local/share/Maker/Game\\"),
               "/home/p/.local/share/Maker/Game/zestapp.dmo");
+}
+
+TEST_F(StartupTest, TheRandomSeedSwitchTakesADecimalWordElseTheClock)
+{
+    struct Case
+    {
+        std::optional<std::string> value;
+        uint32_t seed;
+        bool problem;
+    };
+    const Case cases[] = {
+        {std::nullopt, 777, false},
+        {"", 777, false},
+        {"12345", 12345, false},
+        {"0", 0, false},
+        {"4294967295", 4294967295u, false},
+        {"0004294967295", 777, true},
+        {"4294967296", 777, true},
+        {"99999999999", 777, true},
+        {"-1", 777, true},
+        {"+5", 777, true},
+        {" 5", 777, true},
+        {"5 ", 777, true},
+        {"0x10", 777, true},
+        {"12abc", 777, true},
+    };
+    for (const Case& c : cases)
+    {
+        std::string problem = "stale";
+        EXPECT_EQ(ChooseRandomSeed(c.value, 777, problem), c.seed) << c.value.value_or("(unset)");
+        EXPECT_EQ(problem.empty(), !c.problem) << c.value.value_or("(unset)");
+        if (c.problem)
+        {
+            EXPECT_NE(problem.find("ZEST_RANDOM_SEED \"" + *c.value + "\""), std::string::npos) << problem;
+        }
+    }
+}
+
+TEST_F(StartupTest, TheRandomSeedFromTheEnvironmentSeedsTheGeneratorAndIsKept)
+{
+    SetEnv("ZEST_RANDOM_SEED", "20261213");
+    TestApp app;
+    app.Init();
+    UnsetEnv("ZEST_RANDOM_SEED");
+    // Kept for a recorded demo, and the generator started from it (the test application draws nothing itself).
+    EXPECT_EQ(app.mRandSeed, 20261213u);
+    MersenneRandom expected(20261213u);
+    EXPECT_EQ(Rand(), expected.Next());
 }
 
 TEST_F(StartupTest, AnInstalledProgramFindsItsDataBesideItUnlessItsFolderHasAPack)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <malloc.h>
 #include <vector>
 
 #include "BoardTestHost.h"
@@ -280,6 +281,49 @@ TEST(ParticleManagerTest, CapAndCleanup)
     manager.Spawn(templ, 0, 0);
     manager.KillAll();
     EXPECT_EQ(manager.Count(), 0);
+}
+
+// Matches set off bursts of effects all day: the records of ended systems serve the next ones, which emit exactly
+// as systems on new records do.
+TEST(ParticleManagerTest, EffectsStartedAfterOthersEndedTakeTheirRecordsAndEmitAlike)
+{
+    EffectDescription d = Burst(100);
+    d.lifetime = 0.1f;
+    ParticleSystem templ(d, nullptr, 0.0f);
+    ParticleManager manager(20.0f);
+    for (int i = 0; i < 4; ++i) manager.Spawn(templ, 0, 0);
+    for (int i = 0; i < 200 && manager.Count() > 0; ++i) manager.Update(0.01f);
+    ASSERT_EQ(manager.Count(), 0);
+
+    ParticleSystem::ResetSeed(5);
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 4; ++i) manager.Spawn(templ, 10.0f * i, 20);
+    const size_t taken = mallinfo2().uordblks - before;
+    // The four systems themselves, no particle records (one system's take a few tens of kilobytes).
+    EXPECT_LT(taken, sizeof(ParticleLook) * ParticleSystem::kMaxParticles) << taken << " bytes";
+
+    ParticleSystem::ResetSeed(5);
+    ParticleManager fresh(20.0f);
+    for (int i = 0; i < 4; ++i) fresh.Spawn(templ, 10.0f * i, 20);
+    for (int update = 0; update < 8; ++update)
+    {
+        // Turn about, as two play fields would: the shared sequence serves each system in the same order.
+        ParticleSystem::ResetSeed(100 + update);
+        manager.Update(0.01f);
+        ParticleSystem::ResetSeed(100 + update);
+        fresh.Update(0.01f);
+    }
+    ASSERT_EQ(manager.Count(), fresh.Count());
+    for (int k = 0; k < manager.Count(); ++k)
+    {
+        ASSERT_EQ(manager.At(k)->LiveCount(), fresh.At(k)->LiveCount());
+        ASSERT_GT(manager.At(k)->LiveCount(), 0);
+        for (int i = 0; i < manager.At(k)->LiveCount(); ++i)
+        {
+            const Particle a = manager.At(k)->At(i), b = fresh.At(k)->At(i);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "system " << k << " particle " << i;
+        }
+    }
 }
 
 class ParticleDrawTest : public ::testing::Test
