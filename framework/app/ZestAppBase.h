@@ -175,8 +175,8 @@ public:
     // The thread that keeps a software cursor drawn while the main thread does not present; Stop joins it.
     void StartCursorThread();
     void StopCursorThread();
-    // How often the cursor thread looks whether a software cursor was set, while none is (a present that finds
-    // one set wakes it sooner).
+    // How often the cursor thread looks whether a software cursor was set once the clocks shut down (before that,
+    // only a present that finds one set, or stopping, wakes it).
     static constexpr uint32_t kIdleCursorCheckMs = 1000;
     virtual void ApplyCursor();
     void SetCursor(int cursorId) override;
