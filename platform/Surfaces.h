@@ -391,6 +391,9 @@ bool WriteFramePng(const PresentedFrame& frame, const std::string& path);
 void SetWindowCapture(bool on);
 // The last picture read back, as 32-bit X8R8G8B8; empty when capture is off or nothing was presented since.
 PresentedFrame LastWindowCapture();
+// SDL backend: the pictures sent on to a window so far (a renderer's present, or an update of the window's surface);
+// a present that changed nothing the window shows sends none.
+int WindowPictureCount();
 
 // Number of live surfaces and display objects (tests check that nothing leaks between inits).
 int LiveSurfaceCount();

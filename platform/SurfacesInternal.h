@@ -33,6 +33,15 @@ struct WindowPresenter
     int textureHeight = 0;
     uint32_t textureFormat = 0;
     bool vsync = false;
+    // What the renderer last presented: the texture (which keeps the frame between presents) and where it went in
+    // the window. A present that changed no pixel of the frame and would put it in the same place is left out.
+    void* renderedTexture = nullptr;
+    int renderedOutW = 0;
+    int renderedOutH = 0;
+    int renderedX = 0;
+    int renderedY = 0;
+    int renderedW = 0;
+    int renderedH = 0;
     // Without a GPU frames go straight into the window's own surface, which holds the last picture shown: these
     // say what it holds, so that a present can send only what changed.
     void* shownSurface = nullptr;

@@ -88,7 +88,8 @@ bool PreferSoftwareRenderer()
 
 std::string gVideoFailure;
 std::atomic<bool> gExposed{false};
-std::vector<SDL_Rect> gSentRects; // the window parts one present sends (main thread only; kept to save allocations)
+std::atomic<int> gWindowPictures{0}; // pictures sent on to a window, by a renderer's present or a surface update
+std::vector<SDL_Rect> gSentRects;    // the window parts one present sends (main thread only; kept to save allocations)
 
 // Reads the window surface back as the capture (before its update is sent, like the renderer's read-back).
 void CaptureSurface(SDL_Surface* surface)
@@ -294,6 +295,7 @@ bool PresentToWindowSurface(Window& window, SDL_Window* native, WindowPresenter&
     WindowAccess::Offset(window) = POINT{ox, oy};
     if (gCapture) CaptureSurface(surface);
     if (sent.empty()) return true;
+    ++gWindowPictures;
     if (shared)
         X11FrameSend(p, sent.data(), int(sent.size()));
     else
@@ -522,6 +524,7 @@ void SdlPresentFrame(Window& window, const PresentedFrame& frame, const std::vec
     {
         if (p->texture) SDL_DestroyTexture(static_cast<SDL_Texture*>(p->texture));
         p->texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+        p->renderedTexture = nullptr;
         if (!p->texture) return;
         p->textureWidth = frame.width;
         p->textureHeight = frame.height;
@@ -558,12 +561,46 @@ void SdlPresentFrame(Window& window, const PresentedFrame& frame, const std::vec
     }
     WindowAccess::Offset(window) = POINT{dest.x, dest.y};
     const int bytes = frame.bitsPerPixel / 8;
-    SDL_UpdateTexture(texture, nullptr, frame.pixels.data(), frame.width * bytes);
+    // The texture still holds the frame the renderer presented last, in the same place: when nothing changed, the
+    // window shows this frame already (a still screen's present once a second, full screen, cost a whole scaled
+    // picture sent to the server); otherwise only the changed parts are copied into the texture. Presents that wait
+    // for the retrace pace the program and always go out (a software renderer's never wait, whatever was asked), and
+    // a window exposed since has lost its picture.
+    const bool exposed = gExposed.exchange(false);
+    const bool same = changed && !exposed && p->renderedTexture == texture && p->renderedOutW == outW &&
+                      p->renderedOutH == outH && p->renderedX == dest.x && p->renderedY == dest.y &&
+                      p->renderedW == dest.w && p->renderedH == dest.h;
+    if (same && changed->empty() && !(p->vsync && PresentsCanWaitForVsync()) && !gCapture) return;
+    if (same)
+        for (const RECT& r : *changed)
+        {
+            const SDL_Rect area{r.left, r.top, r.right - r.left, r.bottom - r.top};
+            if (area.w <= 0 || area.h <= 0) continue;
+            SDL_UpdateTexture(texture, &area,
+                              frame.pixels.data() + size_t(r.top) * size_t(frame.width) * size_t(bytes) +
+                                  size_t(r.left) * size_t(bytes),
+                              frame.width * bytes);
+        }
+    else
+        SDL_UpdateTexture(texture, nullptr, frame.pixels.data(), frame.width * bytes);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, &dest);
     if (gCapture) CaptureRenderer(renderer, outW, outH);
     SDL_RenderPresent(renderer);
+    ++gWindowPictures;
+    p->renderedTexture = texture;
+    p->renderedOutW = outW;
+    p->renderedOutH = outH;
+    p->renderedX = dest.x;
+    p->renderedY = dest.y;
+    p->renderedW = dest.w;
+    p->renderedH = dest.h;
+}
+
+int WindowPictureCount()
+{
+    return gWindowPictures;
 }
 
 void SetWindowCapture(bool on)

@@ -59,11 +59,16 @@ void ZestAppBase::DrawCursorThread(DDInterface* display, uint32_t start)
     {
         if (display && !display->mHasCursorImage)
         {
-            // No software cursor (the window system draws the pointer): nothing to keep drawn, so look again
-            // only now and then instead of a hundred times a second. Stopping, or a present that finds a cursor
-            // set, wakes the thread at once.
+            // No software cursor (the window system draws the pointer): nothing to keep drawn, so the thread
+            // sleeps until stopping, or a present that finds a cursor set, wakes it (a look now and then would wake
+            // a still screen's process for nothing). A shutdown of the clocks ends that wait unwoken: from then on
+            // the thread looks only now and then until it is stopped.
             mCursorThreadNudge = false;
-            if (!display->mHasCursorImage && !mCursorThreadStop) SleepUnless(kIdleCursorCheckMs, mCursorThreadNudge);
+            if (!display->mHasCursorImage && !mCursorThreadStop)
+            {
+                WaitForFlag(mCursorThreadNudge);
+                if (!mCursorThreadNudge) SleepUnless(kIdleCursorCheckMs, mCursorThreadNudge);
+            }
             ++mCursorThreadPasses;
             next = TimeGetTime() + 10;
             continue;

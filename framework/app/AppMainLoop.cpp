@@ -302,7 +302,9 @@ bool ZestAppBase::Process(bool allowSleep)
         }
         const uint32_t elapsed = time - mLastTime;
         mLastTime = time;
-        mTimeAccumulator = std::min(kCatchUpMs, mTimeAccumulator + elapsed);
+        // Time already owed (a longer wait's, let in by its own catch-up) is not cut back by a later look.
+        mTimeAccumulator = std::min(std::max(mCatchUpMs, mTimeAccumulator), mTimeAccumulator + elapsed);
+        mCatchUpMs = kCatchUpMs;
         mHoldOffTime = std::max<int64_t>(0, int64_t(mHoldOffTime) - elapsed);
     };
     if (!pacing) measure(now);
@@ -429,9 +431,21 @@ bool ZestAppBase::Process(bool allowSleep)
             {
                 int quietMs = static_cast<int>(std::min<uint32_t>(kQuietWaitMs, TimeToNextTimer(mHWnd, kWatchTimerId)));
                 // A change on a beat (a caret's blink) is shown in its turn: the wait ends when its update is due.
+                // The time to it is cut into the fewest equal waits of at most kBeatWaitMs, not into quiet waits
+                // and a short rest (a blink every 410 ms took three wakes, two quiet waits and 50 ms, where a
+                // still screen without it takes two and a bit).
                 if (const int beat = mWidgetManager->UpdatesToBeatChange(); beat > 0)
-                    quietMs = std::min(quietMs, static_cast<int>(std::ceil(beat * stepLength - mTimeAccumulator)));
+                {
+                    const double toBeat = beat * stepLength - mTimeAccumulator;
+                    const double parts = std::max(1.0, std::ceil(toBeat / kBeatWaitMs));
+                    const int beatMs = static_cast<int>(std::ceil(toBeat / parts));
+                    quietMs = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(std::max(0, beatMs)),
+                                                                  TimeToNextTimer(mHWnd, kWatchTimerId)));
+                }
                 sleepMs = std::max(sleepMs, quietMs);
+                // The updates due by the end of a wait longer than the usual quiet one all run at its end: the
+                // catch-up allows it the same slack.
+                mCatchUpMs = std::max(kCatchUpMs, sleepMs + (kCatchUpMs - kQuietWaitMs));
             }
             if (sleepMs > 0 && !refused)
             {
@@ -451,7 +465,7 @@ bool ZestAppBase::Process(bool allowSleep)
                 {
                     // The updates due by the wake run before the loop looks at input again: whatever input ended
                     // the wait came after them.
-                    const double due = std::min(kCatchUpMs, mTimeAccumulator + static_cast<double>(woke - mLastTime));
+                    const double due = std::min(mCatchUpMs, mTimeAccumulator + static_cast<double>(woke - mLastTime));
                     mOwedUpdates = static_cast<int>(due / stepLength);
                     mOwedAfterQuiet = quiet;
                 }
@@ -561,7 +575,7 @@ bool ZestAppBase::DrawDirtyWidgets()
         if (mLastTime != 0)
         {
             const uint32_t elapsed = presentEnd - mLastTime;
-            mTimeAccumulator = std::min(kCatchUpMs, mTimeAccumulator + elapsed);
+            mTimeAccumulator = std::min(std::max(kCatchUpMs, mTimeAccumulator), mTimeAccumulator + elapsed);
             mHoldOffTime = std::max<int64_t>(0, int64_t(mHoldOffTime) - elapsed);
         }
         mLastTime = presentEnd;

@@ -176,8 +176,8 @@ public:
     // The thread that keeps a software cursor drawn while the main thread does not present; Stop joins it.
     void StartCursorThread();
     void StopCursorThread();
-    // How often the cursor thread looks whether a software cursor was set, while none is (a present that finds
-    // one set wakes it sooner).
+    // How often the cursor thread looks whether a software cursor was set once the clocks shut down (before that,
+    // only a present that finds one set, or stopping, wakes it).
     static constexpr uint32_t kIdleCursorCheckMs = 1000;
     virtual void ApplyCursor();
     void SetCursor(int cursorId) override;
@@ -505,6 +505,11 @@ public:
     static constexpr int kQuietUpdates = 100;
     static constexpr double kCatchUpMs = 200.0;
     static constexpr uint32_t kQuietWaitMs = 180;
+    // A still screen that changes only on a beat (a caret's blink) waits until the beat in equal waits of at most
+    // this long: a beat 410 ms away is two waits, not two quiet waits and a short rest. The catch-up of such a wait
+    // (mCatchUpMs) has the quiet wait's slack.
+    static constexpr double kBeatWaitMs = kQuietWaitMs * 1.25;
+    double mCatchUpMs = kCatchUpMs;
     // The main window's timer that watches the pointer entering and leaving and a pending web page.
     static constexpr uintptr_t kWatchTimerId = 100;
     static constexpr uint32_t kWatchTimerMs = 100;

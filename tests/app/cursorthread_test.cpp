@@ -134,7 +134,7 @@ TEST_F(CursorThreadTest, HeadlessPointerReadableFromAnotherThread)
     EXPECT_EQ(seen.y, origin.y + 9);
 }
 
-TEST_F(CursorThreadTest, WithoutASoftwareCursorItLooksOnlyNowAndThen)
+TEST_F(CursorThreadTest, WithoutASoftwareCursorItSleepsUntilAPresentFindsOne)
 {
     app->mDDInterface->SetCursorImage(nullptr);
     app->StartCursorThread();
@@ -143,10 +143,12 @@ TEST_F(CursorThreadTest, WithoutASoftwareCursorItLooksOnlyNowAndThen)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (SleepingThreads() < 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     ASSERT_EQ(SleepingThreads(), 1);
-    // A second of 10 ms steps: at a hundred wake-ups a second this would be about 100 passes.
-    for (int i = 0; i < 100; ++i) AdvanceClock(10);
-    Advance(ZestAppBase::kIdleCursorCheckMs); // and one more look, waited for
-    EXPECT_LE(app->mCursorThreadPasses - before, 6);
+    // Ten seconds in 10 ms steps with nothing to draw: a thread that looked now and then would have woken (it is
+    // given a moment of real time to), waking a still screen's process for nothing.
+    for (int i = 0; i < 1000; ++i) AdvanceClock(10);
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (app->mCursorThreadPasses == before && std::chrono::steady_clock::now() < settle) std::this_thread::yield();
+    EXPECT_EQ(app->mCursorThreadPasses - before, 0) << "the cursor thread woke with no cursor to draw";
     EXPECT_EQ(app->mCursorThreadDraws, 0);
 
     // A cursor set later is picked up at the next present, without the clock moving to the next look.

@@ -270,8 +270,9 @@ TEST_F(MainLoopTest, AStillScreenOnARateLimitedDisplayWakesOnlyForItsQuietWaits)
 
 TEST_F(MainLoopTest, ABlinkingCaretCostsARedrawPerBlinkNotAWakePerUpdate)
 {
-    // A still dialog with a focused field: only the caret blinks. The loop keeps a still screen's long waits, each
-    // cut short to end at the next blink, and draws once per blink, each blink drawn right after its update.
+    // A still dialog with a focused field: only the caret blinks. The loop waits from blink to blink in as few waits
+    // as a still screen without it would take, each update still run in its turn (never early, never later than one
+    // such wait), and draws once per blink, each blink drawn right after its update.
     TestApp app;
     ProbeWidget backdrop;
     backdrop.Resize(0, 0, 100, 100);
@@ -284,9 +285,12 @@ TEST_F(MainLoopTest, ABlinkingCaretCostsARedrawPerBlinkNotAWakePerUpdate)
     app.mMinDrawInterval = 1000.0 / 60;
     app.mBatchOnManualClock = true;
     std::vector<int> blinks, drawnAt;
+    std::vector<uint32_t> updateTimes;
+    const uint32_t start = TimeGetTime();
     bool showing = field.showingCursor;
     app.onUpdate = [&](TestApp& a)
     {
+        updateTimes.push_back(TimeGetTime() - start);
         if (field.showingCursor != showing) blinks.push_back(a.mUpdateCount);
         showing = field.showingCursor;
     };
@@ -305,9 +309,16 @@ TEST_F(MainLoopTest, ABlinkingCaretCostsARedrawPerBlinkNotAWakePerUpdate)
     drawnAt.clear();
     const int sleeps = app.mSleepCount;
     run(1200);
-    // Ten seconds: a blink every 410 ms is 24 of them; a 180 ms quiet wait cut at each blink is 3 wakes a blink.
+    // Ten seconds: a blink every 410 ms is 24 of them, two waits of 205 ms each (the still screen's 180 ms quiet
+    // waits, cut at each blink, took three: two and a 50 ms rest).
     ASSERT_GE(blinks.size(), 23u);
-    EXPECT_LE(app.mSleepCount - sleeps, 80) << "a still dialog woke the loop for updates that changed nothing";
+    EXPECT_LE(app.mSleepCount - sleeps, 2 * int(blinks.size()) + 4)
+        << "a still dialog woke the loop for updates that changed nothing";
+    for (size_t i = 0; i < updateTimes.size(); ++i)
+    {
+        EXPECT_GE(updateTimes[i], 10 * (i + 1)) << "update " << i + 1 << " ran early";
+        EXPECT_LE(updateTimes[i], 10 * (i + 1) + TestApp::kBeatWaitMs) << "update " << i + 1 << " ran late";
+    }
     // Each blink drawn after its own update, before the next one ran; no other frame but the second's present.
     for (int blink : blinks)
         EXPECT_NE(std::find(drawnAt.begin(), drawnAt.end(), blink), drawnAt.end()) << "blink " << blink;

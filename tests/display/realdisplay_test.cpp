@@ -315,3 +315,70 @@ TEST(RealDisplayTest, AFullScreenWindowIsShownAtOnce)
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(took, 90) << "ms to show the window";
 }
+
+// A still picture is not sent to the window again, windowed or full screen (scaled by a whole factor or smoothed by
+// the renderer): the window shows it already. A change after such presents reaches the window, the rest of the
+// picture as it was.
+TEST(RealDisplayTest, AStillPictureIsNotSentAgain)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display";
+    SetVideoBackend(VideoBackend::Sdl);
+    const int desktopW = GetSystemMetrics(SM_CXSCREEN), desktopH = GetSystemMetrics(SM_CYSCREEN);
+    auto window = Window::Create("Ember Cook still picture check", 0, 0, 800, 600);
+    if (!window) GTEST_SKIP() << "no SDL window could be made on " << display;
+    window->Show(true);
+    DisplayApp app;
+    app.mWidth = 800;
+    app.mHeight = 600;
+    app.mColorDepth = 32;
+    app.mSyncDrawing = false;
+    DDInterface dd(&app);
+    Pattern pattern;
+    const std::vector<uint32_t> sprite = SpritePixels(48);
+    pattern.sprite.SetBits(sprite.data(), 48, 48);
+    pattern.font = std::make_unique<SysFont>(nullptr, "Arial", 24, true);
+    for (const bool windowed : {true, false})
+    {
+        SCOPED_TRACE(windowed ? "windowed" : "full screen");
+        ASSERT_EQ(dd.Init(window.get(), windowed), 0) << dd.mErrorString;
+        {
+            Graphics g(dd.GetScreenImage());
+            DrawPattern(g, 800, 600, pattern);
+        }
+        // The first present after a switch may still meet the old window size.
+        ASSERT_TRUE(dd.Redraw(nullptr)) << dd.mErrorString;
+        PumpPendingPresents();
+        ASSERT_TRUE(dd.Redraw(nullptr)) << dd.mErrorString;
+        const int sent = WindowPictureCount();
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(dd.Redraw(nullptr)) << dd.mErrorString;
+        EXPECT_EQ(WindowPictureCount(), sent) << "an unchanged picture was sent to the window again";
+
+        {
+            Graphics g(dd.GetScreenImage());
+            g.SetColor(Color(255, 0, 0));
+            g.FillRect(100, 300, 60, 40);
+        }
+        SetWindowCapture(true);
+        ASSERT_TRUE(dd.Redraw(nullptr)) << dd.mErrorString;
+        const PresentedFrame shot = LastWindowCapture();
+        SetWindowCapture(false);
+        EXPECT_EQ(WindowPictureCount(), sent + 1);
+        const PresentedFrame frame = LastPresentedFrame();
+        // Opaque fills keep c x 255 / 256: the red reads 0xFE.
+        ASSERT_EQ(frame.ArgbAt(120, 320) & 0xF0F0F0, 0xF00000u) << "the change was not presented";
+        const double factor = std::min(double(desktopW) / 800, double(desktopH) / 600);
+        const int k = windowed ? std::max(1, shot.width / 800) : std::max(1, int(factor));
+        if (!windowed && factor >= k + 0.01)
+        {
+            const int w = int(800 * factor), h = int(600 * factor);
+            CheckSmoothedPicture(shot, frame, (desktopW - w) / 2, (desktopH - h) / 2, w, h);
+        }
+        else
+        {
+            const int ox = windowed ? 0 : (desktopW - 800 * k) / 2, oy = windowed ? 0 : (desktopH - 600 * k) / 2;
+            CheckWindowPicture(shot, frame, k, ox, oy, 0);
+        }
+    }
+    dd.Cleanup();
+}
