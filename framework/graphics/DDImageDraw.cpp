@@ -17,6 +17,10 @@ using namespace Platform;
 namespace
 {
 
+// The largest block of a palette picture (in pixels) looked up whole before it is drawn: a glyph of the biggest
+// fonts, 16 KiB of stack.
+constexpr int64_t kPaletteBlock = 4096;
+
 // One channel of the surface format: mask from the lock, shift and width from the display, additive table.
 struct Channel
 {
@@ -561,7 +565,8 @@ struct SurfaceRows
     // surface, where the kernels have a form for the words.
     bool AddsWords() const { return additive && white && spans && v.pitch % 4 == 0 && kernels->surfaceAddWordsBlock; }
 
-    // height rows of width pixels from (x, dy) down, the source rows stride apart (no palette, no runs). The
+    // height rows of width pixels from (x, dy) down, the source rows stride apart (pixels, not a palette's indices;
+    // no runs). The
     // whole-run forms go straight to their kernel row after row: small sprites are mostly a few short rows, and
     // the choice of form made once costs less than making it on every row. words, where AddsWords, holds the add
     // words of the same pixels, at the same places.
@@ -616,7 +621,7 @@ struct SurfaceRows
             }
             return;
         }
-        for (int j = 0; j < height; ++j) Row<false>(dy + j, x, width, data + size_t(j) * stride, nullptr, nullptr);
+        for (int j = 0; j < height; ++j) PlainRow<false>(dy + j, x, width, data + size_t(j) * stride);
     }
 
     // One row of width pixels to (x, dy): data holds the row's pixels (or the palette table, with indices the
@@ -842,6 +847,20 @@ void DDImage::SoftwareBlt(Image* src, int x, int y, const Rect& srcRect, const C
     const uint32_t* data = source->GetDisplayAlphaData(mDDInterface);
     const int srcW = source->GetWidth();
     // Rows read straight from the picture go to their form once for the whole block.
+    if (!Mirror && palette && !runs && rows.expand && int64_t(sr.mWidth) * sr.mHeight <= kPaletteBlock)
+    {
+        // A small block of a palette picture (a glyph) is looked up into pixels first and goes the same way.
+        uint32_t pixels[kPaletteBlock];
+        uint32_t* to = pixels;
+        for (int row = 0; row < sr.mHeight; ++row)
+        {
+            const uint8_t* from = indices + size_t(sr.mY + row) * size_t(srcW) + size_t(sr.mX);
+            for (int k = 0; k < sr.mWidth; ++k) *to++ = data[from[k]];
+        }
+        rows.Rows(y, x, sr.mWidth, sr.mHeight, pixels, size_t(sr.mWidth));
+        UnlockSurface();
+        return;
+    }
     if (!Mirror && !palette && !runs)
     {
         const size_t at = size_t(sr.mY) * size_t(srcW) + size_t(sr.mX);

@@ -229,6 +229,10 @@ bool FontData::LoadImage(FontLayer* layer, const std::string& path)
     if (!decoded) return Error("Failed to load image: " + path);
     auto image = std::make_shared<MemoryImage>(mHost);
     image->TakeBits(*decoded);
+    // Glyph pictures are one colour in its levels of coverage, so they fit a palette exactly: a byte a pixel
+    // instead of the four of the bits and the four of the display copy a first drawing would add. A picture of more
+    // colours is left as it is.
+    image->ConvertToPalette();
     image->mFilePath = full;
     layer->mImage = std::move(image);
     return true;

@@ -106,8 +106,7 @@ float PcmSample(const PcmData& pcm, int64_t frame, int channel)
 // ---------------------------------------------------------------- Stream
 
 Stream::Stream(std::unique_ptr<StreamSource> source, int ringFrames)
-    : mSource(std::move(source)), mChannels(mSource->Channels()), mRate(mSource->Rate()),
-      mRing(static_cast<size_t>(ringFrames) * static_cast<size_t>(mChannels)), mRingFrames(ringFrames)
+    : mSource(std::move(source)), mChannels(mSource->Channels()), mRate(mSource->Rate()), mRingFrames(ringFrames)
 {
     const int64_t length = mSource->Frames();
     mLength = length > 0 ? length : -1;
@@ -136,6 +135,9 @@ void Stream::Fill(int limit)
             }
         }
         if (mCount >= std::min(mRingFrames, limit) || mSourceEnded) return;
+        // The ring is made at the first fill: the game opens all its songs at the start and plays one at a time,
+        // and a song that never plays holds no ring.
+        if (mRing.empty()) mRing.resize(static_cast<size_t>(mRingFrames) * static_cast<size_t>(mChannels));
         const int tail = (mHead + mCount) % mRingFrames;
         const int room = std::min(mRingFrames - mCount, mRingFrames - tail);
         const int got = mSource->Read(&mRing[static_cast<size_t>(tail) * mChannels], std::min(room, 4096));
@@ -220,6 +222,12 @@ int64_t Stream::Position()
 {
     std::lock_guard<std::mutex> lock(mMutex);
     return mPosition;
+}
+
+size_t Stream::RingBytes()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRing.capacity() * sizeof(int16_t);
 }
 
 int Stream::BufferedFrames()

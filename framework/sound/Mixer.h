@@ -89,6 +89,8 @@ public:
     void SetLooping(bool looping);
     int BufferedFrames();
     int RingFrames() const { return mRingFrames; }
+    // The memory the ring holds: none until the first fill.
+    size_t RingBytes();
     // True when Skip can pass over frames without decoding them.
     bool CanSkip() const { return mLength >= 0; }
     // True while the source has frames left to decode (or loops).

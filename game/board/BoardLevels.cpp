@@ -10,6 +10,7 @@
 #include "game/core/PlayerProfile.h"
 #include "game/core/TextIds.h"
 #include "graphics/MemoryImage.h"
+#include "platform/System.h"
 
 namespace Zest
 {
@@ -61,6 +62,18 @@ bool BoardModel::ReadProblem(const XMLParser& parser, const std::string& file)
     return true;
 }
 
+Image* BoardModel::Background()
+{
+    if (BackgroundLoadedName != BackgroundName)
+    {
+        BackgroundImage = BackgroundName.empty() ? nullptr : App.LoadImage("images/gameplay/" + BackgroundName);
+        if (auto* mem = dynamic_cast<MemoryImage*>(BackgroundImage.get()))
+            mem->mHintFlags |= MemoryImage::Hint_Texture8888;
+        BackgroundLoadedName = BackgroundName;
+    }
+    return BackgroundImage.get();
+}
+
 bool BoardModel::LoadLevels()
 {
     XMLParser parser;
@@ -102,9 +115,8 @@ bool BoardModel::LoadLevels()
                 if (!IntAttr(e, "WaitFirstPerson", WaitFirstPerson)) WaitFirstPerson = 0;
                 if (const std::string* bg = Attr(e, "Background"); bg && *bg != BackgroundName)
                 {
-                    BackgroundImage = App.LoadImage("images/gameplay/" + *bg);
-                    if (auto* mem = dynamic_cast<MemoryImage*>(BackgroundImage.get()))
-                        mem->mHintFlags |= MemoryImage::Hint_Texture8888;
+                    // The last day's goes now; this day's is loaded when the board is drawn.
+                    BackgroundImage.reset();
                     BackgroundName = *bg;
                 }
                 LevelKind = 0;
@@ -438,6 +450,9 @@ void BoardModel::StartLevel()
         else
             Characters[static_cast<size_t>(i)]->FreeImages();
     }
+    // What loading and freeing the customers' pictures left free in the heap goes back to the system, not to the
+    // day's peak.
+    Platform::ReleaseFreeMemory();
     const int track = PlayerLevel() % 4;
     if (!App.IsMusicPlaying(track))
     {

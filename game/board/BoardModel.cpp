@@ -76,6 +76,7 @@ void BoardModel::Init()
     complete = LoadUpgrades() && complete;
     DataComplete = complete;
     BackgroundImage.reset();
+    BackgroundLoadedName.clear();
 }
 
 int BoardModel::NewPieceKind() const

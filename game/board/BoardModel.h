@@ -108,8 +108,12 @@ public:
     LazyPictures<6> ToppingImages;
     LazyPictures<16> PizzaImages;
     LazyPictures<16> SmallPizzaImages;
+    // The day's background, named by the level and loaded when the board is first drawn: a day starts while the
+    // screen before it still shows (fading out), and the two full-screen pictures are not held together.
+    Image* Background();
     std::unique_ptr<Image> BackgroundImage;
     std::string BackgroundName;
+    std::string BackgroundLoadedName; // the name BackgroundImage was loaded for
     int StockSlotSize[3][2] = {};
     int StockSlotPos[3][2] = {};
     int StockCount[3] = {};

@@ -139,7 +139,7 @@ Image* BoardView::FrameImage(const Person& person)
 void BoardView::Draw(Graphics& g)
 {
     BoardModel& m = model;
-    if (m.BackgroundImage) g.DrawImage(m.BackgroundImage.get(), 0, 0);
+    if (Image* background = m.Background()) g.DrawImage(background, 0, 0);
     if (m.LevelKind == 3)
     {
         DrawPixelHunt(g);

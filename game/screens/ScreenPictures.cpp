@@ -1,6 +1,8 @@
 // Loading and freeing the pictures of single screens and windows as those open and close.
 #include "ScreenPictures.h"
 
+#include "platform/System.h"
+
 #include "ShellServices.h"
 #include "game/core/GameResources.h"
 
@@ -38,6 +40,8 @@ void Free(int picture)
 {
     gResources->FreeImage(kEntries[picture].id);
     *kEntries[picture].handle = nullptr;
+    // The screen's smaller pictures and what decoding them left lie in the heap: the room goes back to the system.
+    Platform::ReleaseFreeMemory();
 }
 
 } // namespace

@@ -143,7 +143,9 @@ TEST_F(LevelTest, LevelColumnsOverrideThePlate)
     EXPECT_EQ(rules.model.Columns, 9);
     EXPECT_EQ(rules.model.GridX, 285);
     EXPECT_FALSE(rules.model.CustomerTipsShown) << "P3 is 80: a new customer type gets its tip window";
+    rules.model.Background();
     rules.model.StartLevel();
+    rules.model.Background();
     EXPECT_EQ(std::count(rules.host.loadedImages.begin(), rules.host.loadedImages.end(), "images/gameplay/bg_a"), 1);
     Start(5);
     EXPECT_TRUE(m.CustomerTipsShown);

@@ -36,6 +36,9 @@ TEST_F(LevelFileTest, ValuesAreStoredAsWritten)
     EXPECT_EQ(m.FoodWantsProb, 250);
     EXPECT_EQ(m.Columns, 9);
     EXPECT_EQ(m.BackgroundName, "bg_a");
+    // Loaded when the board is first drawn, not while the screen before the day still shows.
+    EXPECT_EQ(BackgroundLoads(), 0);
+    m.Background();
     EXPECT_EQ(BackgroundLoads(), 1);
     const std::vector<int> weights = {100, 0, 0, 0, 80, 7, 0, 0, 30, 50, 50, 0, 0, 30, 0, 50};
     EXPECT_EQ(m.DishWeights, weights) << "only W3 (entry 5) changes";
@@ -54,6 +57,7 @@ TEST_F(LevelFileTest, OmittedValuesCarryOverFromTheLevelPlayedBefore)
     host.player.recipes[2] = 1;
     ASSERT_TRUE(m.LoadLevels());
     EXPECT_EQ(m.DishWeights[5], 7);
+    m.Background(); // drawn
     host.player.level = 21;
     host.player.recipes[0] = 0;
     ASSERT_TRUE(m.LoadLevels());
@@ -64,6 +68,7 @@ TEST_F(LevelFileTest, OmittedValuesCarryOverFromTheLevelPlayedBefore)
     EXPECT_EQ(m.DishWeights[0], 0) << "W1 without recipe 0";
     EXPECT_EQ(m.DishWeights[5], 7);
     EXPECT_EQ(m.LevelKind, 3);
+    m.Background();
     EXPECT_EQ(BackgroundLoads(), 1) << "the same background is not loaded again";
 }
 

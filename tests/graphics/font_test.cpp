@@ -610,3 +610,54 @@ TEST(SysFontTest, LargeSizesKeepGlyphsWiderThanAnAtlasRow)
         EXPECT_EQ(std::vector<uint32_t>(dest.GetBits(), dest.GetBits() + again.size()), again);
     }
 }
+
+TEST(FontData, CoverageGlyphsAreKeptAsOneBytePerPixel)
+{
+    // Glyphs of one colour in levels of coverage fit a palette and are kept in it, a byte a pixel, with no 32-bit
+    // bits coming back when text is drawn; a picture of more colours stays in bits. Either way the text drawn is the
+    // text the bits give.
+    struct Case
+    {
+        const char* name;
+        uint32_t (*pixel)(int i);
+        bool palette;
+    };
+    const Case cases[] = {
+        {"coverage", [](int i) { return (i % 3) ? uint32_t(i * 37 % 256) << 24 | 0x00FFFFFFu : 0u; }, true},
+        {"many colours", [](int i) { return 0xFF000000u | uint32_t(i) * 0x010203u; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto strip = ImageLib::Image::Create(24, 16);
+        for (int i = 0; i < 24 * 16; ++i) strip->GetBits()[i] = c.pixel(i);
+        ASSERT_TRUE(ImageLib::WritePNGImage(dir.File("glyphs.png"), *strip));
+        std::ofstream(dir.File("font.txt")) << "Layer Main; Image 'glyphs.png';\n"
+                                               "Glyphs 'ab' ((0 0 12 16) (12 0 12 16)); Advances 'ab' (13 13);\n"
+                                               "Metrics 16 0 16 0;\n";
+        auto draw = [&](ImageFont& font)
+        {
+            MemoryImage dest(nullptr);
+            std::vector<uint32_t> ground(40 * 20, 0xFF203040u);
+            dest.SetBits(ground.data(), 40, 20);
+            Graphics g(&dest);
+            font.DrawString(&g, 2, 17, "abba", Color(250, 120, 30), g.GetClipRect());
+            font.DrawString(&g, 3, 18, "ba", Color(255, 255, 255, 128), g.GetClipRect());
+            return std::vector<uint32_t>(dest.GetBits(), dest.GetBits() + 40 * 20);
+        };
+
+        ImageFont kept(nullptr, dir.File("font.txt"));
+        ASSERT_TRUE(kept.IsLoaded()) << kept.mFontData->mError;
+        const std::vector<uint32_t> drawn = draw(kept);
+        MemoryImage* glyphs = kept.mFontData->mFontLayerList.front().mImage->AsMemoryImage();
+        ASSERT_NE(glyphs, nullptr);
+        EXPECT_EQ(glyphs->mPaletteIndices != nullptr, c.palette);
+        EXPECT_EQ(glyphs->mBits == nullptr, c.palette);
+
+        ImageFont fromBits(nullptr, dir.File("font.txt"));
+        ASSERT_TRUE(fromBits.IsLoaded());
+        fromBits.mFontData->mFontLayerList.front().mImage->AsMemoryImage()->GetBits(); // back to 32-bit bits
+        EXPECT_EQ(drawn, draw(fromBits));
+    }
+}

@@ -268,9 +268,11 @@ TEST(Mixer, FeedingTopsUpPlayingStreamsAndSaysWhenTheyAreDueAgain)
     voice->SetStream(song);
     EXPECT_LT(mixer.FeedStreams(), 0);
     EXPECT_EQ(song->BufferedFrames(), 0);
+    EXPECT_EQ(song->RingBytes(), 0u); // a song that has not played holds no ring
 
     voice->Play(false);
     EXPECT_DOUBLE_EQ(mixer.FeedStreams(), 2.0); // a full ring of four seconds at 22050 Hz
+    EXPECT_EQ(song->RingBytes(), 2 * 44100 * sizeof(int16_t));
     Render(mixer, 44100);
     EXPECT_EQ(song->BufferedFrames(), 2 * 44100 - 22050 - 1); // a second played, and the next frame taken along
     EXPECT_DOUBLE_EQ(mixer.FeedStreams(), 2.0);
