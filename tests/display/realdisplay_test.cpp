@@ -1,6 +1,5 @@
 // The display device on a real window: a test pattern drawn through Graphics, presented windowed and full screen,
 // read back from the renderer, checked against what was drawn and saved as screenshots. Needs an X display.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -322,12 +321,12 @@ TEST(RealDisplayTest, AFullScreenWindowIsShownAtOnce)
 }
 
 // With no session message bus to reach, setting up the video launches none: the launcher, found on the PATH, would
-// leave a mark. The environment is as it was afterwards.
+// leave a mark. The environment is as it was afterwards. (The video is set up once a process: ctest runs the test in
+// a process of its own.)
 TEST(RealDisplayTest, NoMessageBusIsLaunchedForTheVideo)
 {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) GTEST_SKIP() << "no X display";
-    if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "the video was set up by an earlier test of this process";
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("zest_nobus_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir / "bin");
