@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/SurfacesInternal.h"
@@ -26,6 +28,43 @@ std::map<Window*, PresentedFrame> gQueued;
 Window* gLastWindow = nullptr;
 std::atomic<bool> gCapture{false};
 PresentedFrame gCaptured; // guarded by gQueueLock
+
+// With no session message bus to reach (no address in the environment and no bus in the runtime folder), the
+// message-bus library SDL connects through at its video set-up would launch one for this display: it forks this
+// process to run the launcher and waits for it, tens of milliseconds in front of the window on every start, for a
+// bus that none of the services SDL looks for (the screen saver, the input methods) would be on. For the set-up
+// the address is one that cannot be reached, so the connection fails at once; SDL does not try again later, and
+// the environment is as it was afterwards, for the programs the game starts.
+class NoBusLaunched
+{
+public:
+    NoBusLaunched()
+    {
+        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (address && *address) return;
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        struct stat info;
+        if (runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &info) == 0 &&
+            S_ISSOCK(info.st_mode))
+            return;
+        if (address) mBefore = address;
+        mSet = ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null", 1) == 0;
+    }
+    ~NoBusLaunched()
+    {
+        if (!mSet) return;
+        if (mBefore)
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", mBefore->c_str(), 1);
+        else
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    NoBusLaunched(const NoBusLaunched&) = delete;
+    NoBusLaunched& operator=(const NoBusLaunched&) = delete;
+
+private:
+    bool mSet = false;
+    std::optional<std::string> mBefore;
+};
 
 SDL_Window* NativeOf(Window& window)
 {
@@ -328,6 +367,7 @@ bool SdlEnsureVideo()
     // moment while it resets (the connection of a program starting just as its last client leaves is dropped), so
     // a few tries are made; only a window system's driver counts, or the one asked for by name.
     std::string error;
+    const NoBusLaunched noBus;
     for (int attempt = 0; attempt < 5; ++attempt)
     {
         if (attempt > 0) SDL_Delay(100u << attempt);

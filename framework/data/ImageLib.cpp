@@ -193,6 +193,8 @@ std::unique_ptr<Image> DecodeImage(const std::string& fileName, bool lookForAlph
     return alpha;
 }
 
+std::atomic<void (*)(const std::string&)> gHelperWatch{nullptr};
+
 // One picture to decode ahead, from the time it is asked for until it is taken or forgotten.
 struct Ahead
 {
@@ -219,7 +221,7 @@ public:
 
     void Add(const std::vector<std::pair<std::string, uint32_t>>& images)
     {
-        const int helpers = std::min(Platform::UsableCores() - 1, kMaxHelpers);
+        const int helpers = Helpers();
         if (helpers <= 0) return;
         std::lock_guard<std::mutex> guard(mLock);
         for (const auto& image : images)
@@ -250,6 +252,9 @@ public:
 
     // The picture decoded ahead for name and colour: true with it (null when it could not be decoded) when it was
     // asked for; false when it was not, or when no helper had started on it (it is the caller's to decode then).
+    // While a helper is still decoding it, the caller decodes the next pictures nobody has started on: the taker
+    // asks for the pictures in the order they were queued, so the helpers stay one picture ahead of it, and a
+    // taker that only waited would leave its processor idle (with two processors, one helper, half of them).
     bool Take(const std::string& name, uint32_t colour, std::unique_ptr<Image>& out)
     {
         std::unique_lock<std::mutex> guard(mLock);
@@ -260,6 +265,8 @@ public:
         std::shared_ptr<Ahead> entry = *it;
         mEntries.erase(it);
         if (entry->state == Ahead::State::Waiting) return false;
+        bool helping = true;
+        while (helping && entry->state != Ahead::State::Done) helping = DecodeNextWaiting(guard, false);
         mChanged.wait(guard, [&] { return entry->state == Ahead::State::Done; });
         out = std::move(entry->image);
         return true;
@@ -283,6 +290,8 @@ public:
                                     [](const std::shared_ptr<Ahead>& e) { return e->state == Ahead::State::Done; }));
     }
 
+    static int Helpers() { return std::min(Platform::UsableCores() - 1, kMaxHelpers); }
+
 private:
     static constexpr int kMaxHelpers = 3;
 
@@ -293,25 +302,30 @@ private:
         bool ended = false;
     };
 
+    // Decodes the first picture nobody has started on, with the lock let go meanwhile; false when there is none.
+    bool DecodeNextWaiting(std::unique_lock<std::mutex>& guard, bool helper)
+    {
+        auto waiting = std::find_if(mEntries.begin(), mEntries.end(),
+                                    [](const std::shared_ptr<Ahead>& e) { return e->state == Ahead::State::Waiting; });
+        if (waiting == mEntries.end()) return false;
+        std::shared_ptr<Ahead> next = *waiting;
+        next->state = Ahead::State::Decoding;
+        guard.unlock();
+        if (helper)
+            if (void (*watch)(const std::string&) = gHelperWatch.load()) watch(next->name);
+        std::unique_ptr<Image> image = DecodeImage(next->name, true, next->colour);
+        guard.lock();
+        next->image = std::move(image);
+        next->state = Ahead::State::Done;
+        mChanged.notify_all();
+        return true;
+    }
+
     void Help(Helper& self)
     {
         std::unique_lock<std::mutex> guard(mLock);
-        for (;;)
-        {
-            // The first picture nobody has started on.
-            auto waiting =
-                std::find_if(mEntries.begin(), mEntries.end(),
-                             [](const std::shared_ptr<Ahead>& e) { return e->state == Ahead::State::Waiting; });
-            if (waiting == mEntries.end()) break;
-            std::shared_ptr<Ahead> next = *waiting;
-            next->state = Ahead::State::Decoding;
-            guard.unlock();
-            std::unique_ptr<Image> image = DecodeImage(next->name, true, next->colour);
-            guard.lock();
-            next->image = std::move(image);
-            next->state = Ahead::State::Done;
-            mChanged.notify_all();
-        }
+        bool more = true;
+        while (more) more = DecodeNextWaiting(guard, true);
         self.ended = true;
     }
 
@@ -349,6 +363,16 @@ void ForgetDecodedAhead()
 size_t DecodedAheadHeld()
 {
     return Queue().Held();
+}
+
+int DecodeAheadHelpers()
+{
+    return std::max(0, AheadQueue::Helpers());
+}
+
+void SetDecodeAheadWatch(void (*watch)(const std::string& name))
+{
+    gHelperWatch.store(watch);
 }
 
 std::unique_ptr<Image> LoadTGAImage(const std::string& fileName)

@@ -57,12 +57,18 @@ std::unique_ptr<Image> GetImage(const std::string& fileName, bool lookForAlpha, 
 // Decoding ahead. The pictures named (each with the colour GetImage would be given) are decoded, in the order
 // given, on helper threads while the caller goes on; a later GetImage of the same name and colour that looks for
 // the alpha image takes the picture decoded ahead instead of decoding it again, or decodes it itself when no helper
-// has started on it. The results are those GetImage gives. With one usable processor nothing is decoded ahead.
+// has started on it; one that finds a helper still at work on it decodes the next pictures nobody has started on
+// meanwhile. The results are those GetImage gives. With one usable processor nothing is decoded ahead.
 void DecodeAhead(const std::vector<std::pair<std::string, uint32_t>>& images);
 // Forgets the pictures decoded ahead and not taken, and those not started; waits for the helpers to stop.
 void ForgetDecodedAhead();
 // Pictures decoded ahead and still held, for tests.
 size_t DecodedAheadHeld();
+// How many helper threads decode ahead on this machine (0 with one usable processor), for tests.
+int DecodeAheadHelpers();
+// For tests: called on the helper thread with each picture's name before a helper decodes it (null: nothing), so
+// that a test can hold the helpers.
+void SetDecodeAheadWatch(void (*watch)(const std::string& name));
 
 std::unique_ptr<Image> LoadTGAImage(const std::string& fileName);
 std::unique_ptr<Image> LoadJPEGImage(const std::string& fileName);

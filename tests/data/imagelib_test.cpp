@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <tuple>
@@ -852,6 +854,66 @@ TEST_F(ImageFiles, PicturesDecodedAheadAreTakenOnceAndWhatIsLeftIsForgotten)
     auto left = ImageLib::GetImage(Path("left/pic"), true, 0xFFFFFF);
     ASSERT_TRUE(left);
     EXPECT_EQ(left->GetBits()[0], 0xFF405060u);
+}
+
+// A taker whose picture a helper is still decoding does not sit idle: it decodes the pictures queued after it that
+// nobody has started on. Every helper is held before its first picture; the pictures after theirs can then only be
+// decoded by the taker waiting for the first.
+struct HeldHelpers
+{
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline int entered = 0;
+    static inline bool held = true;
+    static void Watch(const std::string&)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ++entered;
+        changed.notify_all();
+        changed.wait(guard, [] { return !held; });
+    }
+};
+
+TEST_F(ImageFiles, ATakerWaitingForAHelperDecodesThePicturesNobodyStartedOn)
+{
+    const int helpers = ImageLib::DecodeAheadHelpers();
+    if (helpers < 1) GTEST_SKIP() << "one processor: nothing is decoded ahead";
+    const int after = 3;
+    std::vector<std::pair<std::string, uint32_t>> queued;
+    for (int i = 0; i < helpers + after; ++i)
+    {
+        const std::string name = "pic" + std::to_string(i) + ".png";
+        WriteSolid(name, 0xFF000000u | uint32_t(i));
+        queued.emplace_back(Path(name), 0xFFFFFF);
+    }
+    ImageLib::SetDecodeAheadWatch(&HeldHelpers::Watch);
+    ImageLib::DecodeAhead(queued);
+    {
+        std::unique_lock<std::mutex> guard(HeldHelpers::lock);
+        HeldHelpers::changed.wait(guard, [&] { return HeldHelpers::entered == helpers; });
+    }
+    std::unique_ptr<ImageLib::Image> first;
+    std::thread taker([&] { first = ImageLib::GetImage(queued[0].first, true, 0xFFFFFF); });
+    for (int i = 0; i < 2000 && ImageLib::DecodedAheadHeld() < size_t(after); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const size_t decodedWhileHeld = ImageLib::DecodedAheadHeld();
+    {
+        std::lock_guard<std::mutex> guard(HeldHelpers::lock);
+        HeldHelpers::held = false;
+    }
+    HeldHelpers::changed.notify_all();
+    taker.join();
+    ImageLib::SetDecodeAheadWatch(nullptr);
+    EXPECT_EQ(decodedWhileHeld, size_t(after));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetBits()[0], 0xFF000000u);
+    for (int i = 1; i < helpers + after; ++i)
+    {
+        auto image = ImageLib::GetImage(queued[size_t(i)].first, true, 0xFFFFFF);
+        ASSERT_TRUE(image) << i;
+        EXPECT_EQ(image->GetBits()[0], 0xFF000000u | uint32_t(i)) << i;
+    }
+    EXPECT_EQ(ImageLib::DecodedAheadHeld(), 0u);
 }
 
 TEST_F(ImageFiles, WritersRoundTripThroughTheLoaders)

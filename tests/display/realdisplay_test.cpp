@@ -6,7 +6,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -381,4 +385,51 @@ TEST(RealDisplayTest, AStillPictureIsNotSentAgain)
         }
     }
     dd.Cleanup();
+}
+
+// With no session message bus to reach, setting up the video launches none: the launcher, found on the PATH, would
+// leave a mark. The environment is as it was afterwards. (The video is set up once a process: ctest runs the test in
+// a process of its own.)
+TEST(RealDisplayTest, NoMessageBusIsLaunchedForTheVideo)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zest_nobus_" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir / "bin");
+    const std::filesystem::path launcher = dir / "bin" / "dbus-launch";
+    std::ofstream(launcher) << "#!/bin/sh\ntouch '" << (dir / "launched").string() << "'\nexit 1\n";
+    std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+    struct Saved
+    {
+        std::string name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"PATH", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
+    {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    }
+    setenv("PATH", ((dir / "bin").string() + ":" + saved[0].value.value_or("/usr/bin:/bin")).c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1); // no bus there
+
+    SetVideoBackend(VideoBackend::Sdl);
+    auto window = Window::Create("Ember Cook bus check", 0, 0, 320, 240);
+    const bool launched = std::filesystem::exists(dir / "launched");
+    const bool addressLeft = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
+    const bool made = window != nullptr;
+    window.reset();
+    for (const Saved& s : saved)
+    {
+        if (s.value)
+            setenv(s.name.c_str(), s.value->c_str(), 1);
+        else
+            unsetenv(s.name.c_str());
+    }
+    std::filesystem::remove_all(dir);
+    if (!made && !launched) GTEST_SKIP() << "no SDL window could be made on " << display;
+    EXPECT_FALSE(launched) << "a message bus was launched";
+    EXPECT_FALSE(addressLeft);
 }
