@@ -110,6 +110,17 @@ protected:
         WindowsTest::TearDown();
     }
     uint32_t Pixel(int px, int py) { return screen.GetBits()[py * 800 + px]; }
+    // The real play screen on the widget manager, the coffee machine and the combo oven at their usual levels.
+    BoardScreen& ShowPlayScreen()
+    {
+        auto made = std::make_unique<BoardScreen>(*app);
+        BoardScreen& real = *made;
+        app->playScreen = std::move(made);
+        app->Manager().AddWidget(app->board());
+        app->Manager().AddWidget(app->boardInterface());
+        real.board->model->CoffeeEnableLevel = 4, real.board->model->AkkumEnableLevel = 6;
+        return real;
+    }
     void Draw(const std::string& name)
     {
         app->Manager().MarkEverythingDirty();
@@ -592,17 +603,12 @@ TEST_F(ShippedLayoutTest, TheShopsFirstTipLeavesTheCardsInSight)
 // bubbles and the faces of the others in sight too.
 TEST_F(ShippedLayoutTest, LessonPanelsLeaveWhatTheySpeakOfAndTheMenuInSight)
 {
-    auto screen = std::make_unique<BoardScreen>(*app);
-    BoardScreen& real = *screen;
-    app->playScreen = std::move(screen);
-    app->Manager().AddWidget(app->board());
-    app->Manager().AddWidget(app->boardInterface());
+    BoardScreen& real = ShowPlayScreen();
     BoardModel& m = *real.board->model;
     PlayerProfile& player = app->Player();
     HintWnd& hint = *app->hintWnd;
     const Rect menu = real.input->menuButton->GetRect();
     ASSERT_GT(menu.mWidth, 0);
-    m.CoffeeEnableLevel = 4, m.AkkumEnableLevel = 6;
     const auto size = [](Image* image) { return Rect(0, 0, image->GetWidth(), image->GetHeight()); };
     const auto at = [](Rect r, int x, int y) { return Rect(x, y, r.mWidth, r.mHeight); };
     const Rect cloud = size(IMAGE_CLOUDLET), small = size(IMAGE_CLOUDLET_SMALL), meter = size(IMAGE_MOOD_GOOD);
@@ -718,15 +724,10 @@ TEST_F(ShippedLayoutTest, LessonPanelsLeaveWhatTheySpeakOfAndTheMenuInSight)
 // stays so when it follows what it points at, and is not answered by Enter (the player's move ends it).
 TEST_F(ShippedLayoutTest, LessonsShowTheirContinueAndNoHintsBoxAsEachAsks)
 {
-    auto screen = std::make_unique<BoardScreen>(*app);
-    BoardScreen& real = *screen;
-    app->playScreen = std::move(screen);
-    app->Manager().AddWidget(app->board());
-    app->Manager().AddWidget(app->boardInterface());
+    BoardScreen& real = ShowPlayScreen();
     BoardModel& m = *real.board->model;
     PlayerProfile& player = app->Player();
     HintWnd& hint = *app->hintWnd;
-    m.CoffeeEnableLevel = 4, m.AkkumEnableLevel = 6;
     const int full = IMAGE_W_HINT->GetHeight();
 
     struct Case
@@ -805,17 +806,12 @@ TEST_F(ShippedLayoutTest, LessonsShowTheirContinueAndNoHintsBoxAsEachAsks)
 // click is the player's only way on; it must not be swallowed until the pizza is turned).
 TEST_F(ShippedLayoutTest, APizzaTakenWithAClickGoesDownWithTheNextUnderTheCarryLessons)
 {
-    auto screen = std::make_unique<BoardScreen>(*app);
-    BoardScreen& real = *screen;
-    app->playScreen = std::move(screen);
-    app->Manager().AddWidget(app->board());
-    app->Manager().AddWidget(app->boardInterface());
+    BoardScreen& real = ShowPlayScreen();
     app->boardInterface()->Resize(0, 0, 800, 600);
     app->FocusGameWidget();
     BoardModel& m = *real.board->model;
     PlayerProfile& player = app->Player();
     HintWnd& hint = *app->hintWnd;
-    m.CoffeeEnableLevel = 4, m.AkkumEnableLevel = 6;
 
     struct Case
     {
