@@ -23,6 +23,13 @@ void Lookup(FMOD_INSTANCE& fmod, Signature*& pointer, const char* name)
                          Platform::MB_OK | Platform::MB_ICONERROR);
     std::exit(1);
 }
+
+// An entry a library may lack: the pointer stays null and callers skip what it would do.
+template <typename Signature>
+void Optional(FMOD_INSTANCE& fmod, Signature*& pointer, const char* name)
+{
+    Platform::GetProcAddress(fmod.module, name, pointer);
+}
 } // namespace
 
 FMOD_INSTANCE::~FMOD_INSTANCE()
@@ -71,7 +78,7 @@ FMOD_INSTANCE* LoadFModDLL()
     Lookup(*fmod, fmod->FMUSIC_SetPaused, "_FMUSIC_SetPaused@8");
     Lookup(*fmod, fmod->FMUSIC_SetMasterVolume, "_FMUSIC_SetMasterVolume@8");
     Lookup(*fmod, fmod->FMUSIC_IsPlaying, "_FMUSIC_IsPlaying@4");
-    Lookup(*fmod, fmod->FMUSIC_FreeSong, "_FMUSIC_FreeSong@4");
+    Optional(*fmod, fmod->FMUSIC_FreeSong, "_FMUSIC_FreeSong@4");
     gInstance = fmod;
     return fmod;
 }

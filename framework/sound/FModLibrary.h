@@ -70,13 +70,14 @@ struct FMOD_INSTANCE
     FBOOL (*FMUSIC_SetPaused)(FMUSIC_MODULE* module, FBOOL paused) = nullptr;
     FBOOL (*FMUSIC_SetMasterVolume)(FMUSIC_MODULE* module, int volume) = nullptr;
     FBOOL (*FMUSIC_IsPlaying)(FMUSIC_MODULE* module) = nullptr;
+    // Optional: null when the library lacks it.
     FBOOL (*FMUSIC_FreeSong)(FMUSIC_MODULE* module) = nullptr;
 
     ~FMOD_INSTANCE();
 };
 
-// Counts one more user; the first loads the library and looks up every entry, and a missing library or entry
-// ends the program with a message box and exit code 1 (a failure, to whatever started it).
+// Counts one more user; the first loads the library and looks up every entry, and a missing library or required
+// entry ends the program with a message box and exit code 1 (a failure, to whatever started it).
 FMOD_INSTANCE* LoadFModDLL();
 // Counts one user less; the last frees the library.
 void FreeFModDLL();

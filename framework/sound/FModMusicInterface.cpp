@@ -36,8 +36,9 @@ bool FModMusicInterface::LoadMusic(int id, const std::string& fileName)
     if (!module) return false;
     if (mMusicMap.count(id))
     {
-        // The id keeps its song; the new one, loaded fine, is let go rather than left playing nowhere.
-        mFMod->FMUSIC_FreeSong(module);
+        // The id keeps its song; the new one, loaded fine, is let go rather than left playing nowhere (a library
+        // without the entry keeps it, unplayed).
+        if (mFMod->FMUSIC_FreeSong) mFMod->FMUSIC_FreeSong(module);
         return true;
     }
     mMusicMap[id].module = module;

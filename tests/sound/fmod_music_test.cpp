@@ -91,6 +91,23 @@ TEST(FModLibraryDeathTest, AMissingLibraryOrEntryEndsTheProgram)
     Platform::RestoreHiddenModules();
 }
 
+// A library without the entry that frees a song still plays: a song loaded into an id in use is then kept unplayed.
+TEST_F(FModMusic, ALibraryWithoutTheSongFreeEntryStillPlays)
+{
+    manager.reset();
+    Platform::HideModuleEntry("fmod.dll", "_FMUSIC_FreeSong@4");
+    manager = std::make_unique<DSoundManager>(Window(), true);
+    FModMusicInterface music(Window());
+    ASSERT_NE(GetFModInstance(), nullptr);
+    EXPECT_EQ(GetFModInstance()->FMUSIC_FreeSong, nullptr);
+    ASSERT_TRUE(music.LoadMusic(0, "music/x.ogg"));
+    EXPECT_TRUE(music.LoadMusic(0, "music/x.ogg"));
+    music.PlayMusic(0, 0, true);
+    EXPECT_TRUE(music.IsPlaying(0));
+    EXPECT_GT(SoundTest::Rms(SoundTest::Side(Pump(4410), 0)), 10000);
+    music.StopAllMusic();
+}
+
 TEST_F(FModMusic, SamplesAreCachedAsPlainWavesByBaseName)
 {
     {
