@@ -76,25 +76,51 @@ void EncodePlayers(Buffer& buffer, int32_t currentPlayer, const PlayerList& play
 namespace
 {
 
-// Whether the record starting at `from` begins as a save writes one: its name, level and money all there, a name
-// the name prompt could have taken, a level the game can be at and money it can hold. Whatever bytes follow a
-// file (random, text, another file) almost never pass; a record that does is a player even when its tail is cut.
-bool PlausibleRecordStart(const uint8_t* data, int64_t size, int64_t from)
+// Bytes of a record besides its name: the name's length field and every field after the name.
+int64_t RecordBytesWithoutName()
+{
+    static const int64_t bytes = []
+    {
+        Buffer record;
+        WriteProfileRecord(record, PlayerProfile{});
+        return static_cast<int64_t>(record.GetDataLen());
+    }();
+    return bytes;
+}
+
+// What the bytes from `from` on hold, read as a record.
+enum class RecordKind
+{
+    // Name and every field inside the data: a player whatever its values (they are brought into range).
+    Whole,
+    // Cut by the end of the data, but its name, level and money are all there and are what a save writes: a name
+    // the name prompt could have taken, a level the game can be at, money it can hold. Whatever bytes follow a
+    // file (random, text, another file) almost never pass, so trailing bytes do not become a player.
+    CutPlayer,
+    // Anything else: where a next record would start cannot be known.
+    Neither,
+};
+
+RecordKind KindOfRecord(const uint8_t* data, int64_t size, int64_t from)
 {
     const auto readLong = [&](int64_t at)
     {
         return static_cast<int32_t>(uint32_t{data[at]} | uint32_t{data[at + 1]} << 8 | uint32_t{data[at + 2]} << 16 |
                                     uint32_t{data[at + 3]} << 24);
     };
-    if (size - from < 2) return false;
+    if (size - from < 2) return RecordKind::Neither;
     const int16_t length = static_cast<int16_t>(data[from] | data[from + 1] << 8);
-    if (length < 1 || length > kMaxPlayerNameBytes) return false;
+    // A save never writes a negative length.
+    if (length < 0) return RecordKind::Neither;
+    if (size - from >= length + RecordBytesWithoutName()) return RecordKind::Whole;
+    if (length < 1 || length > kMaxPlayerNameBytes) return RecordKind::Neither;
     // Name, level, reserved value and money.
     const int64_t at = from + 2 + length;
-    if (size - at < 12) return false;
+    if (size - at < 12) return RecordKind::Neither;
     const int32_t level = readLong(at);
     const int32_t money = readLong(at + 8);
-    return level >= 1 && level <= PlayerProfile::kNumLevels + 1 && money >= 0;
+    return level >= 1 && level <= PlayerProfile::kNumLevels + 1 && money >= 0 ? RecordKind::CutPlayer
+                                                                              : RecordKind::Neither;
 }
 
 } // namespace
@@ -111,16 +137,17 @@ bool DecodePlayers(Buffer& buffer, int32_t& currentPlayer, PlayerList& players, 
     for (int32_t index = 0; !buffer.AtEnd(); ++index)
     {
         const int64_t from = buffer.GetReadBitPos() / 8;
-        const bool plausible = PlausibleRecordStart(data, size, from);
+        const RecordKind kind = KindOfRecord(data, size, from);
         auto p = std::make_unique<PlayerProfile>();
         ReadProfileRecord(buffer, *p);
-        if (!plausible)
+        // A record of zeros only (a file padded or grown with zeros, as a cut write can leave it) is no player and
+        // is passed over, whole or cut.
+        const int64_t to = buffer.AtEnd() ? size : buffer.GetReadBitPos() / 8;
+        const bool zeros = std::all_of(data + from, data + to, [](uint8_t b) { return b == 0; });
+        if (zeros || kind == RecordKind::Neither)
         {
             if (skipped) *skipped = true;
-            // A record of zeros only (a file padded or grown with zeros, as a cut write can leave it) is passed
-            // over. Anything else ends the players: where a next record would start cannot be known.
-            const int64_t to = buffer.AtEnd() ? size : buffer.GetReadBitPos() / 8;
-            if (std::all_of(data + from, data + to, [](uint8_t b) { return b == 0; })) continue;
+            if (zeros) continue;
             break;
         }
         // The current player is named by its place among the players kept.
@@ -273,12 +300,7 @@ bool DecodePlayersExt(Buffer& buffer, PlayerList& players, const uint32_t* playe
 // True when the data are a players.dat as a save writes it: the header and whole records, nothing after them.
 bool PlayersFileIsWhole(const Buffer& playersFile)
 {
-    static const int64_t kRecordWithoutName = []
-    {
-        Buffer record;
-        WriteProfileRecord(record, PlayerProfile{});
-        return static_cast<int64_t>(record.GetDataLen());
-    }();
+    const int64_t withoutName = RecordBytesWithoutName();
     const uint8_t* data = playersFile.GetDataPtr();
     const int64_t size = playersFile.GetDataLen();
     if (size < 8) return false;
@@ -290,8 +312,8 @@ bool PlayersFileIsWhole(const Buffer& playersFile)
     {
         if (size - at < 2) return false;
         const int16_t length = static_cast<int16_t>(data[at] | data[at + 1] << 8);
-        if (length < 0 || size - at < length + kRecordWithoutName) return false;
-        at += length + kRecordWithoutName;
+        if (length < 0 || size - at < length + withoutName) return false;
+        at += length + withoutName;
     }
     return true;
 }

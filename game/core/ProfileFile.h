@@ -27,7 +27,8 @@ constexpr int64_t kMaxPlayersFileBytes = 1 << 20;
 constexpr int32_t kPlayersExtMagic = 0x45584543; // "CEXE" in file byte order
 constexpr int32_t kPlayersExtVersion = 2;
 constexpr int32_t kPlayersExtVersion1 = 1;
-// The longest name a record may hold: the name prompts take at most 12 characters of one byte each.
+// The longest name the name prompts take (12 characters of one byte each), and so the longest a record cut by
+// the end of the file may hold and still be a player. A whole record's name may be longer.
 constexpr int kMaxPlayerNameBytes = 12;
 constexpr const char* kPlayersFileName = "players.dat";
 constexpr const char* kPlayersExtFileName = "players_ext.dat";
@@ -43,10 +44,11 @@ void EncodePlayers(Buffer& buffer, int32_t currentPlayer, const PlayerList& play
 // False (list and current player untouched) when the magic is wrong. Records are read to the end of the data, a
 // cut last one with zeros for what is missing; values no part of the game can use are brought into range (see
 // SanitizeProfile) and a current player that names no profile becomes the first one, or -1 without profiles.
-// Only a record whose name (1 to kMaxPlayerNameBytes bytes), level (1 to 71) and money (not below 0) are all there
-// and in range is a player. A record of zero bytes only (a file padded or grown with zeros, as a cut write can
-// leave it) is passed over; any other ends the players, and it and all after it are no players. `skipped` (when
-// given) tells whether bytes were passed over so.
+// A record that lies whole inside the data is a player, whatever its name (any bytes, up to 32767 of them) and
+// values. A record cut by the end of the data is a player only when its name (1 to kMaxPlayerNameBytes bytes),
+// level (1 to 71) and money (not below 0) are all there and in range. A record of zero bytes only (a file padded
+// or grown with zeros, as a cut write can leave it) is passed over; anything else ends the players, and it and
+// all after it are no players. `skipped` (when given) tells whether bytes were passed over so.
 bool DecodePlayers(Buffer& buffer, int32_t& currentPlayer, PlayerList& players, bool* skipped = nullptr);
 
 // Brings values that would index past the game's tables into range; valid values are left exactly as they are.

@@ -115,26 +115,30 @@ TEST(ProfileFile, RoundTripKeepsEveryFieldAndIsStable)
 
 TEST(ProfileFile, CutRecordReadsZerosWhenItsNameLevelAndMoneyAreThere)
 {
-    PlayerList players;
-    players.push_back(Everything("Ann", 1));
-    players.push_back(Everything("Bob", 2));
-    Buffer full;
-    EncodePlayers(full, 1, players);
     const struct
     {
         const char* name;
-        int cut; // bytes kept
+        std::string second; // the second player's name
+        int cut;            // bytes kept of the second record
         size_t wantPlayers;
     } cases[] = {
-        {"the second record stops after its money", 8 + 683 + 2 + 3 + 12 + 1, 2},
-        {"the second record stops inside its level", 8 + 683 + 2 + 3 + 2, 1},
-        {"the second record stops inside its money", 8 + 683 + 2 + 3 + 10, 1},
+        {"the second record stops after its money", "Bob", 2 + 3 + 12 + 1, 2},
+        {"the second record stops after its name", "Bob", 2 + 3, 1},
+        {"the second record stops inside its level", "Bob", 2 + 3 + 2, 1},
+        {"the second record stops inside its money", "Bob", 2 + 3 + 10, 1},
+        {"a second record with a name longer than the prompt takes stops after its money", "Thirteen char",
+         2 + 13 + 12 + 1, 1},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        PlayerList players;
+        players.push_back(Everything("Ann", 1));
+        players.push_back(Everything(c.second, 2));
+        Buffer full;
+        EncodePlayers(full, 1, players);
         Buffer b;
-        b.SetData(full.GetDataPtr(), c.cut);
+        b.SetData(full.GetDataPtr(), 8 + 683 + c.cut);
         PlayerList back;
         int32_t current = 0;
         bool skipped = false;
@@ -192,24 +196,25 @@ TEST(ProfileFile, OutOfRangeValuesAndCurrentPlayerAreMended)
     EXPECT_EQ(current, -1);
 }
 
-// Only a record whose name, level and money a save could have written is a player: bytes after the last record
-// (text, random bytes) or a record no save writes make no cook, and nothing after such a record is read.
-TEST(ProfileFile, RecordsNoSaveWritesAreNoPlayers)
+// A record that lies whole inside the file is a player whatever its values (brought into range); bytes after the
+// last record (text, random bytes, a length running past the end) make no cook, and nothing after them is read.
+TEST(ProfileFile, WholeRecordsArePlayersAndTrailingBytesAreNot)
 {
-    const auto file = [](const std::vector<std::string>& names, const std::function<void(PlayerProfile&)>& last)
+    using Change = std::function<void(PlayerProfile&)>;
+    const auto file = [](const std::vector<std::string>& names, size_t changed, const Change& change)
     {
         PlayerList players;
         for (const std::string& name : names) players.push_back(Everything(name, 1));
-        last(*players.back());
+        change(*players[changed]);
         Buffer b;
         EncodePlayers(b, static_cast<int32_t>(names.size()) - 1, players);
         return Bytes(b);
     };
-    const auto none = [](PlayerProfile&) {};
+    const Change none = [](PlayerProfile&) {};
     std::mt19937 random(1108);
     std::string noise(100, '\0');
     for (char& c : noise) c = static_cast<char>(random());
-    const std::string three = file({"Ann", "Bob", "Cid"}, none);
+    const std::string three = file({"Ann", "Bob", "Cid"}, 0, none);
     std::string longName = three;
     // The name length of the third record.
     const size_t third = 8 + 2 * 683;
@@ -219,26 +224,58 @@ TEST(ProfileFile, RecordsNoSaveWritesAreNoPlayers)
     {
         const char* name;
         std::string bytes;
-        size_t wantPlayers;
+        std::vector<std::string> wantNames;
+        bool wantSkipped;
+        int32_t wantLevel = 37, wantMoney = 123457; // of the second player
+        int32_t wantUpgrade0 = 1, wantCharge = 9;
     } cases[] = {
-        {"100 bytes of text after one record", file({"Ann"}, none) + std::string(100, 'A'), 1},
-        {"100 random bytes after three records", three + noise, 3},
-        {"a name length of 30,000 in the third record", longName, 2},
-        {"an empty name", file({"Ann", ""}, none), 1},
-        {"a name longer than the prompt takes", file({"Ann", "Thirteen char"}, none), 1},
-        {"level 0", file({"Ann", "Bob"}, [](PlayerProfile& p) { p.level = 0; }), 1},
-        {"level 72", file({"Ann", "Bob"}, [](PlayerProfile& p) { p.level = 72; }), 1},
-        {"money below 0", file({"Ann", "Bob"}, [](PlayerProfile& p) { p.money = -102035507; }), 1},
-        {"then a sound record", file({"Ann", "Bob"}, [](PlayerProfile& p) { p.level = -1; }) + three.substr(8), 1},
-        {"the longest name, the last level, money at both ends",
-         file({"Ann", "Twelve chars", "Bob"},
+        {"100 bytes of text after one record", file({"Ann"}, 0, none) + std::string(100, 'A'), {"Ann"}, true},
+        {"100 random bytes after three records", three + noise, {"Ann", "Bob", "Cid"}, true},
+        {"a name length of 30,000 in the third record", longName, {"Ann", "Bob"}, true},
+        {"an empty name in the middle", file({"Ann", "", "Cid"}, 0, none), {"Ann", "", "Cid"}, false},
+        {"a 13-byte name in the middle",
+         file({"Ann", "Thirteen char", "Cid"}, 0, none),
+         {"Ann", "Thirteen char", "Cid"},
+         false},
+        {"level 0 in the middle",
+         file({"Ann", "Bob", "Cid"}, 1, [](PlayerProfile& p) { p.level = 0; }),
+         {"Ann", "Bob", "Cid"},
+         false,
+         1},
+        {"level 72 in the middle",
+         file({"Ann", "Bob", "Cid"}, 1, [](PlayerProfile& p) { p.level = 72; }),
+         {"Ann", "Bob", "Cid"},
+         false,
+         71},
+        {"money below 0 in the middle",
+         file({"Ann", "Bob", "Cid"}, 1, [](PlayerProfile& p) { p.money = -102035507; }),
+         {"Ann", "Bob", "Cid"},
+         false,
+         37,
+         -102035507},
+        {"an upgrade and the charge past their tables in the middle",
+         file({"Ann", "Bob", "Cid"}, 1,
+              [](PlayerProfile& p)
+              {
+                  p.upgrades[0] = 99;
+                  p.akkumCharge = -3;
+              }),
+         {"Ann", "Bob", "Cid"},
+         false,
+         37,
+         123457,
+         8,
+         0},
+        {"the longest prompt name, the last level, money at both ends",
+         file({"Ann", "Twelve chars", "Bob"}, 2,
               [](PlayerProfile& p)
               {
                   p.level = 71;
                   p.money = INT32_MAX;
               }) +
-             file({"Zed"}, [](PlayerProfile& p) { p.money = 0; }).substr(8),
-         4},
+             file({"Zed"}, 0, [](PlayerProfile& p) { p.money = 0; }).substr(8),
+         {"Ann", "Twelve chars", "Bob", "Zed"},
+         false},
     };
     for (const auto& c : cases)
     {
@@ -249,16 +286,19 @@ TEST(ProfileFile, RecordsNoSaveWritesAreNoPlayers)
         int32_t current = -1;
         bool skipped = false;
         ASSERT_TRUE(DecodePlayers(b, current, back, &skipped));
-        ASSERT_EQ(back.size(), c.wantPlayers);
-        EXPECT_EQ(skipped, c.wantPlayers != 4);
-        for (const auto& p : back)
-        {
-            EXPECT_GE(p->name.size(), 1u);
-            EXPECT_LE(p->name.size(), 12u);
-            EXPECT_GE(p->money, 0);
-        }
+        std::vector<std::string> names;
+        for (const auto& p : back) names.push_back(p->name);
+        EXPECT_EQ(names, c.wantNames);
+        EXPECT_EQ(skipped, c.wantSkipped);
         EXPECT_GE(current, 0);
         EXPECT_LT(current, static_cast<int32_t>(back.size()));
+        if (back.size() < 2) continue;
+        EXPECT_EQ(back[1]->level, c.wantLevel);
+        EXPECT_EQ(back[1]->money, c.wantMoney);
+        EXPECT_EQ(back[1]->upgrades[0], c.wantUpgrade0);
+        EXPECT_EQ(back[1]->akkumCharge, c.wantCharge);
+        EXPECT_EQ(back[1]->dayProfits[59], 59001) << "the rest of the record read as it stands";
+        EXPECT_EQ(back.back()->dayProfits[59], 59001);
     }
 }
 
@@ -566,9 +606,9 @@ TEST(ProfileStore, PlayersFileCutShortIsCopiedAsideAndWrittenWhole)
     EXPECT_EQ(again[1]->dayProfits[65], saved[1]->dayProfits[65]);
 }
 
-// Bytes after the last record, or a record no save writes even where its length fits, are no cook: the file as it
-// was goes aside and a whole one without them takes its place.
-TEST(ProfileStore, RecordsNoSaveWritesGoAsideWithTheDamagedCopy)
+// Bytes after the last record, or a last record cut before its level and money, are no cook: the file as it was
+// goes aside and a whole one without them takes its place.
+TEST(ProfileStore, TrailingBytesGoAsideWithTheDamagedCopy)
 {
     using Make = std::function<std::string(const std::string& one, const std::string& two)>;
     const struct
@@ -578,15 +618,8 @@ TEST(ProfileStore, RecordsNoSaveWritesGoAsideWithTheDamagedCopy)
     } cases[] = {
         {"100 bytes of text after the last record",
          [](const std::string& one, const std::string&) { return one + std::string(100, 'A'); }},
-        {"a whole last record at level 500",
-         [](const std::string&, const std::string& two)
-         {
-             std::string bytes = two;
-             const size_t level = 8 + 683 + 2 + 3;
-             bytes[level] = static_cast<char>(500 & 0xff);
-             bytes[level + 1] = static_cast<char>(500 >> 8);
-             return bytes;
-         }},
+        {"a second record cut after its name",
+         [](const std::string&, const std::string& two) { return two.substr(0, 8 + 683 + 2 + 3); }},
     };
     for (const auto& c : cases)
     {
@@ -611,6 +644,49 @@ TEST(ProfileStore, RecordsNoSaveWritesGoAsideWithTheDamagedCopy)
         ASSERT_EQ(players.size(), 1u);
         ExpectSame(*saved[0], *players[0]);
         EXPECT_EQ(dir.Read(kPlayersFileName), one) << "written whole, with the one cook";
+    }
+}
+
+// A name of any length a record can hold, of any bytes, is a player's: read back as it was saved, with its results
+// from the companion, and the file is not taken for damaged.
+TEST(ProfileStore, NamesOfAnyLengthAndAnyBytesLoadAsSaved)
+{
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b) everyByte.push_back(static_cast<char>(b));
+    const struct
+    {
+        const char* name;
+        std::string cook;
+    } cases[] = {
+        {"255 bytes", std::string(255, 'x')},
+        {"256 bytes", std::string(256, 'y')},
+        {"32767 bytes", std::string(Buffer::kMaxStringLength, 'z')},
+        {"every byte value", everyByte},
+        {"every byte value backwards", std::string(everyByte.rbegin(), everyByte.rend())},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CoreTest::TempFolder dir;
+        DiskGameFiles files;
+        PlayerList saved;
+        saved.push_back(Everything("Ann", 1));
+        saved.push_back(Everything(c.cook, 2));
+        saved.push_back(Everything("Bob", 3));
+        ASSERT_TRUE(ProfileStore(files, dir.Folder()).Save(1, saved));
+        const std::string before = dir.Read(kPlayersFileName);
+        ASSERT_EQ(before.size(), 8 + 3 * 680 + 3 + c.cook.size() + 3);
+
+        PlayerList players;
+        int32_t current = -1;
+        std::string notice;
+        ProfileStore(files, dir.Folder()).Load(current, players, notice);
+        EXPECT_TRUE(notice.empty()) << notice;
+        EXPECT_EQ(current, 1);
+        ASSERT_EQ(players.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) ExpectSame(*saved[i], *players[i]);
+        EXPECT_FALSE(dir.Exists("players.dat.damaged"));
+        EXPECT_EQ(dir.Read(kPlayersFileName), before);
     }
 }
 
