@@ -59,11 +59,19 @@ void ReadProfileRecord(Buffer& buffer, PlayerProfile& p)
     for (int32_t& v : p.hintsShown) v = buffer.ReadLong();
 }
 
-void SanitizeProfile(PlayerProfile& p)
+bool SanitizeProfile(PlayerProfile& p)
 {
-    p.level = std::clamp(p.level, 1, PlayerProfile::kNumLevels + 1);
-    for (int i = 0; i < PlayerProfile::kNumUpgrades; ++i) p.upgrades[i] = std::clamp(p.upgrades[i], 0, kUpgradeMax[i]);
-    p.akkumCharge = std::clamp(p.akkumCharge, 0, 10);
+    bool changed = false;
+    const auto clamp = [&changed](int32_t& value, int32_t low, int32_t high)
+    {
+        const int32_t inRange = std::clamp(value, low, high);
+        changed = changed || inRange != value;
+        value = inRange;
+    };
+    clamp(p.level, 1, PlayerProfile::kNumLevels + 1);
+    for (int i = 0; i < PlayerProfile::kNumUpgrades; ++i) clamp(p.upgrades[i], 0, kUpgradeMax[i]);
+    clamp(p.akkumCharge, 0, 10);
+    return changed;
 }
 
 void EncodePlayers(Buffer& buffer, int32_t currentPlayer, const PlayerList& players)
@@ -125,9 +133,9 @@ RecordKind KindOfRecord(const uint8_t* data, int64_t size, int64_t from)
 
 } // namespace
 
-bool DecodePlayers(Buffer& buffer, int32_t& currentPlayer, PlayerList& players, bool* skipped)
+bool DecodePlayers(Buffer& buffer, int32_t& currentPlayer, PlayerList& players, bool* damaged)
 {
-    if (skipped) *skipped = false;
+    if (damaged) *damaged = false;
     if (buffer.ReadLong() != kPlayersFileMagic) return false;
     const int32_t stored = buffer.ReadLong();
     int32_t current = stored == -1 ? -1 : -2;
@@ -146,13 +154,13 @@ bool DecodePlayers(Buffer& buffer, int32_t& currentPlayer, PlayerList& players, 
         const bool zeros = std::all_of(data + from, data + to, [](uint8_t b) { return b == 0; });
         if (zeros || kind == RecordKind::Neither)
         {
-            if (skipped) *skipped = true;
+            if (damaged) *damaged = true;
             if (zeros) continue;
             break;
         }
         // The current player is named by its place among the players kept.
         if (index == stored) current = static_cast<int32_t>(read.size());
-        SanitizeProfile(*p);
+        if (SanitizeProfile(*p) && damaged) *damaged = true;
         read.push_back(std::move(p));
     }
     if (current < -1 || current >= static_cast<int32_t>(read.size())) current = read.empty() ? -1 : 0;
@@ -345,9 +353,9 @@ void ProfileStore::Load(int32_t& currentPlayer, PlayerList& players, std::string
     // A sound file holds a few players of under a kilobyte each; a longer one is read as far as that bound, its
     // players kept, and the file itself goes aside whole below.
     Buffer buffer;
-    bool skipped = false;
+    bool damaged = false;
     if (!exists || !mFiles.ReadStart(path, buffer, kMaxPlayersFileBytes + 1) ||
-        !DecodePlayers(buffer, currentPlayer, players, &skipped))
+        !DecodePlayers(buffer, currentPlayer, players, &damaged))
     {
         currentPlayer = -1;
         // The companion describes the same profiles; it stays with them. It goes first: should the program end
@@ -399,11 +407,12 @@ void ProfileStore::Load(int32_t& currentPlayer, PlayerList& players, std::string
         AddNotice(notice, text);
         if (!moved.empty()) Save(currentPlayer, players);
     }
-    else if (skipped || !PlayersFileIsWhole(buffer))
+    else if (damaged || !PlayersFileIsWhole(buffer))
     {
-        // Cut short or with bytes no save writes: the players that could be read are played on, a copy of the
-        // file as it was is kept aside, and a whole file takes its place at once, so that nothing read now is
-        // lost should the game end before its next save.
+        // Cut short, with bytes no save writes or with values brought into range: the players that could be read
+        // are played on, a copy of the file as it was is kept aside (the values as they stood among them), and a
+        // whole file takes its place at once, so that nothing read now is lost should the game end before its next
+        // save.
         const std::string copy = DamagedFileName(mFiles, path);
         const bool kept = mFiles.Write(copy, buffer);
         const std::string text =

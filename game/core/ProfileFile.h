@@ -48,11 +48,13 @@ void EncodePlayers(Buffer& buffer, int32_t currentPlayer, const PlayerList& play
 // values. A record cut by the end of the data is a player only when its name (1 to kMaxPlayerNameBytes bytes),
 // level (1 to 71) and money (not below 0) are all there and in range. A record of zero bytes only (a file padded
 // or grown with zeros, as a cut write can leave it) is passed over; anything else ends the players, and it and
-// all after it are no players. `skipped` (when given) tells whether bytes were passed over so.
-bool DecodePlayers(Buffer& buffer, int32_t& currentPlayer, PlayerList& players, bool* skipped = nullptr);
+// all after it are no players. `damaged` (when given) tells whether bytes were passed over so or a player's value
+// was brought into range: the data are then not what a save writes.
+bool DecodePlayers(Buffer& buffer, int32_t& currentPlayer, PlayerList& players, bool* damaged = nullptr);
 
 // Brings values that would index past the game's tables into range; valid values are left exactly as they are.
-void SanitizeProfile(PlayerProfile& profile);
+// True when a value was changed.
+bool SanitizeProfile(PlayerProfile& profile);
 
 // Checksum of a whole players.dat (FNV-1a), as the companion's blocks name it.
 uint32_t PlayersChecksum(const Buffer& playersFile);
@@ -92,9 +94,9 @@ public:
     // Fills an empty list. A missing file gives no players and -1. A damaged players.dat (wrong magic, or a file
     // that exists but cannot be read) is moved aside under a new name together with its companion, never
     // erased, and the game starts as if it were absent; `notice` then says where it went (empty otherwise).
-    // A players.dat cut short, padded with zeros or grown far too long, or a damaged companion, gives the players
-    // and results that could be read: the damaged bytes are kept aside, whole files written in their place, and
-    // `notice` says so.
+    // A players.dat cut short, padded with zeros, grown far too long or holding values out of range, or a damaged
+    // companion, gives the players and results that could be read: the damaged bytes are kept aside, whole files
+    // written in their place, and `notice` says so.
     void Load(int32_t& currentPlayer, PlayerList& players, std::string& notice);
     // Writes the companion, then players.dat, each whole; true when both were written. The companion keeps the
     // entries for the players.dat this store last read or wrote as well, so a crash between the two writes

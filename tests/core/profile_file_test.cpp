@@ -225,7 +225,7 @@ TEST(ProfileFile, WholeRecordsArePlayersAndTrailingBytesAreNot)
         const char* name;
         std::string bytes;
         std::vector<std::string> wantNames;
-        bool wantSkipped;
+        bool wantDamaged;                           // bytes passed over or a value brought into range
         int32_t wantLevel = 37, wantMoney = 123457; // of the second player
         int32_t wantUpgrade0 = 1, wantCharge = 9;
     } cases[] = {
@@ -240,12 +240,12 @@ TEST(ProfileFile, WholeRecordsArePlayersAndTrailingBytesAreNot)
         {"level 0 in the middle",
          file({"Ann", "Bob", "Cid"}, 1, [](PlayerProfile& p) { p.level = 0; }),
          {"Ann", "Bob", "Cid"},
-         false,
+         true,
          1},
         {"level 72 in the middle",
          file({"Ann", "Bob", "Cid"}, 1, [](PlayerProfile& p) { p.level = 72; }),
          {"Ann", "Bob", "Cid"},
-         false,
+         true,
          71},
         {"money below 0 in the middle",
          file({"Ann", "Bob", "Cid"}, 1, [](PlayerProfile& p) { p.money = -102035507; }),
@@ -261,7 +261,7 @@ TEST(ProfileFile, WholeRecordsArePlayersAndTrailingBytesAreNot)
                   p.akkumCharge = -3;
               }),
          {"Ann", "Bob", "Cid"},
-         false,
+         true,
          37,
          123457,
          8,
@@ -284,12 +284,12 @@ TEST(ProfileFile, WholeRecordsArePlayersAndTrailingBytesAreNot)
         b.SetData(reinterpret_cast<const uint8_t*>(c.bytes.data()), static_cast<int>(c.bytes.size()));
         PlayerList back;
         int32_t current = -1;
-        bool skipped = false;
-        ASSERT_TRUE(DecodePlayers(b, current, back, &skipped));
+        bool damaged = false;
+        ASSERT_TRUE(DecodePlayers(b, current, back, &damaged));
         std::vector<std::string> names;
         for (const auto& p : back) names.push_back(p->name);
         EXPECT_EQ(names, c.wantNames);
-        EXPECT_EQ(skipped, c.wantSkipped);
+        EXPECT_EQ(damaged, c.wantDamaged);
         EXPECT_GE(current, 0);
         EXPECT_LT(current, static_cast<int32_t>(back.size()));
         if (back.size() < 2) continue;
@@ -606,20 +606,31 @@ TEST(ProfileStore, PlayersFileCutShortIsCopiedAsideAndWrittenWhole)
     EXPECT_EQ(again[1]->dayProfits[65], saved[1]->dayProfits[65]);
 }
 
-// Bytes after the last record, or a last record cut before its level and money, are no cook: the file as it was
-// goes aside and a whole one without them takes its place.
-TEST(ProfileStore, TrailingBytesGoAsideWithTheDamagedCopy)
+// Bytes after the last record, or a last record cut before its level and money, are no cook; a value brought into
+// range keeps its cook. Either way the file as it was goes aside and a whole one with the cooks read takes its place.
+TEST(ProfileStore, FilesNoSaveWritesGoAsideWithTheDamagedCopy)
 {
-    using Make = std::function<std::string(const std::string& one, const std::string& two)>;
+    using Make = std::function<std::string(const std::string& one, const std::string& three)>;
     const struct
     {
         const char* name;
-        Make make; // from the files of one and of two cooks
+        Make make; // from the files of one and of three cooks
+        size_t wantCooks;
     } cases[] = {
         {"100 bytes of text after the last record",
-         [](const std::string& one, const std::string&) { return one + std::string(100, 'A'); }},
+         [](const std::string& one, const std::string&) { return one + std::string(100, 'A'); }, 1},
         {"a second record cut after its name",
-         [](const std::string&, const std::string& two) { return two.substr(0, 8 + 683 + 2 + 3); }},
+         [](const std::string&, const std::string& three) { return three.substr(0, 8 + 683 + 2 + 3); }, 1},
+        {"a second record at level 500",
+         [](const std::string&, const std::string& three)
+         {
+             std::string bytes = three;
+             const size_t level = 8 + 683 + 2 + 3;
+             bytes[level] = static_cast<char>(500 & 0xff);
+             bytes[level + 1] = static_cast<char>(500 >> 8);
+             return bytes;
+         },
+         3},
     };
     for (const auto& c : cases)
     {
@@ -631,6 +642,7 @@ TEST(ProfileStore, TrailingBytesGoAsideWithTheDamagedCopy)
         ASSERT_TRUE(ProfileStore(files, dir.Folder()).Save(0, saved));
         const std::string one = dir.Read(kPlayersFileName);
         saved.push_back(Everything("Bob", 2));
+        saved.push_back(Everything("Cid", 3));
         ASSERT_TRUE(ProfileStore(files, dir.Folder()).Save(0, saved));
         const std::string mutant = c.make(one, dir.Read(kPlayersFileName));
         dir.Write(kPlayersFileName, mutant);
@@ -641,9 +653,21 @@ TEST(ProfileStore, TrailingBytesGoAsideWithTheDamagedCopy)
         ProfileStore(files, dir.Folder()).Load(current, players, notice);
         EXPECT_NE(notice.find("players.dat.damaged"), std::string::npos) << notice;
         EXPECT_EQ(dir.Read("players.dat.damaged"), mutant);
-        ASSERT_EQ(players.size(), 1u);
+        ASSERT_EQ(players.size(), c.wantCooks);
         ExpectSame(*saved[0], *players[0]);
-        EXPECT_EQ(dir.Read(kPlayersFileName), one) << "written whole, with the one cook";
+        if (c.wantCooks == 3)
+        {
+            EXPECT_EQ(players[1]->level, 71);
+            EXPECT_EQ(players[1]->money, saved[1]->money);
+            ExpectSame(*saved[2], *players[2]);
+        }
+        Buffer whole;
+        EncodePlayers(whole, current, players);
+        EXPECT_EQ(dir.Read(kPlayersFileName), Bytes(whole)) << "written whole, with the cooks read";
+        if (c.wantCooks == 1)
+        {
+            EXPECT_EQ(dir.Read(kPlayersFileName), one);
+        }
     }
 }
 
