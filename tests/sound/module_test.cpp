@@ -83,6 +83,9 @@ protected:
     }
     void TearDown() override
     {
+        // The first library's music volume is its own setting and outlives the interface: the next test starts at
+        // full volume.
+        if (bass) bass->SetVolume(1.0);
         bass.reset();
         fmod.reset();
         manager.reset();
