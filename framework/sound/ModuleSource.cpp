@@ -58,7 +58,9 @@ std::unique_ptr<ModuleSource> ModuleSource::Open(std::unique_ptr<SoundFile> file
     source->mDuration = openmpt_module_get_duration_seconds(module);
     // A song without orders, or one the library finds no time in, has nothing to play.
     if (orders <= 0 || !(source->mDuration > 0)) return nullptr;
-    if (std::isfinite(source->mDuration))
+    // (A length past any song's, from a file that only claims it, is as good as unknown: such a song is decoded.)
+    constexpr double kLongestSeconds = 24.0 * 3600;
+    if (source->mDuration < kLongestSeconds)
         source->mFrames = std::max<int64_t>(1, std::llround(source->mDuration * rate));
     source->mBytes = std::move(bytes);
     return source;
