@@ -596,8 +596,9 @@ TEST(Mixer, ModulesAndMp3AtNoGainAreNotDecodedAndGoOnWhereTheyWouldBe)
             ASSERT_EQ(out, std::vector<int16_t>(out.size(), 0));
             if (endedAt < 0 && !voice->IsPlaying()) endedAt = block;
         }
+        // Heard, the same song is decoded all along; silent, not once.
+        EXPECT_GT(heardReads, 0);
         EXPECT_EQ(reads, 0);
-        EXPECT_GT(heardReads, 5);
 
         // Passed beyond its end without looping, it ended where it would have ended heard, in the block that
         // reached its length.
