@@ -1,5 +1,5 @@
 // Fuzz target: a tracker module loaded through the first music interface and played there, from its start and
-// from an order, looping and not, until it is unloaded.
+// from an order, looping and not, passed over at no volume and heard again, until it is unloaded.
 #include "AudioFileFuzz.h"
 #include "sound/BassMusicInterface.h"
 
@@ -12,6 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     music.PlayMusic(0, 0, true);
     AudioFileFuzz::Pump(8192);
     music.PlayMusic(0, 1, false);
+    AudioFileFuzz::Pump(8192);
+    // Passed over at no volume (moved on by time, not played), then heard again from where it got to.
+    music.SetVolume(0);
+    AudioFileFuzz::Pump(3 * 44100);
+    music.SetVolume(1);
     AudioFileFuzz::Pump(8192);
     music.PauseMusic(0);
     music.ResumeMusic(0);

@@ -1,5 +1,5 @@
 // Fuzz target: an MP3 file decoded through the sound loader with the second library's setting on (the loader's
-// MP3 step), and the same bytes as a streamed music source read, rewound and sought.
+// MP3 step), and the same bytes as a streamed music source read, rewound and sought (to its end too).
 #include "AudioFileFuzz.h"
 #include "SoundFuzz.h"
 #include "sound/DSoundManager.h"
@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         stream->Read(block, 4096);
         stream->Seek(3000);
         stream->Read(block, 4096);
+        // To the end the source reckons, as a song passed over unheard is moved there.
+        if (stream->Frames() > 0 && stream->Seek(stream->Frames())) stream->Read(block, 4096);
     }
     return 0;
 }

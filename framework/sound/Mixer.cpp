@@ -125,7 +125,14 @@ void Stream::Fill(int limit)
             // What was passed over unheard is sought past, never decoded; a looping song goes round as often as
             // it would have played round. A place the source cannot reach ends the stream there.
             int64_t target = mDecoded + mSkip;
-            if (target >= mLength) target = mLooping ? target % mLength : mLength;
+            if (target >= mLength && mLooping)
+            {
+                const int64_t loop = mSource->LoopFrame();
+                const int64_t from = loop > 0 && loop < mLength ? loop : 0;
+                target = from + (target - from) % (mLength - from);
+            }
+            else if (target >= mLength)
+                target = mLength;
             mSkip = 0;
             mDecoded = target;
             if (!mSource->Seek(target))

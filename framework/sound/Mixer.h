@@ -52,6 +52,10 @@ public:
     // The song's length in frames when the source knows it without decoding, else -1. A stream can pass over a
     // stretch of such a source unheard by seeking, instead of decoding it.
     virtual int64_t Frames() const { return -1; }
+    // Where a looping song goes on after its end, in frames from its start: 0 for a song that starts over, later
+    // for one that jumps back into itself (a tracker module). A stream passing over a looping song unheard goes
+    // round this stretch. Asked on the thread that decodes, and only of a source that knows its length.
+    virtual int64_t LoopFrame() { return 0; }
 };
 
 // A source plus the ring of decoded frames between the feeder and the render call.

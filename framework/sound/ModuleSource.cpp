@@ -4,6 +4,7 @@
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace Zest
@@ -57,6 +58,10 @@ std::unique_ptr<ModuleSource> ModuleSource::Open(std::unique_ptr<SoundFile> file
     source->mDuration = openmpt_module_get_duration_seconds(module);
     // A song without orders, or one the library finds no time in, has nothing to play.
     if (orders <= 0 || !(source->mDuration > 0)) return nullptr;
+    // (A length past any song's, from a file that only claims it, is as good as unknown: such a song is decoded.)
+    constexpr double kLongestSeconds = 24.0 * 3600;
+    if (source->mDuration < kLongestSeconds)
+        source->mFrames = std::max<int64_t>(1, std::llround(source->mDuration * rate));
     source->mBytes = std::move(bytes);
     return source;
 }
@@ -70,6 +75,16 @@ int ModuleSource::Read(int16_t* out, int frames)
 {
     if (frames <= 0) return 0;
     if (mMove.pending) MakeMove();
+    while (mDropFrames > 0 && !mEndAfterRamp)
+    {
+        const int got = static_cast<int>(openmpt_module_read_interleaved_stereo(
+            mModule, mRate, static_cast<size_t>(std::min<int64_t>(frames, mDropFrames)), out));
+        if (got <= 0) break; // the song ended before the place: it ends here, as it would have
+        mDropFrames -= got;
+        mLast[0] = out[static_cast<size_t>(got - 1) * 2];
+        mLast[1] = out[static_cast<size_t>(got - 1) * 2 + 1];
+    }
+    mDropFrames = 0;
     if (mEndRampLeft > 0) return ReadEndRamp(out, frames);
     if (mEndAfterRamp)
     {
@@ -155,7 +170,50 @@ void ModuleSource::MakeMove()
             openmpt_module_set_position_order_row(mModule, mMove.order, mMove.row);
     }
     else if (!fresh || mMove.frame > 0)
-        openmpt_module_set_position_seconds(mModule, static_cast<double>(mMove.frame) / mRate);
+        MoveToFrame(mMove.frame);
+}
+
+void ModuleSource::MoveToFrame(int64_t frame)
+{
+    // The library plays the channels' notes and samples up to the place, so what rings into it rings on.
+    openmpt_module_ctl_set_boolean(mModule, "seek.sync_samples", 1);
+    if (mFrames > 0 && frame >= mFrames)
+    {
+        // At the end (the library's own end is where a loop goes on from): a song that does not loop has ended.
+        openmpt_module_set_position_seconds(mModule, mDuration);
+        mEndAfterRamp = !mLooping;
+        return;
+    }
+    // The library lands on the start of a row at or after the time asked for: a row that starts at or before it is
+    // found by asking a little earlier each time, and the frames from there to the place are read and dropped.
+    const double seconds = static_cast<double>(frame) / mRate;
+    const double halfFrame = 0.5 / mRate;
+    double landed = openmpt_module_set_position_seconds(mModule, seconds);
+    for (double back = 0.05; landed > seconds + halfFrame && seconds - back / 2 > 0; back *= 2)
+        landed = openmpt_module_set_position_seconds(mModule, std::max(0.0, seconds - back));
+    mDropFrames = landed < seconds ? std::llround((seconds - landed) * mRate) : 0;
+}
+
+int64_t ModuleSource::LoopFrame()
+{
+    if (mLoopFrame >= 0) return mLoopFrame;
+    mLoopFrame = 0;
+    // Moved to its end, a module is at the row its jump back leads to; the time of that row's first visit is
+    // where the loop begins. Found once, on modules of its own so that the song playing is not disturbed.
+    ::openmpt_module* end = CreateModule(mBytes, true);
+    if (!end) return mLoopFrame;
+    openmpt_module_set_position_seconds(end, mDuration);
+    const int order = openmpt_module_get_current_order(end);
+    const int row = openmpt_module_get_current_row(end);
+    openmpt_module_destroy(end);
+    if (order == 0 && row == 0) return mLoopFrame;
+    if (::openmpt_module* timing = CreateModule(mBytes, true))
+    {
+        const double seconds = openmpt_module_set_position_order_row(timing, order, row);
+        openmpt_module_destroy(timing);
+        if (seconds > 0 && seconds < mDuration) mLoopFrame = std::llround(seconds * mRate);
+    }
+    return mLoopFrame;
 }
 
 void ModuleSource::ForgetEnd()
@@ -163,6 +221,7 @@ void ModuleSource::ForgetEnd()
     mLast[0] = mLast[1] = 0;
     mEndRampLeft = 0;
     mEndAfterRamp = false;
+    mDropFrames = 0;
 }
 
 void ModuleSource::SetLooping(bool looping)

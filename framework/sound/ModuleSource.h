@@ -29,12 +29,20 @@ public:
     int Channels() const override { return 2; }
     int Rate() const override { return mRate; }
     int Read(int16_t* out, int frames) override;
-    // By time from the song's start (frame 0 is order 0, row 0). Both seeks sound exactly like the song opened
-    // afresh and moved there: nothing the song played or changed before is carried over. The move is made by the
-    // next read (on the thread that decodes); a seek only checks and notes it.
+    // By time from the song's start (frame 0 is order 0, row 0), to the frame as the library reckons time: the
+    // song sounds as it would there had it played up to it (the notes that ring into the place ring on), as far as
+    // the library can tell without playing it (a sample the song rewrites as it plays stays as the file has it).
+    // At or past its length a song that does not loop is at its end. An order start sounds exactly like the song
+    // opened afresh and moved there: nothing the song played or changed before is carried over. Either move is
+    // made by the next read (on the thread that decodes); a seek only checks and notes it.
     bool Seek(int64_t frame) override;
     bool SeekOrder(int order, int row) override;
     void SetLooping(bool looping) override;
+    // One pass, as the library reckons it, so that a song at no volume is passed over by time, not played; -1 for
+    // a song the library cannot time.
+    int64_t Frames() const override { return mFrames; }
+    // The time of the row the song's own jump at its end leads back to.
+    int64_t LoopFrame() override;
 
     // One pass through the song, as the library reckons it, in seconds.
     double DurationSeconds() const { return mDuration; }
@@ -50,6 +58,8 @@ private:
     bool Restart();
     // The move the last seek noted, made now.
     void MakeMove();
+    // To `frame` by time, on the fresh module.
+    void MoveToFrame(int64_t frame);
     // The frames of the ramp from the song's last frame down to silence.
     int ReadEndRamp(int16_t* out, int frames);
     // After a move nothing of the old place's end is left to ramp.
@@ -64,6 +74,9 @@ private:
     int mRate = kMixRate;
     std::vector<int> mOrderRows;
     double mDuration = 0;
+    int64_t mFrames = -1;
+    int64_t mLoopFrame = -1;   // not found yet
+    int64_t mDropFrames = 0;   // read and dropped from the row a time move landed on, to reach the frame asked for
     int16_t mLast[2] = {0, 0}; // the last frame read, the start of the ramp at the song's end
     int mEndRampLeft = 0;
     struct Move
@@ -73,7 +86,7 @@ private:
         int64_t frame = 0;
         int order = 0, row = 0;
     } mMove;                    // a seek not made yet
-    bool mEndAfterRamp = false; // the ramp is the song's end: the read after it answers 0
+    bool mEndAfterRamp = false; // the ramp (or a move to the end) is the song's end: the read after it answers 0
 };
 
 } // namespace Zest

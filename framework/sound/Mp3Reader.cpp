@@ -89,6 +89,18 @@ public:
     // The decoder's reckoning of the frames the file holds (from its info frame, else from its size); an estimate,
     // and -1 when it has none.
     int64_t ExpectedFrames() { return static_cast<int64_t>(mpg123_length(mHandle)); }
+    // The frames the file holds, exactly: every frame header is read (no frame decoded) to count them, the
+    // encoder's delay and padding taken off as decoding takes them off. The decoder starts afresh after it, so
+    // the first read gives what it gives without the count. -1 when the file cannot be gone through.
+    int64_t CountFrames()
+    {
+        const int scanned = mpg123_scan(mHandle);
+        const int64_t frames = scanned == MPG123_OK ? static_cast<int64_t>(mpg123_length(mHandle)) : -1;
+        if (!Start()) return -1;
+        mEnded = false;
+        mFailed = false;
+        return frames > 0 ? frames : -1;
+    }
 
     // Up to `frames` frames; 0 at the end, negative when the first read fails outright.
     int Read(int16_t* out, int frames)
@@ -171,14 +183,20 @@ private:
 class Mp3StreamSource : public StreamSource
 {
 public:
-    explicit Mp3StreamSource(std::unique_ptr<Mp3Decoder> decoder) : mDecoder(std::move(decoder)) {}
+    explicit Mp3StreamSource(std::unique_ptr<Mp3Decoder> decoder)
+        : mDecoder(std::move(decoder)), mFrames(mDecoder->CountFrames())
+    {
+    }
     int Channels() const override { return mDecoder->Channels(); }
     int Rate() const override { return mDecoder->Rate(); }
     int Read(int16_t* out, int frames) override { return mDecoder->Read(out, frames); }
     bool Seek(int64_t frame) override { return mDecoder->Seek(frame); }
+    // Known from the start, so a song at no volume is passed over by seeking rather than decoded.
+    int64_t Frames() const override { return mFrames; }
 
 private:
     std::unique_ptr<Mp3Decoder> mDecoder;
+    int64_t mFrames;
 };
 
 } // namespace

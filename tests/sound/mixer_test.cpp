@@ -8,6 +8,7 @@
 #include "SoundTestSupport.h"
 #include "sound/DSoundLayer.h"
 #include "sound/Mixer.h"
+#include "sound/ModuleSource.h"
 
 using namespace Zest;
 using SoundTest::Side;
@@ -481,5 +482,154 @@ TEST(Mixer, ASongAtNoGainIsNotDecodedAndGoesOnWhereItWouldBeWhenHeardAgain)
                 ASSERT_EQ(heard[2 * static_cast<size_t>(i)], expected) << "frame " << i;
             }
         }
+    }
+}
+
+namespace
+{
+
+// Passes everything on to the source it wraps, counting the reads: the decoder's calls.
+class CountingSource : public StreamSource
+{
+public:
+    CountingSource(std::unique_ptr<StreamSource> source, int& reads) : mSource(std::move(source)), mReads(reads) {}
+    int Channels() const override { return mSource->Channels(); }
+    int Rate() const override { return mSource->Rate(); }
+    int Read(int16_t* out, int frames) override
+    {
+        ++mReads;
+        return mSource->Read(out, frames);
+    }
+    bool Seek(int64_t frame) override { return mSource->Seek(frame); }
+    void SetLooping(bool looping) override { mSource->SetLooping(looping); }
+    bool SeekOrder(int order, int row) override { return mSource->SeekOrder(order, row); }
+    int64_t Frames() const override { return mSource->Frames(); }
+    int64_t LoopFrame() override { return mSource->LoopFrame(); }
+
+private:
+    std::unique_ptr<StreamSource> mSource;
+    int& mReads;
+};
+
+// A song of the fixtures as the music libraries open it (a module by its contents, an MP3 by its name), counted.
+StreamPtr OpenSong(const std::string& bytes, const std::string& name, int& reads)
+{
+    auto file = OpenMemorySoundFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    std::unique_ptr<StreamSource> source;
+    if (name.ends_with(".mp3"))
+        source = OpenMp3Stream(std::move(file));
+    else
+        source = ModuleSource::Open(std::move(file));
+    if (!source) return nullptr;
+    return std::make_shared<Stream>(std::make_unique<CountingSource>(std::move(source), reads));
+}
+
+} // namespace
+
+// Modules and MP3 at no gain are passed over as an Ogg song is: not decoded, the output let go to sleep, the place
+// kept through the silence (round the song's own loop, or to its end), and heard again from there without a click.
+// A module's place is its time as the module library reckons it; a looping one goes round the stretch its own jump
+// at the end leads back to.
+TEST(Mixer, ModulesAndMp3AtNoGainAreNotDecodedAndGoOnWhereTheyWouldBe)
+{
+    const struct
+    {
+        const char* file;
+        bool looping;
+        int silentBlocks;
+        // Of a sample heard after the raise, against the song never silenced; of a silent song's end, against the
+        // block the song heard throughout ends in.
+        int tolerance;
+    } cases[] = {
+        {"song.xm", false, 40, 4},       // within the first pass
+        {"song.xm", true, 400, 4},       // several times round the whole song
+        {"song_loop1.xm", true, 400, 4}, // round its second order only, as its jump leads
+        {"song.xm", false, 100, 1},      // beyond its end (which the library reckons to within a tick and a ramp)
+        {"tone_vbr.mp3", false, 10, 2},  // within the song (the decoder's filters start afresh: a rounding step)
+        {"tone_vbr.mp3", true, 400, 2},  // round it many times
+        {"tone.mp3", false, 30, 0},      // beyond its end
+    };
+    constexpr int kBlock = 1024;
+    constexpr int kHeardBlocks = 20;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.file << (c.looping ? " looping" : "") << ", " << c.silentBlocks
+                                        << " silent blocks");
+        const std::string bytes = SoundTest::ReadFile(SoundTest::FixturePath(c.file));
+        const int64_t silent = static_cast<int64_t>(c.silentBlocks) * kBlock;
+
+        // The song heard throughout, for what it decodes and what the silenced one must sound like after.
+        int heardReads = 0;
+        std::vector<int16_t> reference;
+        int referenceEnd = -1; // the block in which the song heard throughout ended
+        {
+            auto song = OpenSong(bytes, c.file, heardReads);
+            ASSERT_TRUE(song);
+            Mixer mixer;
+            auto voice = mixer.CreateVoice();
+            voice->SetStream(song);
+            voice->Play(c.looping);
+            std::vector<int16_t> out(2 * kBlock);
+            for (int block = 0; block < c.silentBlocks + 2 * kHeardBlocks; ++block)
+            {
+                mixer.FeedStreams();
+                mixer.Render(out.data(), kBlock);
+                reference.insert(reference.end(), out.begin(), out.end());
+                if (referenceEnd < 0 && !voice->IsPlaying()) referenceEnd = block;
+            }
+        }
+
+        int reads = 0;
+        auto song = OpenSong(bytes, c.file, reads);
+        ASSERT_TRUE(song);
+        Mixer mixer;
+        auto voice = mixer.CreateVoice();
+        voice->SetStream(song);
+        voice->SetGains(0.0f, 0.0f);
+        voice->Play(c.looping);
+        std::vector<int16_t> out(2 * kBlock);
+        int endedAt = -1;
+        for (int block = 0; block < c.silentBlocks; ++block)
+        {
+            mixer.FeedStreams();
+            ASSERT_FALSE(mixer.Render(out.data(), kBlock)) << "a silent song kept the output going";
+            ASSERT_EQ(out, std::vector<int16_t>(out.size(), 0));
+            if (endedAt < 0 && !voice->IsPlaying()) endedAt = block;
+        }
+        // Heard, the same song is decoded all along; silent, not once.
+        EXPECT_GT(heardReads, 0);
+        EXPECT_EQ(reads, 0);
+
+        // Passed beyond its end without looping, it ended where it would have ended heard, in the block that
+        // reached its length.
+        if (!c.looping && referenceEnd >= 0 && referenceEnd < c.silentBlocks)
+        {
+            EXPECT_NEAR(endedAt, referenceEnd, c.tolerance);
+            continue;
+        }
+        EXPECT_EQ(endedAt, -1);
+        ASSERT_TRUE(voice->IsPlaying());
+
+        // Raised, it is heard again where it would be had it been heard throughout, ramped in from silence.
+        voice->SetGains(1.0f, 1.0f);
+        std::vector<int16_t> heard;
+        for (int block = 0; block < 2 * kHeardBlocks; ++block)
+        {
+            mixer.FeedStreams();
+            mixer.Render(out.data(), kBlock);
+            heard.insert(heard.end(), out.begin(), out.end());
+        }
+        size_t first = 0;
+        while (first < heard.size() && heard[first] == 0) ++first;
+        first /= 2;
+        ASSERT_LT(first, static_cast<size_t>(kHeardBlocks * kBlock)) << "not heard again";
+        for (size_t i = 0; i < 10; ++i)
+            for (int side = 0; side < 2; ++side)
+                ASSERT_LE(std::abs(heard[(first + i) * 2 + side]), static_cast<int>((i + 1) * 32768 / 220) + 1)
+                    << "a click";
+        int worst = 0;
+        for (size_t i = (first + 1000) * 2; i < heard.size(); ++i)
+            worst = std::max(worst, std::abs(heard[i] - reference[static_cast<size_t>(silent) * 2 + i]));
+        EXPECT_LE(worst, c.tolerance);
     }
 }

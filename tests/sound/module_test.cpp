@@ -83,6 +83,9 @@ protected:
     }
     void TearDown() override
     {
+        // The first library's music volume is its own setting and outlives the interface: the next test starts at
+        // full volume.
+        if (bass) bass->SetVolume(1.0);
         bass.reset();
         fmod.reset();
         manager.reset();
@@ -360,6 +363,52 @@ TEST_P(Modules, LoadingIntoAnIdInUseAnswersYesKeepsTheFirstSongAndHoldsNothingOf
     music->PlayMusic(0, 0, true);
     const auto heard = Pump(20 * kBlock);
     EXPECT_EQ(heard, Render(song, 20 * kBlock, false));
+}
+
+TEST_P(Modules, AModuleAtNoVolumeIsNotPlayedYetGoesOnWhereItWouldBeAndEndsAtItsLength)
+{
+    const std::string xm = SoundTest::ReadFile(SoundTest::FixturePath("song.xm"));
+    WriteGameFile("music/song.xm", xm);
+    ASSERT_TRUE(music->LoadMusic(0, "music/song.xm"));
+    const double pass = OpenFixture(xm)->DurationSeconds() * kMixRate;
+    Mixer& mixer = AudioEngine::Running()->GetMixer();
+    std::vector<int16_t> block(2 * kBlock);
+    // At no volume nothing sounds and nothing is left for the output to wait for: the song is passed over.
+    const auto silence = [&](int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            mixer.FeedStreams();
+            ASSERT_FALSE(mixer.Render(block.data(), kBlock)) << "block " << i;
+        }
+    };
+
+    // Looping, silent for more than two passes, then raised: heard where the song heard throughout would be.
+    music->SetVolume(0.0);
+    music->PlayMusic(0, 0, false);
+    const int silentBlocks = static_cast<int>(2.4 * pass) / kBlock;
+    silence(silentBlocks);
+    EXPECT_TRUE(music->IsPlaying(0));
+    music->SetVolume(1.0);
+    const auto heard = Pump(kMixRate / 2);
+    const auto expected = Render(xm, silentBlocks * kBlock + kMixRate / 2, true);
+    size_t first = 0;
+    while (first < heard.size() && heard[first] == 0) ++first;
+    ASSERT_LT(first, heard.size() / 2) << "not heard again";
+    for (size_t i = first + 2000; i < heard.size(); ++i)
+        ASSERT_NEAR(heard[i], expected[static_cast<size_t>(silentBlocks) * kBlock * 2 + i], 4) << i / 2;
+
+    // Not looping, it ends at its length unheard as heard (the first block fades out what was heard before).
+    music->SetVolume(0.0);
+    music->PlayMusic(0, 0, true);
+    Pump(kBlock);
+    int blocks = 1;
+    while (music->IsPlaying(0) && blocks < 1000)
+    {
+        silence(1);
+        ++blocks;
+    }
+    EXPECT_NEAR(blocks * kBlock, pass, kBlock);
 }
 
 TEST_P(Modules, PauseHoldsThePlaceAndFadeInFromMinusOneGoesOnFromIt)

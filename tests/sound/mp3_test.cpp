@@ -87,6 +87,12 @@ TEST(Mp3, EveryKindOfFileDecodesToItsToneAndItsLength)
             EXPECT_EQ(Frames(data), c.rate / 2) << c.file;
         else
             EXPECT_TRUE(Frames(data) >= c.rate / 2 && Frames(data) < c.rate / 2 + 2 * 1152) << c.file;
+        // The streamed source knows that length before decoding anything (so that a song at no volume is passed
+        // over by seeking).
+        const std::string bytes = Fixture(c.file);
+        auto stream = OpenMp3Stream(OpenMemorySoundFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(stream) << c.file;
+        EXPECT_EQ(stream->Frames(), Frames(data)) << c.file;
         // The tone itself, measured over the middle of the sound (away from the ends an encoder fades).
         const auto samples = Samples(data);
         const auto middle = [&](int channel)
