@@ -13,6 +13,7 @@ import art_food as F
 import art_people as P
 import art_scene as S
 import art_ui as U
+import icon as I
 import world
 
 # (group, id, path without extension, svg factory, extra manifest attributes)
@@ -175,6 +176,8 @@ def build_list():
     FILES.append(("images/logos/studio", S.studio_logo))
     FILES.append(("images/logos/gamelogo", lambda: S.logo(520, 200)))
     FILES.append(("images/logos/gamelogo_small", lambda: S.logo(300, 116)))
+    # The window's icon (docks and task switchers show it), the same drawing as the installed menu icon.
+    FILES.append(("images/logos/icon", lambda: I.icon(64)))
 
 
 SOUNDS_TITLE = ["SOUND_CONTINUE"]

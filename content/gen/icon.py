@@ -20,8 +20,12 @@ from svg import (BASIL, CHEESE_L, CREAM, EMBER, EMBER_L, INK, TOMATO, TOMATO_L, 
 def icon(size):
     s = Svg(size, size)
     k = size / 64.0
-    # Outlines a whole number of pixels wide at every size; the smallest sizes draw thicker for their scale.
-    line = max(1.0, round(2.5 * k)) if size >= 64 else 1.5
+    # Outlines a whole number of pixels wide at every size; the small sizes draw thicker for their scale, but the
+    # menu and panel sizes (below 32) keep one pixel, or the outline would eat the picture.
+    line = max(1.0, round(2.5 * k)) if size >= 64 else 1.5 if size >= 32 else 1.0
+    # Toppings of a few pixels read better as spots of colour than with an outline of their own.
+    topping_line = max(1.0, line * 0.5) if size >= 32 else None
+    spot = 1.0 if size >= 32 else 1.3
     pad = max(1, round(2 * k))
     tile = size - 2 * pad
     s.add(rect(pad, pad, tile, tile, round(12 * k), fill=s.radial(EMBER_L, EMBER, 0.35, 0.25, 0.9), stroke=INK,
@@ -37,11 +41,11 @@ def icon(size):
         a = math.radians(-90 + i * 360.0 / count)
         x, y = c + r * 0.45 * math.cos(a), c + k + r * 0.45 * math.sin(a)
         if i % 2 == 0:
-            s.add(circle(x, y, r * 0.16, fill=TOMATO, stroke=INK, sw=max(1.0, line * 0.5)))
+            s.add(circle(x, y, r * 0.16 * spot, fill=TOMATO, stroke=INK if topping_line else None, sw=topping_line))
             if size >= 64:
                 s.add(circle(x - r * 0.05, y - r * 0.05, r * 0.05, fill="#ff8a80", stroke=None))
         else:
-            s.add(ellipse(x, y, r * 0.14, r * 0.09, fill=BASIL, stroke=INK, sw=max(1.0, line * 0.5),
+            s.add(ellipse(x, y, r * 0.14 * spot, r * 0.09 * spot, fill=BASIL, stroke=INK if topping_line else None, sw=topping_line,
                           extra='transform="rotate(%d %.2f %.2f)"' % (i * 40, x, y)))
     s.add(circle(c, c + k, r * 0.14, fill=CHEESE_L, stroke=None))
     if size >= 128:

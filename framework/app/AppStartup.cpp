@@ -137,6 +137,19 @@ uint32_t ChooseRandomSeed(const std::optional<std::string>& value, uint32_t tick
     return tickCount;
 }
 
+std::string DescribeDisplayChoiceProblems(const std::optional<std::string>& video,
+                                          const std::optional<std::string>& renderer)
+{
+    // A misspelt choice would otherwise be followed without a word into a window or a renderer nobody asked for.
+    std::string text;
+    if (video && !video->empty() && *video != "sdl" && *video != "headless")
+        text += "video: unknown ZEST_VIDEO value \"" + *video + "\" (sdl or headless); using sdl\n";
+    if (renderer && !renderer->empty() && *renderer != "software" && *renderer != "accelerated")
+        text += "video: unknown ZEST_RENDERER value \"" + *renderer +
+                "\" (software or accelerated); chosen by the machine\n";
+    return text;
+}
+
 std::string DescribeDataFileProblem(const std::string& name, const std::string& folder, PakProblem problem)
 {
     const std::string in = " in the folder " + folder;
@@ -193,6 +206,18 @@ void ZestAppBase::ParseCommandLineString(const std::string& line)
     ParseCommandLine(args);
 }
 
+namespace
+{
+// The switches that take no value (key in lower case): "-debugoutput=" is as wrong as "-debugoutput=no".
+bool SwitchTakesNoValue(const std::string& key)
+{
+    for (const char* known :
+         {"-play", "-record", "-debugoutput", "-screensaver", "-crash", "--help", "-help", "-h", "-?", "--version"})
+        if (key == known) return true;
+    return false;
+}
+} // namespace
+
 void ZestAppBase::ParseCommandLine(const std::vector<std::string>& args)
 {
     for (const std::string& arg : args)
@@ -200,10 +225,13 @@ void ZestAppBase::ParseCommandLine(const std::vector<std::string>& args)
         const size_t eq = arg.find('=');
         const std::string name = eq == std::string::npos ? arg : arg.substr(0, eq);
         const std::string value = eq == std::string::npos ? std::string() : arg.substr(eq + 1);
+        const std::string key = StringToLower(name);
+        // Any value, an empty one too, given to a switch that takes none: refused before anything is done.
+        if (eq != std::string::npos && SwitchTakesNoValue(key))
+            RefuseCommandLineValue(name, value, "this switch takes no value");
         if (ApplyCommandLineParam(name, value)) continue;
         // Asking for help or the version is answered on standard output; anything unknown is a usage error, told
         // on standard error with the usage, so that scripts can tell the two apart by the exit code.
-        const std::string key = StringToLower(name);
         if (key == "--help" || key == "-help" || key == "-h" || key == "-?")
         {
             std::fputs(CommandLineUsage().c_str(), stdout);
@@ -408,6 +436,8 @@ void ZestAppBase::Init()
     std::string seedProblem;
     mRandSeed = ChooseRandomSeed(GetEnv("ZEST_RANDOM_SEED"), GetTickCount(), seedProblem);
     if (!seedProblem.empty()) std::fprintf(stderr, "%s\n", seedProblem.c_str());
+    const std::string displayProblems = DescribeDisplayChoiceProblems(GetEnv("ZEST_VIDEO"), GetEnv("ZEST_RENDERER"));
+    if (!displayProblems.empty()) std::fputs(displayProblems.c_str(), stderr);
     SeedRandom(mRandSeed);
 
     if (mPlayingDemo && !PrepareDemo())
@@ -647,6 +677,13 @@ void ZestAppBase::MakeWindow()
         const std::string reason = VideoFailureReason();
         Popup(reason.empty() ? std::string("The game window could not be created.") : reason);
         DoExit(1);
+    }
+    // Set before the window is first shown, so a dock never shows the generic icon in its place. A missing
+    // picture leaves the window without one; the game goes on.
+    if (!mWindowIconImage.empty())
+    {
+        std::unique_ptr<ImageLib::Image> icon = ImageLib::GetImage(mWindowIconImage, false);
+        if (icon && icon->GetBits()) SetWindowIcon(mHWnd, icon->GetBits(), icon->GetWidth(), icon->GetHeight());
     }
     InitDisplayWithFallback(mIsWindowed);
     SetMouseRectsFromDisplay();

@@ -335,6 +335,9 @@ public:
     // The name the program was started under (its file name), for the usage text.
     std::string mProgramName;
     std::string mTitle = "ZestApp";
+    // The picture of the window's icon (docks and task switchers show it), looked up in the game's data as any
+    // picture is; empty for none.
+    std::string mWindowIconImage;
     std::string mCompanyName;
     // The per-user data folder below the data root ("Maker/Product"); empty takes the maker's and the product's
     // names without their spaces. The sound cache mirrors it below the cache root.
@@ -653,6 +656,11 @@ std::string DescribeDataFileProblem(const std::string& name, const std::string& 
 // when it is set and not empty, so that every start draws the same; else the tick count. A value that is not such a
 // number is described in `problem` (empty otherwise) and the tick count is used.
 uint32_t ChooseRandomSeed(const std::optional<std::string>& value, uint32_t tickCount, std::string& problem);
+
+// What is wrong with the display choices of the environment (ZEST_VIDEO, ZEST_RENDERER), one line each, for
+// standard error; empty when both are unset, empty or known.
+std::string DescribeDisplayChoiceProblems(const std::optional<std::string>& video,
+                                          const std::optional<std::string>& renderer);
 
 // The demo file name with the data folder put in front, unless it already names a folder, a drive or a root.
 std::string PrefixDemoName(const std::string& name, const std::string& folder);

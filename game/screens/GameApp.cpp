@@ -86,6 +86,7 @@ GameApp::GameApp()
     gGameApp = this;
     mProductName = "Ember Cook";
     mTitle = "Ember Cook";
+    mWindowIconImage = "images/logos/icon";
     mCompanyName = "Quillbrook";
     mProductVersion = EMBERCOOK_VERSION;
     mRegKey = "Quillbrook\\CookEmber";

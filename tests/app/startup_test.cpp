@@ -267,6 +267,46 @@ TEST_F(StartupTest, TheRandomSeedFromTheEnvironmentSeedsTheGeneratorAndIsKept)
     EXPECT_EQ(Rand(), expected.Next());
 }
 
+TEST_F(StartupTest, UnknownDisplayChoicesInTheEnvironmentAreNamed)
+{
+    struct Case
+    {
+        const char* video;
+        const char* renderer;
+        std::vector<std::string> named;
+    };
+    const Case cases[] = {
+        {"headless", "software", {}},
+        {"sdl", "accelerated", {}},
+        {"", "", {}},
+        {"bogus", "software", {"unknown ZEST_VIDEO value \"bogus\""}},
+        {"Headless", "bogus", {"unknown ZEST_VIDEO value \"Headless\"", "unknown ZEST_RENDERER value \"bogus\""}},
+        {"headless", "gpu", {"unknown ZEST_RENDERER value \"gpu\""}},
+    };
+    const std::optional<std::string> videoBefore = GetEnv("ZEST_VIDEO"), rendererBefore = GetEnv("ZEST_RENDERER");
+    for (const Case& c : cases)
+    {
+        ResetWindowLayer();
+        SetEnv("ZEST_VIDEO", c.video);
+        SetEnv("ZEST_RENDERER", c.renderer);
+        testing::internal::CaptureStderr();
+        {
+            TestApp app;
+            app.Init();
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        for (const std::string& name : c.named) EXPECT_NE(err.find(name), std::string::npos) << err;
+        if (c.named.empty())
+        {
+            EXPECT_EQ(err.find("ZEST_"), std::string::npos) << err;
+        }
+    }
+    // The run's own choices (the test runner may set them) are put back.
+    for (const auto& [name, before] :
+         {std::pair{"ZEST_VIDEO", videoBefore}, std::pair{"ZEST_RENDERER", rendererBefore}})
+        before ? SetEnv(name, *before) : UnsetEnv(name);
+}
+
 TEST_F(StartupTest, AnInstalledProgramFindsItsDataBesideItUnlessItsFolderHasAPack)
 {
     namespace fs = std::filesystem;
@@ -418,6 +458,11 @@ TEST_F(StartupTest, HelpAndVersionEndWithCodeZeroUnknownSwitchesAndBadValuesWith
         {{"-play=0"}, 2, false, true, "invalid value for -play: \"0\""},
         {{"-demofile="}, 2, false, true, "invalid value for -demofile: \"\""},
         {{"-changedir="}, 2, false, true, "invalid value for -changedir: \"\""},
+        // Any value given to a switch that takes none, an empty one too, and to the help and the version as well.
+        {{"-debugoutput="}, 2, false, true, "invalid value for -debugoutput: \"\""},
+        {{"--help=1"}, 2, false, true, "invalid value for --help: \"1\""},
+        {{"-H="}, 2, false, true, "invalid value for -H: \"\""},
+        {{"--version=2"}, 2, false, true, "invalid value for --version: \"2\""},
     };
     for (const Case& c : cases)
     {

@@ -32,8 +32,9 @@ code=$?
 [ "$(cat "$home/out.txt")" = "embercook $version" ] || fail "--version did not print \"embercook $version\""
 [ ! -s "$home/err.txt" ] || fail "--version wrote to standard error"
 
-# Each refused before anything starts: nothing is recorded, played or written to the terminal as debug output.
-for arg in -playnum=abc -recnum=-5 -debugoutput=no -demofile=; do
+# Each refused before anything starts (a value given to a switch that takes none, an empty one too, and to the help
+# or the version as well): nothing is recorded, played or written to the terminal as debug output.
+for arg in -playnum=abc -recnum=-5 -debugoutput=no -demofile= -debugoutput= --help=1 --version=2; do
     run "$arg"
     code=$?
     [ "$code" = 2 ] || fail "$arg ended with code $code"
