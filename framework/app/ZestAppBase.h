@@ -647,17 +647,21 @@ protected:
 };
 
 // What is wrong with the data file `name` looked for in `folder`, in the player's words; empty for no problem.
-std::string DescribeDataFileProblem(const std::string& name, const std::string& folder, PakProblem problem);
+// `installed`: the folder is the installed game's own data folder, found from the program's place.
+std::string DescribeDataFileProblem(const std::string& name, const std::string& folder, PakProblem problem,
+                                    bool installed = false);
 
 // The start-up seed of the process-wide generator: the value of ZEST_RANDOM_SEED (`value`, decimal 0 to 4294967295)
 // when it is set and not empty, so that every start draws the same; else the tick count. A value that is not such a
 // number is described in `problem` (empty otherwise) and the tick count is used.
 uint32_t ChooseRandomSeed(const std::optional<std::string>& value, uint32_t tickCount, std::string& problem);
 
-// The demo file name with the data folder put in front, unless it already names a folder, a drive or a root.
+// The demo file's path: the name as given when it begins with a slash, else the data folder (its backslashes made
+// slashes) with the name put after it unchanged. A backslash or a colon in the name is part of the file's name.
 std::string PrefixDemoName(const std::string& name, const std::string& folder);
-// The folder to start in when none was asked for: the installed data beside the program (fromProgram, relative to
-// the program's folder) when the current folder holds no pack and that one does; "" to stay where it is.
+// The folder to start in when none was asked for: the installed data folder beside the program (fromProgram,
+// relative to the program's folder) when the current folder holds no pack and that folder exists, with its pack or
+// without; "" to stay where it is.
 std::string FindInstalledData(const std::string& program, const std::string& fromProgram);
 
 // The application of this process (null before one exists).
