@@ -462,10 +462,11 @@ void GameApp::LoadPlayers()
 
 void GameApp::SavePlayers()
 {
-    NoteSaveResult(Profiles().Save(currentPlayer, players), playersSaveFailing, "Your progress");
+    NoteSaveResult(Profiles().Save(currentPlayer, players), playersSaveFailing, "Your progress",
+                   Profiles().SaveRefusal());
 }
 
-void GameApp::NoteSaveResult(bool saved, bool& failing, const std::string& what)
+void GameApp::NoteSaveResult(bool saved, bool& failing, const std::string& what, const std::string& why)
 {
     if (saved)
     {
@@ -474,8 +475,10 @@ void GameApp::NoteSaveResult(bool saved, bool& failing, const std::string& what)
     }
     if (failing) return; // said already; the next save tries again all the same
     failing = true;
-    TellPlayer("Not saved", what + " could not be saved: " + Platform::LastWriteFailure() +
-                                ". The game tries again at the next save.");
+    // A save refused on purpose (`why`) is not tried again while its cause stands.
+    TellPlayer("Not saved", why.empty() ? what + " could not be saved: " + Platform::LastWriteFailure() +
+                                              ". The game tries again at the next save."
+                                        : what + " is not saved: " + why + ".");
 }
 
 void GameApp::TellPlayer(const std::string& header, const std::string& text)
@@ -539,7 +542,7 @@ void GameApp::SavePlayersWithCurrent(const PlayerProfile& current)
         const bool isCurrent = static_cast<int32_t>(i) == currentPlayer;
         copy.push_back(std::make_unique<PlayerProfile>(isCurrent ? current : *players[i]));
     }
-    NoteSaveResult(Profiles().Save(currentPlayer, copy), playersSaveFailing, "Your progress");
+    NoteSaveResult(Profiles().Save(currentPlayer, copy), playersSaveFailing, "Your progress", Profiles().SaveRefusal());
 }
 
 ProfileStore& GameApp::Profiles()
