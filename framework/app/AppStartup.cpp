@@ -165,6 +165,46 @@ std::string DescribeDataFileProblem(const std::string& name, const std::string& 
     return std::string();
 }
 
+std::string ZestAppBase::DescribeDamagedPack(const std::string& file, const std::string& error) const
+{
+    if (file.empty() || !gPakInterface || !mDataFileProblem.empty()) return std::string();
+    const std::map<std::string, PackEntry>& entries = gPakInterface->Entries();
+    if (entries.empty()) return std::string();
+    // Pictures are named without their extension: the entry of that name with any extension is theirs.
+    const std::string key = gPakInterface->NormalizePath(file);
+    const PackEntry* entry = nullptr;
+    for (auto it = entries.lower_bound(key); it != entries.end() && it->first.compare(0, key.size(), key) == 0; ++it)
+        if (it->first.size() == key.size() || it->first[key.size()] == '.')
+        {
+            entry = &it->second;
+            break;
+        }
+    // Not in the pack but on the disk: a loose file of a data tree, not the pack's fault.
+    if (!entry && Platform::FindFileName(file)) return std::string();
+    auto shown = [](std::string name)
+    {
+        std::replace(name.begin(), name.end(), '\\', '/');
+        return name;
+    };
+    const PackArchive* pack = entry ? entry->archive : entries.begin()->second.archive;
+    const std::string packPath = pack ? pack->path : std::string("main.pak");
+    const size_t slash = packPath.find_last_of('/');
+    const std::string packName = slash == std::string::npos ? packPath : packPath.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? Platform::GetCurrentDirectory() : packPath.substr(0, slash);
+    // The error without the file it names (said already), its path written the Linux way.
+    std::string detail = error;
+    const size_t inFile = detail.find(" in File '");
+    if (inFile != std::string::npos) detail.erase(inFile);
+    detail = shown(detail);
+    const std::string name = shown(entry ? entry->name : file);
+    const bool namesFile = detail.find(shown(file)) != std::string::npos;
+    const std::string what =
+        entry ? "the file " + name + " in it cannot be used" + (namesFile || detail.empty() ? "" : " (" + detail + ")")
+              : name + " is missing from it";
+    return "The game's data file " + packName + " in the folder " + folder + " is damaged: " + what +
+           ". Please install the game again.";
+}
+
 // ---- command line ----
 
 void ZestAppBase::ParseCommandLineString(const std::string& line)

@@ -95,6 +95,10 @@ public:
     // Why the game's data file could not be used, in the player's words, naming it and the folder it was looked
     // for in; empty when it was read, or when it was never looked for.
     const std::string& DataFileProblem() const { return mDataFileProblem; }
+    // When `file` (a data file named as the resources name it) was to come from a pack that is in use, the
+    // player's words for that pack being damaged, with the pack and its folder named and `error` (what went wrong
+    // with the file) given as the detail; empty when the file lies outside every pack, on the disk.
+    std::string DescribeDamagedPack(const std::string& file, const std::string& error) const;
     // Called when the connection to the window system broke: saves what a quit saves (settings, the recorded demo)
     // and lets go of the instance lock, touching files only; the process ends afterwards.
     static void SaveForLostDisplay(const std::string& message);

@@ -192,7 +192,16 @@ void GameApp::FatalResourceError(const std::string& why)
 {
     mLoadingFailed = true;
     std::string text = why;
-    if (text.empty()) text = resources ? resources->GetErrorText() : std::string("No resource manager");
+    if (text.empty() && !resources)
+        text = "No resource manager";
+    else if (text.empty())
+    {
+        text = resources->GetErrorText();
+        // A file of the pack that cannot be used means the pack is damaged: said in those words, with where it
+        // is, as for a pack that cannot be opened at all.
+        const std::string damaged = DescribeDamagedPack(resources->GetFailedFile(), text);
+        if (!damaged.empty()) text = damaged;
+    }
     EndWithFatalError(text);
 }
 
