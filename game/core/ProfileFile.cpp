@@ -322,7 +322,7 @@ void ProfileStore::Load(int32_t& currentPlayer, PlayerList& players, std::string
     if (!exists && !mFiles.PresentOnDisk(path)) return;
     // A file only kept from being read is not damaged: moved aside, it would pass for a damaged one, and the
     // players in it would be left behind. It stays as it is, and no save replaces it until it can be read.
-    if (const std::string why = exists ? mFiles.ReadRefusal(path) : std::string(); !why.empty())
+    if (const std::string why = mFiles.ReadRefusal(path); !why.empty())
     {
         mSaveRefusal =
             "the player file " + path + " cannot be read (" + why + "), and saving would replace the players in it";

@@ -374,10 +374,12 @@ TEST(ProfileStore, DamagedFileIsMovedAsideWithItsCompanionNeverOverwritten)
 namespace
 {
 // The disk, except that players.dat cannot be read for want of permission: what mode 000 does to a user who is
-// not root (root reads it whatever its mode).
+// not root (root reads it whatever its mode). The game's own file layer finds such a file by opening it, so it does
+// not "exist" either.
 class NoPermissionFiles : public DiskGameFiles
 {
 public:
+    bool Exists(const std::string& name) override { return !Refused(name) && DiskGameFiles::Exists(name); }
     bool ReadStart(const std::string& name, Buffer& buffer, int64_t maxBytes) override
     {
         return Refused(name) ? false : DiskGameFiles::ReadStart(name, buffer, maxBytes);
