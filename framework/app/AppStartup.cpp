@@ -16,6 +16,7 @@
 #include "platform/Cursors.h"
 #include "platform/Debug.h"
 #include "platform/Desktop.h"
+#include "platform/FileSearch.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Surfaces.h"
@@ -179,8 +180,14 @@ std::string ZestAppBase::DescribeDamagedPack(const std::string& file, const std:
             entry = &it->second;
             break;
         }
-    // Not in the pack but on the disk: a loose file of a data tree, not the pack's fault.
-    if (!entry && Platform::FindFileName(file)) return std::string();
+    // Not in the pack but on the disk (with an extension or without): a loose file of a data tree, not the pack's
+    // fault.
+    auto onDisk = [&](const std::string& pattern)
+    {
+        Platform::FoundFile found;
+        return Platform::DirectorySearch::Start(gPakInterface->NormalizePath(pattern), found) != nullptr;
+    };
+    if (!entry && (onDisk(file) || onDisk(file + ".*"))) return std::string();
     auto shown = [](std::string name)
     {
         std::replace(name.begin(), name.end(), '\\', '/');

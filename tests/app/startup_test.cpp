@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 
 #include "base/Random.h"
+#include "data/PakWriter.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Cursors.h"
 #include "platform/MessageBox.h"
@@ -326,6 +327,43 @@ TEST_F(StartupTest, AnInstalledProgramFindsItsDataBesideItUnlessItsFolderHasAPac
     }
     fs::current_path(before);
     fs::remove_all(root);
+}
+
+TEST_F(StartupTest, AFileOfThePackThatCannotBeUsedIsToldAsThePackBeingDamaged)
+{
+    PakWriter writer;
+    ASSERT_TRUE(writer.AddFile("images\\damaged_cup.png", "not a picture", 0));
+    ASSERT_TRUE(writer.AddFile("properties\\damaged_manifest.xml", "garbage", 0));
+    ASSERT_TRUE(writer.WriteTo(root + "/cwd/main.pak"));
+    // A loose file of a data tree beside the pack is its own: its trouble is not the pack's.
+    WriteText(root + "/cwd/sounds/loose_tone.ogg", "not a sound");
+    TestApp app;
+    app.Init();
+    ASSERT_TRUE(app.DataFileProblem().empty()) << app.DataFileProblem();
+
+    const std::string pack = "The game's data file main.pak in the folder " + root + "/cwd is damaged: ";
+    const std::string again = ". Please install the game again.";
+    struct Case
+    {
+        std::string file;
+        std::string error;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"images/damaged_cup", "Failed to load image: images/damaged_cup",
+         pack + "the file images/damaged_cup.png in it cannot be used" + again},
+        {"properties\\damaged_manifest.xml",
+         "Expecting ResourceManifest tag on Line 1 in File 'properties\\damaged_manifest.xml'",
+         pack +
+             "the file properties/damaged_manifest.xml in it cannot be used (Expecting ResourceManifest tag on Line "
+             "1)" +
+             again},
+        {"properties\\gone.xml", "Resource file not found: properties\\gone.xml",
+         pack + "properties/gone.xml is missing from it" + again},
+        {"sounds/loose_tone", "Failed to load sound: sounds/loose_tone", ""},
+        {"", "Image resource not found: IMAGE_X", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app.DescribeDamagedPack(c.file, c.error), c.told) << c.file;
 }
 
 TEST_F(StartupTest, ShutdownRunsOnceAndOnlyOnTheMainThread)
