@@ -429,11 +429,25 @@ namespace
 {
 
 thread_local int tLastWriteError = 0;
+// With ENOTDIR: the file that stands where one of the folders of the path should be ("" when none was found).
+thread_local std::string tLastWriteNotAFolder;
 
-// Notes why a write failed (an errno value) for LastWriteFailure; always false.
-bool WriteFailed(int error)
+// The nearest folder of `path` that is something other than a folder (a file left where a folder was).
+std::string FirstNonFolderAbove(const std::string& path)
+{
+    for (std::string p = ParentOf(path); p != "/" && p != "."; p = ParentOf(p))
+    {
+        struct stat info;
+        if (::stat(p.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) return p;
+    }
+    return std::string();
+}
+
+// Notes why a write to `path` failed (an errno value) for LastWriteFailure; always false.
+bool WriteFailed(int error, const std::string& path = std::string())
 {
     tLastWriteError = error;
+    tLastWriteNotAFolder = error == ENOTDIR && !path.empty() ? FirstNonFolderAbove(path) : std::string();
     return false;
 }
 
@@ -454,8 +468,11 @@ std::string LastWriteFailure()
     case EPERM:
         return "the folder is read-only";
     case ENOENT:
-    case ENOTDIR:
         return "the folder does not exist";
+    case ENOTDIR:
+        // A file where the folder should be is no missing folder: making the folder would fail just the same.
+        return tLastWriteNotAFolder.empty() ? "a file is where one of its folders should be"
+                                            : tLastWriteNotAFolder + " is a file where a folder should be";
     case EISDIR:
         return "something that is not a file is in its place";
     case ELOOP:
@@ -489,7 +506,7 @@ bool WriteFileAtomically(const std::string& givenPath, const void* data, size_t 
     }
 
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return WriteFailed(errno);
+    if (fd < 0) return WriteFailed(errno, temp);
     bool ok = true;
     int error = 0;
     const char* bytes = static_cast<const char*>(data);
@@ -521,7 +538,7 @@ bool WriteFileAtomically(const std::string& givenPath, const void* data, size_t 
     if (!ok)
     {
         ::unlink(temp.c_str());
-        return WriteFailed(error);
+        return WriteFailed(error, path);
     }
     SyncFolder(folder);
     InvalidateFileNameCache(folder);
@@ -680,6 +697,21 @@ bool ExistsButIsNotAFile(const std::string& path)
 {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+std::string WhyFileCannotBeRead(const std::string& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string();
+    // Tried, not asked: access() answers for the real user and says yes to root whatever the mode.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0)
+    {
+        ::close(fd);
+        return std::string();
+    }
+    if (errno == EACCES || errno == EPERM) return "you have no permission to read it";
+    return std::strerror(errno);
 }
 
 bool CanCreateFileAt(const std::string& path)

@@ -109,6 +109,9 @@ bool DirectoryExists(const std::string& path);
 // Something is at `path` that is not a regular file (a folder, a pipe, a device): reading it could block or
 // never end.
 bool ExistsButIsNotAFile(const std::string& path);
+// Why a regular file at `path` cannot be opened for reading, in words ("you have no permission to read it", or the
+// system's words for another error); empty when it opens, or when no regular file is there.
+std::string WhyFileCannotBeRead(const std::string& path);
 // Whether a file could be created or replaced at `path`: a file can be made in its folder (one is made and removed
 // again), nothing but a regular file is in the way, and a file already there opens for writing. Creates no folder.
 bool CanCreateFileAt(const std::string& path);

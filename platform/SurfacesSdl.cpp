@@ -126,6 +126,9 @@ bool PreferSoftwareRenderer()
 }
 
 std::string gVideoFailure;
+// Set once the window system was tried and never answered: the tries (seconds of waiting) are made once per
+// process, not again by each caller that asks for the display afterwards.
+std::atomic<bool> gVideoGaveUp{false};
 std::atomic<bool> gExposed{false};
 std::atomic<int> gWindowPictures{0}; // pictures sent on to a window, by a renderer's present or a surface update
 std::vector<SDL_Rect> gSentRects;    // the window parts one present sends (main thread only; kept to save allocations)
@@ -351,6 +354,7 @@ void SdlWindowExposed()
 bool SdlEnsureVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    if (gVideoGaveUp) return false;
     // Without a window system SDL would settle for its invisible off-screen driver, and the program would run
     // with nobody able to see it. Only a driver asked for by name is taken without a display.
     const char* x11 = std::getenv("DISPLAY");
@@ -388,12 +392,18 @@ bool SdlEnsureVideo()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     gVideoFailure = "The display cannot be opened: " + error;
+    gVideoGaveUp = true;
     return false;
 }
 
 std::string VideoFailureReason()
 {
     return gVideoFailure;
+}
+
+bool DisplayFoundUnreachable()
+{
+    return gVideoGaveUp;
 }
 
 bool PresentsCanWaitForVsync()

@@ -1,5 +1,6 @@
 // System identity, environment variables, headless choice.
 #include "platform/System.h"
+#include "platform/Window.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -68,6 +69,8 @@ void OverrideHeadlessVideo(std::optional<bool> headless)
 bool HasDisplay()
 {
     if (IsHeadlessVideo()) return false;
+    // A display that was named but never answered shows no box either (a helper program would meet the same).
+    if (DisplayFoundUnreachable()) return false;
     std::optional<std::string> x11 = GetEnv("DISPLAY");
     std::optional<std::string> wayland = GetEnv("WAYLAND_DISPLAY");
     return (x11 && !x11->empty()) || (wayland && !wayland->empty());

@@ -43,7 +43,7 @@ unsigned CurrentUserId();
 bool IsHeadlessVideo();
 // Test override of ZEST_VIDEO; nullopt goes back to the environment.
 void OverrideHeadlessVideo(std::optional<bool> headless);
-// Not headless, and a display to show things on ($DISPLAY or $WAYLAND_DISPLAY is set).
+// Not headless, and a display to show things on ($DISPLAY or $WAYLAND_DISPLAY is set, and it did not fail to answer).
 bool HasDisplay();
 // Nobody is there to answer: headless video, or a CI run ($CI set to anything but "", "0" or "false"), where even
 // a display (a virtual one) has no one watching it.

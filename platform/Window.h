@@ -47,6 +47,8 @@ int GetSystemMetrics(int index);
 // Why the real display could not be opened (no window system to talk to, or the library's own error); empty
 // while nothing failed. For the message a program shows before it gives up.
 std::string VideoFailureReason();
+// The display named in the environment was tried and did not answer; nothing is shown on it in this process.
+bool DisplayFoundUnreachable();
 // What the program does when its connection to the window system breaks (the X server went away): the handler
 // runs once, on the main thread when it can, gets the message to show and must touch nothing of the window
 // system (only files); the process then ends with exit code kDisplayLostExitCode, without running exit handlers,

@@ -16,6 +16,7 @@
 #include "platform/Cursors.h"
 #include "platform/Debug.h"
 #include "platform/Desktop.h"
+#include "platform/FileSearch.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Surfaces.h"
@@ -150,7 +151,8 @@ std::string DescribeDisplayChoiceProblems(const std::optional<std::string>& vide
     return text;
 }
 
-std::string DescribeDataFileProblem(const std::string& name, const std::string& folder, PakProblem problem)
+std::string DescribeDataFileProblem(const std::string& name, const std::string& folder, PakProblem problem,
+                                    bool installed)
 {
     const std::string in = " in the folder " + folder;
     const std::string reinstall = " Please install the game again.";
@@ -159,8 +161,9 @@ std::string DescribeDataFileProblem(const std::string& name, const std::string& 
     case PakProblem::None:
         return std::string();
     case PakProblem::Missing:
-        return "The game's data file " + name + " was not found" + in +
-               ". Start the game from the folder it was installed in, or install it again.";
+        // The installed game finds its data folder itself: the folder it was started from is no part of it.
+        return "The game's data file " + name + " was not found" + in + "." +
+               (installed ? reinstall : " Start the game from the folder it was installed in, or install it again.");
     case PakProblem::NotAFile:
         return "The game's data file " + name + in + " is not a file (it is a folder, a pipe or a device)." + reinstall;
     case PakProblem::Empty:
@@ -174,6 +177,52 @@ std::string DescribeDataFileProblem(const std::string& name, const std::string& 
         return "The game's data file " + name + in + " is incomplete: it ends too early." + reinstall;
     }
     return std::string();
+}
+
+std::string ZestAppBase::DescribeDamagedPack(const std::string& file, const std::string& error) const
+{
+    if (file.empty() || !gPakInterface || !mDataFileProblem.empty()) return std::string();
+    const std::map<std::string, PackEntry>& entries = gPakInterface->Entries();
+    if (entries.empty()) return std::string();
+    // Pictures are named without their extension: the entry of that name with any extension is theirs.
+    const std::string key = gPakInterface->NormalizePath(file);
+    const PackEntry* entry = nullptr;
+    for (auto it = entries.lower_bound(key); it != entries.end() && it->first.compare(0, key.size(), key) == 0; ++it)
+        if (it->first.size() == key.size() || it->first[key.size()] == '.')
+        {
+            entry = &it->second;
+            break;
+        }
+    // Not in the pack but on the disk (with an extension or without): a loose file of a data tree, not the pack's
+    // fault.
+    auto onDisk = [&](const std::string& pattern)
+    {
+        Platform::FoundFile found;
+        return Platform::DirectorySearch::Start(gPakInterface->NormalizePath(pattern), found) != nullptr;
+    };
+    if (!entry && (onDisk(file) || onDisk(file + ".*"))) return std::string();
+    auto shown = [](std::string name)
+    {
+        std::replace(name.begin(), name.end(), '\\', '/');
+        return name;
+    };
+    const PackArchive* pack = entry ? entry->archive : entries.begin()->second.archive;
+    const std::string packPath = pack ? pack->path : std::string("main.pak");
+    const size_t slash = packPath.find_last_of('/');
+    const std::string packName = slash == std::string::npos ? packPath : packPath.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? Platform::GetCurrentDirectory() : packPath.substr(0, slash);
+    // The error without the file it names (said already), its path written the Linux way.
+    std::string detail = error;
+    const size_t inFile = detail.find(" in File '");
+    if (inFile != std::string::npos) detail.erase(inFile);
+    detail = shown(detail);
+    const std::string name = shown(entry ? entry->name : file);
+    const bool namesFile = detail.find(shown(file)) != std::string::npos;
+    const std::string what =
+        entry ? "the file " + name + " in it cannot be used" + (namesFile || detail.empty() ? "" : " (" + detail + ")")
+              : name + " is missing from it";
+    return "The game's data file " + packName + " in the folder " + folder + " is damaged: " + what +
+           ". Please install the game again.";
 }
 
 // ---- command line ----
@@ -329,14 +378,15 @@ bool ZestAppBase::ApplyCommandLineParam(const std::string& name, const std::stri
 
 std::string PrefixDemoName(const std::string& name, const std::string& folder)
 {
-    // The name is kept when it already names a place: an absolute path (either separator), a drive, or a
-    // name with a folder in front ("ab\\c.dmo"). Only indices that exist are read.
-    if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return name;
-    if (name.size() > 1 && name[1] == ':') return name;
-    if (name.size() > 2 && name[2] == '\\') return name;
-    // The folder's closing separator is written the Linux way, so the path reads right where it is shown.
-    if (!folder.empty() && folder.back() == '\\') return folder.substr(0, folder.size() - 1) + "/" + name;
-    return folder + name;
+    // Only a leading slash makes a name absolute here. A colon or a backslash is an ordinary character of a file
+    // name ("a:b.dmo" and "x\\y.dmo" are files of those names), so the name the player gave is kept byte for byte
+    // and never read as a drive or a folder. The data folder is written the framework's way, with backslashes as
+    // separators: those become slashes, so the path reads right where it is shown.
+    if (!name.empty() && name[0] == '/') return name;
+    std::string path = folder;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path + name;
 }
 
 std::string FindInstalledData(const std::string& program, const std::string& fromProgram)
@@ -346,7 +396,10 @@ std::string FindInstalledData(const std::string& program, const std::string& fro
     const size_t slash = program.find_last_of('/');
     if (slash == std::string::npos) return "";
     const std::string data = program.substr(0, slash + 1) + fromProgram;
-    return Platform::FileExists(data + "/main.pak") ? data : "";
+    // The install's data folder is the one to go to even when its pack is missing or damaged: the message about
+    // the pack then names the folder where it belongs, not the one the game happened to be started from. A
+    // program with no such folder beside it (one in a build folder) is not installed.
+    return Platform::DirectoryExists(data) ? data : "";
 }
 
 void ZestAppBase::Init()
@@ -406,7 +459,12 @@ void ZestAppBase::Init()
     RemoveInterruptedSaves();
 
     // An installed program is started from a menu or a shell in any folder: it finds its data from where it lies.
-    if (mChangeDirTo.empty()) mChangeDirTo = FindInstalledData(mExecutablePath, mDataFolderFromProgram);
+    bool installedData = false;
+    if (mChangeDirTo.empty())
+    {
+        mChangeDirTo = FindInstalledData(mExecutablePath, mDataFolderFromProgram);
+        installedData = !mChangeDirTo.empty();
+    }
     if (!ChangeDirectoryHook(mChangeDirTo) && !mChangeDirTo.empty() && !SetCurrentDirectory(mChangeDirTo))
     {
         // Going on in the wrong folder would start without the game's data, or write where nobody looks.
@@ -425,7 +483,7 @@ void ZestAppBase::Init()
     PakProblem pakProblem = PakProblem::None;
     gPakInterface->AddPakFile("main.pak", &pakProblem);
     // Said only when the game then finds no data of its own: a loose data tree may stand in for the pack.
-    mDataFileProblem = DescribeDataFileProblem("main.pak", Platform::GetCurrentDirectory(), pakProblem);
+    mDataFileProblem = DescribeDataFileProblem("main.pak", Platform::GetCurrentDirectory(), pakProblem, installedData);
 
     mNotifyMessage = RegisterWindowMessage(mProductName + "Notify");
     mMutex = CreateMutex(nullptr, true, mProductName + "Mutex");
@@ -921,11 +979,14 @@ void ZestAppBase::Shutdown()
 
 bool ZestAppBase::CanWriteDemoFile() const
 {
-    const std::string path = ResolveFileName(mDemoFileName);
+    // The demo's path is used as it stands (see PrefixDemoName): resolving it again would read its backslashes as
+    // separators.
+    const std::string& path = mDemoFileName;
     // Only the game's own data folder (where a bare name goes) is made when missing; a folder the user named and
     // that is not there is an error, not something to create.
-    const std::string folder = RemoveTrailingSlash(GetFileDir(path));
-    const std::string data = RemoveTrailingSlash(ResolveFileName(GetAppDataFolder()));
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    const std::string data = RemoveTrailingSlash(PrefixDemoName("", GetAppDataFolder()));
     if (!folder.empty() && folder == data && !Platform::MakeDirectories(folder)) return false;
     return Platform::CanCreateFileAt(path);
 }
@@ -933,17 +994,15 @@ bool ZestAppBase::CanWriteDemoFile() const
 bool ZestAppBase::PrepareDemo()
 {
     // Only a regular file is read: a pipe or a device would block the start for ever or never end.
-    if (Platform::ExistsButIsNotAFile(ResolveFileName(mDemoFileName)))
+    std::string bytes;
+    if (Platform::ExistsButIsNotAFile(mDemoFileName) ||
+        Platform::ReadWholeFile(mDemoFileName, bytes, Buffer::kMaxBytes) != Platform::ReadResult::Ok)
     {
         mDemoError = "Demo file not found: " + mDemoFileName;
         return false;
     }
     Buffer file;
-    if (!ReadBufferFromFile(mDemoFileName, file, true))
-    {
-        mDemoError = "Demo file not found: " + mDemoFileName;
-        return false;
-    }
+    file.SetData(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()));
     DemoFileHeader header;
     if (!ParseDemoFile(file, header, mDemo, mDemoError)) return false;
     if (header.product != mProductName)
@@ -970,9 +1029,13 @@ bool ZestAppBase::SaveDemo()
     header.lengthUpdates = mUpdateCount;
     Buffer file;
     WriteDemoFile(file, header, mDemo);
-    // The recorder's own file is not part of what it records.
+    // The recorder's own file is not part of what it records; its path is used as it stands.
     mRecording = false;
-    return WriteBufferToFile(mDemoFileName, file);
+    const bool ok =
+        Platform::WriteFileAtomically(mDemoFileName, file.GetDataPtr(), static_cast<size_t>(file.GetDataLen()));
+    const size_t slash = mDemoFileName.rfind('/');
+    if (ok) InvalidateFileNameCache(slash == std::string::npos ? std::string(".") : mDemoFileName.substr(0, slash + 1));
+    return ok;
 }
 
 } // namespace Zest

@@ -560,7 +560,8 @@ bool ZestAppBase::SavePlayback(std::string* savedName)
     if (base.size() > 4 && StringToLower(base.substr(base.size() - 4)) == ".dmo") base.resize(base.size() - 4);
     const std::string name = base + FormatString("-%d.dmo", mUpdateCount);
     // Written straight to the disk: the replay's own file access is answered from the stream and writes nothing.
-    const std::string path = Platform::ResolveFileName(name);
+    // The demo's path is used as it stands, as the demo itself was read.
+    const std::string& path = name;
     const bool ok = Platform::WriteFileAtomically(path, file.GetDataPtr(), static_cast<size_t>(file.GetDataLen()));
     if (savedName != nullptr) *savedName = path;
     const int frame = std::max(1, mFrameTime);

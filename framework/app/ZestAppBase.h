@@ -95,6 +95,10 @@ public:
     // Why the game's data file could not be used, in the player's words, naming it and the folder it was looked
     // for in; empty when it was read, or when it was never looked for.
     const std::string& DataFileProblem() const { return mDataFileProblem; }
+    // When `file` (a data file named as the resources name it) was to come from a pack that is in use, the
+    // player's words for that pack being damaged, with the pack and its folder named and `error` (what went wrong
+    // with the file) given as the detail; empty when the file lies outside every pack, on the disk.
+    std::string DescribeDamagedPack(const std::string& file, const std::string& error) const;
     // Called when the connection to the window system broke: saves what a quit saves (settings, the recorded demo)
     // and lets go of the instance lock, touching files only; the process ends afterwards.
     static void SaveForLostDisplay(const std::string& message);
@@ -650,7 +654,9 @@ protected:
 };
 
 // What is wrong with the data file `name` looked for in `folder`, in the player's words; empty for no problem.
-std::string DescribeDataFileProblem(const std::string& name, const std::string& folder, PakProblem problem);
+// `installed`: the folder is the installed game's own data folder, found from the program's place.
+std::string DescribeDataFileProblem(const std::string& name, const std::string& folder, PakProblem problem,
+                                    bool installed = false);
 
 // The start-up seed of the process-wide generator: the value of ZEST_RANDOM_SEED (`value`, decimal 0 to 4294967295)
 // when it is set and not empty, so that every start draws the same; else the tick count. A value that is not such a
@@ -662,10 +668,12 @@ uint32_t ChooseRandomSeed(const std::optional<std::string>& value, uint32_t tick
 std::string DescribeDisplayChoiceProblems(const std::optional<std::string>& video,
                                           const std::optional<std::string>& renderer);
 
-// The demo file name with the data folder put in front, unless it already names a folder, a drive or a root.
+// The demo file's path: the name as given when it begins with a slash, else the data folder (its backslashes made
+// slashes) with the name put after it unchanged. A backslash or a colon in the name is part of the file's name.
 std::string PrefixDemoName(const std::string& name, const std::string& folder);
-// The folder to start in when none was asked for: the installed data beside the program (fromProgram, relative to
-// the program's folder) when the current folder holds no pack and that one does; "" to stay where it is.
+// The folder to start in when none was asked for: the installed data folder beside the program (fromProgram,
+// relative to the program's folder) when the current folder holds no pack and that folder exists, with its pack or
+// without; "" to stay where it is.
 std::string FindInstalledData(const std::string& program, const std::string& fromProgram);
 
 // The application of this process (null before one exists).

@@ -150,6 +150,12 @@ std::string ResourceManager::GetErrorText() const
     return mHasFailed ? mError : mLookupError;
 }
 
+std::string ResourceManager::GetFailedFile() const
+{
+    std::lock_guard<std::mutex> lock(mErrorLock);
+    return mHasFailed ? mFailedFile : std::string();
+}
+
 bool ResourceManager::HadOwnError() const
 {
     std::lock_guard<std::mutex> lock(mErrorLock);
@@ -164,12 +170,13 @@ void ResourceManager::FailLookup(const std::string& message)
     mLookupError = message;
 }
 
-bool ResourceManager::Fail(const std::string& message)
+bool ResourceManager::Fail(const std::string& message, const std::string& file)
 {
     std::lock_guard<std::mutex> lock(mErrorLock);
     if (mHasFailed) return false;
     mHasFailed = true;
     mError = message;
+    mFailedFile = !file.empty() ? file : mXMLParser ? mXMLParser->GetFileName() : std::string();
     if (mXMLParser)
     {
         if (mXMLParser->GetLineNumber() > 0) mError += " on Line " + std::to_string(mXMLParser->GetLineNumber());
@@ -183,6 +190,7 @@ void ResourceManager::ClearError()
     std::lock_guard<std::mutex> lock(mErrorLock);
     mHasFailed = false;
     mError.clear();
+    mFailedFile.clear();
     mLookupFailed = false;
     mLookupError.clear();
 }
@@ -192,7 +200,7 @@ void ResourceManager::ClearError()
 bool ResourceManager::ParseResourcesFile(const std::string& fileName)
 {
     XMLParser parser;
-    if (!parser.OpenFile(fileName)) return Fail("Resource file not found: " + fileName);
+    if (!parser.OpenFile(fileName)) return Fail("Resource file not found: " + fileName, fileName);
     mXMLParser = &parser;
 
     XMLElement element;
@@ -516,7 +524,7 @@ void ResourceManager::ResourceLoadedHook(BaseRes* res)
 bool ResourceManager::LoadAlphaImage(ImageRes* res, DDImage* image)
 {
     std::unique_ptr<ImageLib::Image> alpha = ImageLib::GetImage(res->mAlphaImage, true);
-    if (!alpha) return Fail(FormatString("Failed to load image: %s", res->mAlphaImage.c_str()));
+    if (!alpha) return Fail(FormatString("Failed to load image: %s", res->mAlphaImage.c_str()), res->mAlphaImage);
     if (alpha->GetWidth() != image->GetWidth() || alpha->GetHeight() != image->GetHeight())
         return Fail(
             FormatString("AlphaImage size mismatch between %s and %s", res->mPath.c_str(), res->mAlphaImage.c_str()));
@@ -532,7 +540,8 @@ bool ResourceManager::LoadAlphaImage(ImageRes* res, DDImage* image)
 bool ResourceManager::LoadAlphaGridImage(ImageRes* res, DDImage* image)
 {
     std::unique_ptr<ImageLib::Image> grid = ImageLib::GetImage(res->mAlphaGridImage, true);
-    if (!grid) return Fail(FormatString("Failed to load image: %s", res->mAlphaGridImage.c_str()));
+    if (!grid)
+        return Fail(FormatString("Failed to load image: %s", res->mAlphaGridImage.c_str()), res->mAlphaGridImage);
     const int rows = std::max(res->mRows, 1);
     const int cols = std::max(res->mCols, 1);
     const int cellWidth = image->GetWidth() / cols;
@@ -562,7 +571,7 @@ bool ResourceManager::DoLoadImage(ImageRes* res)
     ImageLib::gAlphaComposeColor = res->mAlphaColor;
     DDImage* found = mApp ? mApp->FindSharedImage(res->mPath, res->mVariant, &loadedNow) : nullptr;
     ImageLib::gAlphaComposeColor = 0xFFFFFF;
-    if (!found) return Fail(FormatString("Failed to load image: %s", res->mPath.c_str()));
+    if (!found) return Fail(FormatString("Failed to load image: %s", res->mPath.c_str()), res->mPath);
     // Held here until the image is complete, so the record is published only in its finished state.
     SharedImageRef ref(mApp, found);
     DDImage* image = ref.Get();
@@ -617,7 +626,8 @@ bool ResourceManager::DoLoadSound(SoundRes* res)
     if (!sounds) return Fail(FormatString("Failed to load sound: %s", res->mPath.c_str()));
     const int id = sounds->GetFreeSoundId();
     if (id < 0) return Fail("Out of free sound ids");
-    if (!sounds->LoadSound(id, res->mPath)) return Fail(FormatString("Failed to load sound: %s", res->mPath.c_str()));
+    if (!sounds->LoadSound(id, res->mPath))
+        return Fail(FormatString("Failed to load sound: %s", res->mPath.c_str()), res->mPath);
     if (res->mVolume >= 0) sounds->SetBaseVolume(id, res->mVolume);
     if (res->mPanning != 0) sounds->SetBasePan(id, res->mPanning);
     res->mSoundId = id;
@@ -642,7 +652,7 @@ bool ResourceManager::DoLoadFont(FontRes* res)
     else if (!res->mImagePath.empty())
     {
         std::unique_ptr<DDImage> image = mApp ? mApp->GetImage(res->mImagePath, true) : nullptr;
-        if (!image) return Fail(FormatString("Failed to load image: %s", res->mImagePath.c_str()));
+        if (!image) return Fail(FormatString("Failed to load image: %s", res->mImagePath.c_str()), res->mImagePath);
         fontImage = std::shared_ptr<DDImage>(std::move(image));
         auto imageFont = std::make_unique<ImageFont>(GetImageHost(), fontImage.get(), res->mPath);
         // The glyph layer shares the image rather than borrowing it: copies of this font may outlive the record.
@@ -670,7 +680,8 @@ bool ResourceManager::DoLoadFont(FontRes* res)
 
     // Tags and preparing belong to image fonts; a system font has neither.
     auto* imageFont = dynamic_cast<ImageFont*>(font.get());
-    if (imageFont && !imageFont->IsLoaded()) return Fail(FormatString("Failed to load font: %s", res->mPath.c_str()));
+    if (imageFont && !imageFont->IsLoaded())
+        return Fail(FormatString("Failed to load font: %s", res->mPath.c_str()), res->mPath);
     if (imageFont && !res->mTags.empty())
     {
         size_t pos = 0;

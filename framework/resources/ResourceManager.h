@@ -170,9 +170,12 @@ public:
     bool HadError() const;
     // The first error of the manifest or of a load; without one, the first failed lookup's.
     std::string GetErrorText() const;
+    // The data file that error is about, as the manifest names it (the manifest itself, or the picture, sound or
+    // font that did not load); empty when the error is about no file.
+    std::string GetFailedFile() const;
     // Records the message when it is the first error since the last clearing (with the line and file while a
-    // manifest is being parsed); always false.
-    bool Fail(const std::string& message);
+    // manifest is being parsed); always false. `file`: the data file it is about, when not the manifest.
+    bool Fail(const std::string& message, const std::string& file = std::string());
 
     // The part every declaration shares. On true the map owns the record; on false the caller still does.
     virtual bool ParseCommonResource(XMLElement& element, BaseRes* res, ResMap& map);
@@ -268,6 +271,7 @@ private:
     // stops the load nor takes the place of the load's own message.
     mutable std::mutex mErrorLock;
     std::string mError;
+    std::string mFailedFile;
     bool mHasFailed = false;
     std::string mLookupError;
     bool mLookupFailed = false;

@@ -61,6 +61,11 @@ bool DiskGameFiles::PresentOnDisk(const std::string& fileName)
     return Platform::PathExists(Platform::ResolveFileName(fileName));
 }
 
+std::string DiskGameFiles::ReadRefusal(const std::string& fileName)
+{
+    return Platform::WhyFileCannotBeRead(Platform::ResolveFileName(fileName));
+}
+
 bool AppGameFiles::Exists(const std::string& fileName)
 {
     return mApp.FileExists(fileName);
@@ -94,6 +99,13 @@ bool AppGameFiles::PresentOnDisk(const std::string& fileName)
     if (mApp.mPlayingDemo) return false;
     DiskGameFiles disk;
     return disk.PresentOnDisk(fileName);
+}
+
+std::string AppGameFiles::ReadRefusal(const std::string& fileName)
+{
+    if (mApp.mPlayingDemo) return std::string();
+    DiskGameFiles disk;
+    return disk.ReadRefusal(fileName);
 }
 
 std::string DamagedFileName(GameFiles& files, const std::string& fileName)

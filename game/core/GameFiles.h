@@ -28,6 +28,9 @@ public:
     // Anything at all at the name on disk, readable or not (a folder, a pipe, a link, a file without read
     // permission): what Exists misses but a save would meet.
     virtual bool PresentOnDisk(const std::string& fileName) = 0;
+    // Why a file that is there cannot be read although nothing is wrong with its bytes (its permissions, an error
+    // of the disk), in words; empty when it reads, or when it is missing or no regular file.
+    virtual std::string ReadRefusal(const std::string& fileName) = 0;
 };
 
 // Straight to the file system (tools and tests).
@@ -40,6 +43,7 @@ public:
     bool Write(const std::string& fileName, const Buffer& buffer) override;
     bool Move(const std::string& from, const std::string& to) override;
     bool PresentOnDisk(const std::string& fileName) override;
+    std::string ReadRefusal(const std::string& fileName) override;
 };
 
 // Through the application, so that demo recording and replay see every read and a replay writes nothing.
@@ -54,6 +58,8 @@ public:
     bool Move(const std::string& from, const std::string& to) override;
     // False while a demo replays: a replay goes by what was recorded and leaves the disk alone.
     bool PresentOnDisk(const std::string& fileName) override;
+    // Empty while a demo replays, as PresentOnDisk is false.
+    std::string ReadRefusal(const std::string& fileName) override;
 
 private:
     ZestAppBase& mApp;

@@ -343,12 +343,25 @@ void ProfileStore::Load(int32_t& currentPlayer, PlayerList& players, std::string
     notice.clear();
     currentPlayer = -1;
     mOnDiskKnown = false;
+    mSaveRefusal.clear();
     const std::string path = PlayersPath();
     const std::string extPath = PlayersExtPath();
     const bool exists = mFiles.Exists(path);
-    // Something that is not a readable file (no read permission, a folder, a pipe, a link to a device) holds the
-    // players as much as a damaged file may: it goes aside too, or the first save would replace it.
+    // Something that is not a file to read (a folder, a pipe, a link to a device) holds the players as much as a
+    // damaged file may: it goes aside too, or the first save would replace it.
     if (!exists && !mFiles.PresentOnDisk(path)) return;
+    // A file only kept from being read is not damaged: moved aside, it would pass for a damaged one, and the
+    // players in it would be left behind. It stays as it is, and no save replaces it until it can be read.
+    if (const std::string why = mFiles.ReadRefusal(path); !why.empty())
+    {
+        mSaveRefusal =
+            "the player file " + path + " cannot be read (" + why + "), and saving would replace the players in it";
+        notice = "The player file " + path + " cannot be read: " + why +
+                 ". It is left as it is; until it can be read, the game starts without its players and saves "
+                 "no progress over it.";
+        std::fprintf(stderr, "%s\n", notice.c_str());
+        return;
+    }
 
     // A sound file holds a few players of under a kilobyte each; a longer one is read as far as that bound, its
     // players kept, and the file itself goes aside whole below.
@@ -433,6 +446,7 @@ void ProfileStore::Load(int32_t& currentPlayer, PlayerList& players, std::string
 
 bool ProfileStore::Save(int32_t currentPlayer, const PlayerList& players)
 {
+    if (!mSaveRefusal.empty()) return false;
     Buffer main;
     EncodePlayers(main, currentPlayer, players);
     const uint32_t sum = PlayersChecksum(main);

@@ -91,9 +91,11 @@ public:
     std::string PlayersPath() const { return mDataFolder + kPlayersFileName; }
     std::string PlayersExtPath() const { return mDataFolder + kPlayersExtFileName; }
 
-    // Fills an empty list. A missing file gives no players and -1. A damaged players.dat (wrong magic, or a file
-    // that exists but cannot be read) is moved aside under a new name together with its companion, never
+    // Fills an empty list. A missing file gives no players and -1. A damaged players.dat (wrong magic, or something
+    // in its place that is no file to read) is moved aside under a new name together with its companion, never
     // erased, and the game starts as if it were absent; `notice` then says where it went (empty otherwise).
+    // A players.dat kept from being read with nothing wrong in it (its permissions) stays where it is, untouched:
+    // `notice` says why it cannot be read, and no save replaces it while this store lives (SaveRefusal).
     // A players.dat cut short, padded with zeros, grown far too long or holding values out of range, or a damaged
     // companion, gives the players and results that could be read: the damaged bytes are kept aside, whole files
     // written in their place, and `notice` says so.
@@ -102,6 +104,8 @@ public:
     // entries for the players.dat this store last read or wrote as well, so a crash between the two writes
     // leaves a matching pair either way.
     bool Save(int32_t currentPlayer, const PlayerList& players);
+    // Why Save writes nothing (players.dat could not be read and is kept as it is); empty when it saves.
+    const std::string& SaveRefusal() const { return mSaveRefusal; }
 
     const std::string& DataFolder() const { return mDataFolder; }
 
@@ -113,6 +117,7 @@ private:
     // What players.dat on disk holds (its checksum) and the entries that go with it, once known.
     bool mOnDiskKnown = false;
     ExtBlock mOnDisk;
+    std::string mSaveRefusal;
 };
 
 } // namespace Zest

@@ -193,7 +193,16 @@ void GameApp::FatalResourceError(const std::string& why)
 {
     mLoadingFailed = true;
     std::string text = why;
-    if (text.empty()) text = resources ? resources->GetErrorText() : std::string("No resource manager");
+    if (text.empty() && !resources)
+        text = "No resource manager";
+    else if (text.empty())
+    {
+        text = resources->GetErrorText();
+        // A file of the pack that cannot be used means the pack is damaged: said in those words, with where it
+        // is, as for a pack that cannot be opened at all.
+        const std::string damaged = DescribeDamagedPack(resources->GetFailedFile(), text);
+        if (!damaged.empty()) text = damaged;
+    }
     EndWithFatalError(text);
 }
 
@@ -463,10 +472,11 @@ void GameApp::LoadPlayers()
 
 void GameApp::SavePlayers()
 {
-    NoteSaveResult(Profiles().Save(currentPlayer, players), playersSaveFailing, "Your progress");
+    NoteSaveResult(Profiles().Save(currentPlayer, players), playersSaveFailing, "Your progress",
+                   Profiles().SaveRefusal());
 }
 
-void GameApp::NoteSaveResult(bool saved, bool& failing, const std::string& what)
+void GameApp::NoteSaveResult(bool saved, bool& failing, const std::string& what, const std::string& why)
 {
     if (saved)
     {
@@ -475,8 +485,10 @@ void GameApp::NoteSaveResult(bool saved, bool& failing, const std::string& what)
     }
     if (failing) return; // said already; the next save tries again all the same
     failing = true;
-    TellPlayer("Not saved", what + " could not be saved: " + Platform::LastWriteFailure() +
-                                ". The game tries again at the next save.");
+    // A save refused on purpose (`why`) is not tried again while its cause stands.
+    TellPlayer("Not saved", why.empty() ? what + " could not be saved: " + Platform::LastWriteFailure() +
+                                              ". The game tries again at the next save."
+                                        : what + " is not saved: " + why + ".");
 }
 
 void GameApp::TellPlayer(const std::string& header, const std::string& text)
@@ -540,7 +552,7 @@ void GameApp::SavePlayersWithCurrent(const PlayerProfile& current)
         const bool isCurrent = static_cast<int32_t>(i) == currentPlayer;
         copy.push_back(std::make_unique<PlayerProfile>(isCurrent ? current : *players[i]));
     }
-    NoteSaveResult(Profiles().Save(currentPlayer, copy), playersSaveFailing, "Your progress");
+    NoteSaveResult(Profiles().Save(currentPlayer, copy), playersSaveFailing, "Your progress", Profiles().SaveRefusal());
 }
 
 ProfileStore& GameApp::Profiles()

@@ -235,7 +235,8 @@ private:
     void FatalResourceError(const std::string& why = std::string());
     // Opens the notice dialog with the text (added below what it shows when it is open already).
     void ShowNotice(const std::string& header, const std::string& text);
-    void NoteSaveResult(bool saved, bool& failing, const std::string& what);
+    // Tells the player once when saves of `what` start failing; `why`, when given, is why the save was refused.
+    void NoteSaveResult(bool saved, bool& failing, const std::string& what, const std::string& why = std::string());
     void ToTitleMusic(int offset);
     // The players' store of the current data folder: it remembers what players.dat on disk holds, which each
     // save keeps in the companion file until the new players.dat is in place.

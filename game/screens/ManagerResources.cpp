@@ -52,6 +52,11 @@ std::string ManagerResources::GetErrorText()
     return mManager.GetErrorText();
 }
 
+std::string ManagerResources::GetFailedFile()
+{
+    return mManager.GetFailedFile();
+}
+
 Image* ManagerResources::LoadImage(const std::string& id)
 {
     return mManager.LoadImage(id);

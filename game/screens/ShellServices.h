@@ -77,6 +77,8 @@ public:
     virtual void DeleteResources(const std::string& group) = 0;
     virtual bool HadError() = 0;
     virtual std::string GetErrorText() = 0;
+    // The data file the error is about (see ResourceManager::GetFailedFile); here: none.
+    virtual std::string GetFailedFile() { return std::string(); }
     // The picture of a loaded group's id, loaded again when FreeImage freed it; null when it cannot be had.
     virtual Image* LoadImage(const std::string& id);
     // Frees one picture of a loaded group until LoadImage; nothing may draw it meanwhile. Here: kept.

@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 
 #include "base/Random.h"
+#include "data/PakWriter.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Cursors.h"
 #include "platform/MessageBox.h"
@@ -195,27 +196,30 @@ TEST_F(StartupTest, FirstInstanceIsRaisedByTheNotice)
     EXPECT_FALSE(IsIconic(app.mHWnd));
 }
 
-TEST_F(StartupTest, DemoNamesGetTheDataFolderOnlyWhenBare)
+TEST_F(StartupTest, DemoNamesGetTheDataFolderUnlessAbsolute)
 {
     struct Case
     {
         const char* name;
         const char* result;
     };
+    // A colon or a backslash is part of a name on Linux, wherever it stands: no drive, no folder.
     const Case cases[] = {
         {"zestapp.dmo", "/D/zestapp.dmo"},
-        {"C:\\x.dmo", "C:\\x.dmo"},
-        {"ab\\c.dmo", "ab\\c.dmo"},
+        {"a:b.dmo", "/D/a:b.dmo"},
+        {"ab\\c.dmo", "/D/ab\\c.dmo"},
+        {"x\\y.dmo", "/D/x\\y.dmo"},
+        {"C:\\x.dmo", "/D/C:\\x.dmo"},
+        {"\\x.dmo", "/D/\\x.dmo"},
+        {"a:", "/D/a:"},
+        {"sub/x.dmo", "/D/sub/x.dmo"},
         {"/abs/x.dmo", "/abs/x.dmo"},
-        {"\\x.dmo", "\\x.dmo"},
+        {"/abs/a:b\\c.dmo", "/abs/a:b\\c.dmo"},
         {"", "/D/"},
-        {"a", "/D/a"},
-        {"ab", "/D/ab"},
-        {"a:", "a:"},
     };
     for (const Case& c : cases) EXPECT_EQ(PrefixDemoName(c.name, "/D/"), c.result) << c.name;
-    // The data folder as the framework keeps it, with a closing backslash: the name reads the Linux way.
-    EXPECT_EQ(PrefixDemoName("zestapp.dmo", "/home/p/.local/share/Maker/Game\\"),
+    // The data folder as the framework keeps it, with backslashes as separators: the path reads the Linux way.
+    EXPECT_EQ(PrefixDemoName("zestapp.dmo", "/home/p/.local/share/Maker\\Game\\"),
               "/home/p/.local/share/Maker/Game/zestapp.dmo");
 }
 
@@ -336,7 +340,10 @@ TEST_F(StartupTest, AnInstalledProgramFindsItsDataBesideItUnlessItsFolderHasAPac
         {"installed, started elsewhere", root / "here", program, "../share/games/cook", data},
         {"started in a folder with a pack of its own", root / "checkout", program, "../share/games/cook", ""},
         {"not an installed program", root / "here", program, "", ""},
-        {"no pack where the data should lie", root / "here", program, "../share/games/empty", ""},
+        // Named all the same, so that the missing pack is reported where it belongs.
+        {"no pack where the data should lie", root / "here", program, "../share/games/empty",
+         program.substr(0, program.rfind('/') + 1) + "../share/games/empty"},
+        {"no data folder beside the program (a build folder)", root / "here", program, "../share/games/none", ""},
         {"program path unknown", root / "here", "", "../share/games/cook", ""},
     };
     for (const Case& c : cases)
@@ -344,8 +351,59 @@ TEST_F(StartupTest, AnInstalledProgramFindsItsDataBesideItUnlessItsFolderHasAPac
         fs::current_path(c.startIn);
         EXPECT_EQ(FindInstalledData(c.program, c.fromProgram), c.expected) << c.what;
     }
+
+    // Started elsewhere with the installed pack gone, the game names the install's data folder, and does not send
+    // the player to a start folder the installed game does not need.
+    fs::current_path(root / "here");
+    {
+        ResetWindowLayer();
+        TestApp app;
+        app.mExecutablePath = program;
+        app.mDataFolderFromProgram = "../share/games/empty";
+        app.Init();
+        EXPECT_EQ(app.mDataFileProblem, "The game's data file main.pak was not found in the folder " +
+                                            fs::canonical(root / "usr/share/games/empty").string() +
+                                            ". Please install the game again.");
+    }
     fs::current_path(before);
     fs::remove_all(root);
+}
+
+TEST_F(StartupTest, AFileOfThePackThatCannotBeUsedIsToldAsThePackBeingDamaged)
+{
+    PakWriter writer;
+    ASSERT_TRUE(writer.AddFile("images\\damaged_cup.png", "not a picture", 0));
+    ASSERT_TRUE(writer.AddFile("properties\\damaged_manifest.xml", "garbage", 0));
+    ASSERT_TRUE(writer.WriteTo(root + "/cwd/main.pak"));
+    // A loose file of a data tree beside the pack is its own: its trouble is not the pack's.
+    WriteText(root + "/cwd/sounds/loose_tone.ogg", "not a sound");
+    TestApp app;
+    app.Init();
+    ASSERT_TRUE(app.DataFileProblem().empty()) << app.DataFileProblem();
+
+    const std::string pack = "The game's data file main.pak in the folder " + root + "/cwd is damaged: ";
+    const std::string again = ". Please install the game again.";
+    struct Case
+    {
+        std::string file;
+        std::string error;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"images/damaged_cup", "Failed to load image: images/damaged_cup",
+         pack + "the file images/damaged_cup.png in it cannot be used" + again},
+        {"properties\\damaged_manifest.xml",
+         "Expecting ResourceManifest tag on Line 1 in File 'properties\\damaged_manifest.xml'",
+         pack +
+             "the file properties/damaged_manifest.xml in it cannot be used (Expecting ResourceManifest tag on Line "
+             "1)" +
+             again},
+        {"properties\\gone.xml", "Resource file not found: properties\\gone.xml",
+         pack + "properties/gone.xml is missing from it" + again},
+        {"sounds/loose_tone", "Failed to load sound: sounds/loose_tone", ""},
+        {"", "Image resource not found: IMAGE_X", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app.DescribeDamagedPack(c.file, c.error), c.told) << c.file;
 }
 
 TEST_F(StartupTest, ShutdownRunsOnceAndOnlyOnTheMainThread)
@@ -513,6 +571,10 @@ TEST_F(StartupTest, DemoNamesFromTheCommandLineAreInThePlayersDataFolder)
         {{"-record", "-demofile=mine.dmo"}, data + "mine.dmo"},
         {{"-demofile=sub/deeper.dmo", "-record"}, data + "sub/deeper.dmo"},
         {{"-record", "-demofile=" + root + "/elsewhere.dmo"}, root + "/elsewhere.dmo"},
+        // Names a drive-letter reading would keep relative to the folder the game runs in, or split into folders.
+        {{"-record", "-demofile=a:b.dmo"}, data + "a:b.dmo"},
+        {{"-record", "-demofile=ab\\c.dmo"}, data + "ab\\c.dmo"},
+        {{"-record", "-demofile=x\\y.dmo"}, data + "x\\y.dmo"},
     };
     for (const Case& c : cases)
     {
@@ -527,6 +589,21 @@ TEST_F(StartupTest, DemoNamesFromTheCommandLineAreInThePlayersDataFolder)
         EXPECT_TRUE(std::filesystem::is_regular_file(c.demo)) << c.demo;
     }
     EXPECT_TRUE(std::filesystem::is_empty(root + "/cwd")) << "a demo was written into the folder the game runs in";
+    EXPECT_FALSE(std::filesystem::exists(data + "x")) << "a backslash in a demo's name was taken for a folder";
+    EXPECT_FALSE(std::filesystem::exists(data + "ab")) << "a backslash in a demo's name was taken for a folder";
+
+    // What was recorded under such a name plays back from the same file.
+    for (const char* name : {"a:b.dmo", "x\\y.dmo"})
+    {
+        ResetWindowLayer();
+        MessageBoxRecorder boxes;
+        TestApp app;
+        app.mCommandLine = {"-play", std::string("-demofile=") + name};
+        app.Init();
+        EXPECT_TRUE(app.mInitialized) << name;
+        EXPECT_TRUE(app.mPlayingDemo) << name;
+        EXPECT_TRUE(boxes.Calls().empty()) << boxes.Calls()[0].text;
+    }
 
     // Played back by number or by name, the demo is looked for in the same place.
     for (const std::vector<std::string>& commandLine :

@@ -4,9 +4,12 @@
 #include "game/core/GameFiles.h"
 #include "game/core/ProfileFile.h"
 #include "platform/Files.h"
+#include "platform/System.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -406,6 +409,83 @@ TEST(ProfileStore, DamagedFileIsMovedAsideWithItsCompanionNeverOverwritten)
     EXPECT_TRUE(notice.empty());
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0]->name, "New");
+}
+
+namespace
+{
+// The disk, except that players.dat cannot be read for want of permission: what mode 000 does to a user who is
+// not root (root reads it whatever its mode). The game's own file layer finds such a file by opening it, so it does
+// not "exist" either.
+class NoPermissionFiles : public DiskGameFiles
+{
+public:
+    bool Exists(const std::string& name) override { return !Refused(name) && DiskGameFiles::Exists(name); }
+    bool ReadStart(const std::string& name, Buffer& buffer, int64_t maxBytes) override
+    {
+        return Refused(name) ? false : DiskGameFiles::ReadStart(name, buffer, maxBytes);
+    }
+    std::string ReadRefusal(const std::string& name) override
+    {
+        return Refused(name) ? "you have no permission to read it" : DiskGameFiles::ReadRefusal(name);
+    }
+
+private:
+    static bool Refused(const std::string& name) { return name.ends_with("/players.dat"); }
+};
+} // namespace
+
+TEST(ProfileStore, UnreadablePlayersFileIsLeftAsItIsAndNeverSavedOver)
+{
+    CoreTest::TempFolder dir;
+    {
+        DiskGameFiles disk;
+        ProfileStore first(disk, dir.Folder());
+        PlayerList players;
+        players.push_back(Everything("Kept", 1));
+        ASSERT_TRUE(first.Save(0, players));
+    }
+    const std::string before = dir.Read("players.dat");
+    const std::string extBefore = dir.Read("players_ext.dat");
+    namespace fs = std::filesystem;
+    const fs::path file = fs::path(dir.Folder()) / "players.dat";
+    fs::permissions(file, fs::perms::none);
+
+    NoPermissionFiles simulated;
+    DiskGameFiles disk;
+    struct Case
+    {
+        const char* what;
+        GameFiles* files;
+    };
+    for (const Case& c : {Case{"permission refused", &simulated}, Case{"mode 000 on the disk", &disk}})
+    {
+        if (&disk == c.files && Platform::CurrentUserId() == 0)
+        {
+            std::printf("(%s: skipped, root reads a file of mode 000)\n", c.what);
+            continue;
+        }
+        ProfileStore store(*c.files, dir.Folder());
+        PlayerList players;
+        int32_t current = 7;
+        std::string notice;
+        store.Load(current, players, notice);
+        EXPECT_EQ(current, -1) << c.what;
+        EXPECT_TRUE(players.empty()) << c.what;
+        EXPECT_EQ(notice, "The player file " + dir.Folder() +
+                              "players.dat cannot be read: you have no permission to read it. It is left as it is; "
+                              "until it can be read, the game starts without its players and saves no progress over "
+                              "it.")
+            << c.what;
+        // A new player's save must not replace the players nobody could read.
+        players.push_back(Everything("New", 2));
+        EXPECT_FALSE(store.Save(0, players)) << c.what;
+        EXPECT_NE(store.SaveRefusal().find("cannot be read"), std::string::npos) << c.what;
+        EXPECT_FALSE(dir.Exists("players.dat.damaged")) << c.what;
+        EXPECT_FALSE(dir.Exists("players_ext.dat.damaged")) << c.what;
+    }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(dir.Read("players.dat"), before);
+    EXPECT_EQ(dir.Read("players_ext.dat"), extBefore);
 }
 
 TEST(ProfileStore, EmptyOrTinyFileCountsAsDamaged)

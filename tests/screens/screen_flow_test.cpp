@@ -528,7 +528,10 @@ TEST_F(ShellTest, FailedSaveIsToldOnceInTheGameWithWhyAndTriedAgain)
     app->SaveHighscores();
     notice = app->GetDialog(DIALOG_NOTICE);
     ASSERT_NE(notice, nullptr);
-    EXPECT_NE(notice->lines.find("Your progress could not be saved: the folder does not exist"), std::string::npos)
+    // A file where the data folder should be is named as what it is, not as a folder that is missing (the window
+    // shows file names without their folders).
+    EXPECT_NE(notice->lines.find("Your progress could not be saved: afile is a file where a folder should be"),
+              std::string::npos)
         << notice->lines;
     EXPECT_NE(notice->lines.find("The high scores could not be saved"), std::string::npos) << notice->lines;
 }
