@@ -619,6 +619,10 @@ void GameApp::SubmitScore()
 void GameApp::StartGame()
 {
     if (!mapWnd || !boardTransition) return;
+    // From a day (its tally, the lost day's way to the shop, the menu's way to the map) the cook now stands
+    // between days: a game closed from here on, without the leave question, must bring Continue back to the map
+    // and its shop, not on to the next day's board.
+    if (board() != nullptr && mWidgetManager->HasWidget(board())) NoteLeftOnMap(true);
     boardTransition->Reset();
     boardTransition->addList = {mapWnd.get()};
     boardTransition->removeList = {titleWnd.get(), boardInterface(), board()};

@@ -89,6 +89,9 @@ static void RecordWonDay(PlayerProfile& player, const BoardModel* model)
         player.dayProfits[static_cast<size_t>(level - 1)] = profit;
     }
     player.level = level + 1;
+    // A won day leads to the map: Continue comes back there, with the shop still to visit, also when the game is
+    // closed over the tally.
+    player.hintsShown[PlayerProfile::kLeftOnMapEntry] = PlayerProfile::kLeftOnMapMark;
     player.money = AddMoney(player.money, profit);
     if (model) player.akkumCharge = model->AkkumCharge;
 }
