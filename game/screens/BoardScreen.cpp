@@ -303,7 +303,7 @@ void BoardScreen::MoveHint(int x, int y, int placement)
 
 void BoardScreen::SetHintControls(int okShown, int checkboxShown)
 {
-    // -1 leaves a control as the panel has it (ShowHint brings both up).
+    // -1 leaves a control as the panel has it: as the hint before left it.
     if (!app.hintWnd) return;
     HintWnd& hint = *app.hintWnd;
     if (okShown != -1) hint.okButton->SetVisible(okShown != 0);

@@ -754,10 +754,9 @@ bool GameApp::AskYesNo(Dialog* question)
 void GameApp::ShowHint(int x, int y, int placement, const std::string& text, const HintAreas& keepClear)
 {
     if (!hintWnd) return;
-    // Every hint starts with its button and check box; one that must not be closed by hand (the map's shop hint)
-    // hides them after this. Left hidden, they would leave the next hint on the field with no way to close it.
-    if (hintWnd->okButton) hintWnd->okButton->SetVisible(true);
-    if (hintWnd->noHintsCheckbox) hintWnd->noHintsCheckbox->SetVisible(true);
+    // The panel's Continue and its "no hints" box stay as they are: the code that shows the hint sets each one it
+    // has a say on right after this, and one it leaves alone keeps what the hint before left. A lesson that hides
+    // its Continue ends by doing what it asks, and Escape closes any.
     mWidgetManager->AddWidget(hintWnd.get());
     hintWnd->keepClear = keepClear;
     hintWnd->SetHint(x, y, placement);
