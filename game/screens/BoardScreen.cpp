@@ -76,7 +76,11 @@ void BoardScreen::ClearEffects()
 
 void BoardScreen::SetShownHint(int id)
 {
-    board->model->HintId = id;
+    BoardModel& model = *board->model;
+    // The first lesson's arrows show the swap it asks for: a lesson ended any other way (Escape, its panel closed,
+    // the day left) takes them along, or they would stay on the board with no lesson to explain them.
+    if (id == -1 && model.HintId == 0) model.HintPiece = nullptr;
+    model.HintId = id;
 }
 
 int32_t BoardScreen::RecipeCost(int dishType)

@@ -695,15 +695,16 @@ bool GameApp::ResumesOnMap() const
     return player != nullptr && player->hintsShown[PlayerProfile::kLeftOnMapEntry] == PlayerProfile::kLeftOnMapMark;
 }
 
-void GameApp::NoteLeftOnMap(bool onMap)
+bool GameApp::NoteLeftOnMap(bool onMap)
 {
     PlayerProfile* player = CurrentPlayer();
-    if (player == nullptr) return;
+    if (player == nullptr) return false;
     int32_t& left = player->hintsShown[PlayerProfile::kLeftOnMapEntry];
-    if ((left == PlayerProfile::kLeftOnMapMark) == onMap) return;
+    if ((left == PlayerProfile::kLeftOnMapMark) == onMap) return false;
     left = onMap ? PlayerProfile::kLeftOnMapMark : 0;
     // The program may be closed at the title: where Continue leads must be on disk before that.
     SavePlayers();
+    return true;
 }
 
 bool GameApp::ConfirmRestartDay()

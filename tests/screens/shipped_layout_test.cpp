@@ -13,6 +13,7 @@
 #include "game/screens/MapWnd.h"
 #include "game/screens/MenuWnd.h"
 #include "game/screens/PlayerDialogs.h"
+#include "game/screens/ResultWindows.h"
 #include "game/screens/TitleDialogs.h"
 #include "game/screens/TitleWnd.h"
 #include "game/screens/UpgradeWnd.h"
@@ -20,6 +21,7 @@
 #include "resources/ResourceManager.h"
 #include "widgets/EditWidget.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 
@@ -825,6 +827,62 @@ TEST_F(ShippedLayoutTest, LessonsShowTheirContinueAndNoHintsBoxAsEachAsks)
             m.HeldSlot = -1;
         }
     app->HideHint();
+}
+
+// A lost day's way on is named after where it leads: the kitchen shop, not the map.
+TEST_F(ShippedLayoutTest, TheLostDaysWayOnNamesTheShopItOpens)
+{
+    const auto lower = [](std::string text)
+    {
+        for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return text;
+    };
+    app->windows->OpenGameOver();
+    auto* lost = Open<GameOverWnd>(DIALOG_TEXT_ENTRY);
+    ASSERT_NE(lost, nullptr);
+    const std::string label = lower(lost->mapButton->label);
+    ASSERT_FALSE(label.empty());
+    EXPECT_NE(lower(app->Text(TXT_KITCHEN_SHOP)).find(label), std::string::npos) << label;
+    app->Click(lost->mapButton.get());
+    EXPECT_FALSE(app->mapWnd->model.mapPhase) << "it opens the shop";
+}
+
+// The first lesson's arrows show the swap it asks for; ended any other way than by that swap, the lesson takes them
+// along.
+TEST_F(ShippedLayoutTest, TheFirstLessonsArrowsGoWithTheLesson)
+{
+    BoardScreen& real = ShowPlayScreen();
+    BoardModel& m = *real.board->model;
+    PlayerProfile& player = app->Player();
+    const struct
+    {
+        const char* what;
+        std::function<void()> close;
+    } cases[] = {
+        {"Escape on the board", [&] { app->Manager().KeyDown(WidgetManager::kKeyEscape); }},
+        {"Escape on the panel", [&] { app->hintWnd->KeyDown(WidgetManager::kKeyEscape); }},
+        {"the day left for the title", [&] { app->HideHint(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Testing::SetGrid(m, std::vector<std::string>(8, "01234012"));
+        for (int col = 0; col < m.Columns; ++col)
+            for (int row = 0; row < m.Rows; ++row)
+                m.Grid[static_cast<size_t>(col)][static_cast<size_t>(row)]->SetPosition(
+                    static_cast<float>(m.CellCenterX(col)), static_cast<float>(m.CellCenterY(row)));
+        player.level = 1;
+        player.hintsShown.fill(0);
+        app->FocusGameWidget();
+        m.UpdateHints();
+        ASSERT_EQ(m.HintId, 0);
+        ASSERT_EQ(m.HintPiece, m.PieceAt(4, 4)) << "the lesson shows its arrows";
+        c.close();
+        EXPECT_EQ(m.HintId, -1);
+        EXPECT_EQ(m.HintPiece, nullptr) << "the arrows stay without their lesson";
+        app->CloseDialog(DIALOG_MENU);
+        app->ProcessDeferredDeletes();
+    }
 }
 
 // A pizza taken with a short click stays on the hand and goes down with the next click, also when a lesson on

@@ -39,6 +39,31 @@ protected:
         return app->Dialog<DemoDialog>(DIALOG_OPTIONS);
     }
     static Point Centre(Widget& w) { return {w.x + w.width / 2, w.y + w.height / 2}; }
+    // The game closed by its close box (no question asked), then started again up to the title menu.
+    void CloseAndStartAgain()
+    {
+        app->mQueue.push_back({nullptr, Platform::WM_CLOSE, 0, 0});
+        while (app->ProcessQueuedInput())
+        {
+        }
+        ASSERT_TRUE(app->mShutdown);
+        app.reset();
+        app = std::make_unique<WindowsApp>();
+        app->dataFolder = root + "/data/Quillbrook/CookEmber/";
+        app->CreateTitleScreen();
+        app->titleScreen->LoadLogos(LogoFileData{});
+        app->OnLoadingDone();
+        app->titleScreen->ButtonReleased(1);
+        app->ProcessDeferredDeletes();
+        ASSERT_EQ(app->currentPlayer, 0);
+    }
+    // Updates until no window and no screen change is left.
+    void Settle()
+    {
+        for (int i = 0; i < 300 && (app->GetDialogCount() > 0 || app->Shows(app->boardTransition.get())); ++i)
+            app->Step(1);
+        app->ProcessDeferredDeletes();
+    }
 };
 
 } // namespace
@@ -355,12 +380,7 @@ TEST_F(TitleDialogsTest, LeftFromTheShopTheMapAnswersAgainAndARestartKeepsTheWay
 // between days is on disk from the moment the cook gets there.
 TEST_F(TitleDialogsTest, ClosedBetweenDaysTheNextStartComesBackToTheMap)
 {
-    const auto settle = [&]
-    {
-        for (int i = 0; i < 300 && (app->GetDialogCount() > 0 || app->Shows(app->boardTransition.get())); ++i)
-            app->Step(1);
-        app->ProcessDeferredDeletes();
-    };
+    const auto settle = [&] { Settle(); };
     const auto onBoard = [&]
     {
         app->Manager().AddWidget(app->board());
@@ -409,22 +429,9 @@ TEST_F(TitleDialogsTest, ClosedBetweenDaysTheNextStartComesBackToTheMap)
         app->StartWithPlayer("Ann", 5, 300);
         app->Player().recipes[1] = 1; // no first-visit hint in the shop
         app->SavePlayers();           // a day in progress
+        SCOPED_TRACE(c.what);
         c.play();
-        app->mQueue.push_back({nullptr, Platform::WM_CLOSE, 0, 0});
-        while (app->ProcessQueuedInput())
-        {
-        }
-        ASSERT_TRUE(app->mShutdown) << c.what;
-
-        app.reset();
-        app = std::make_unique<WindowsApp>();
-        app->dataFolder = root + "/data/Quillbrook/CookEmber/";
-        app->CreateTitleScreen();
-        app->titleScreen->LoadLogos(LogoFileData{});
-        app->OnLoadingDone();
-        app->titleScreen->ButtonReleased(1);
-        app->ProcessDeferredDeletes();
-        ASSERT_EQ(app->currentPlayer, 0) << c.what;
+        CloseAndStartAgain();
         app->Click(app->titleWnd->playButton.get());
         auto* dialog = app->Dialog<ContinueGameWnd>(DIALOG_CONTINUE);
         ASSERT_NE(dialog, nullptr) << c.what;
@@ -435,6 +442,39 @@ TEST_F(TitleDialogsTest, ClosedBetweenDaysTheNextStartComesBackToTheMap)
         EXPECT_FALSE(app->Shows(app->boardInterface())) << c.what;
         EXPECT_EQ(std::count(app->Play().calls.begin(), app->Play().calls.end(), "StartLevel"), 0) << c.what;
     }
+}
+
+// Continue's question says where Continue leads: to a day in progress, or back to the map when no day was begun.
+TEST_F(TitleDialogsTest, ContinuesQuestionSaysWhetherADayIsInProgress)
+{
+    for (const bool onMap : {false, true})
+    {
+        app->Player().hintsShown[PlayerProfile::kLeftOnMapEntry] = onMap ? PlayerProfile::kLeftOnMapMark : 0;
+        app->Click(app->titleWnd->playButton.get());
+        auto* dialog = app->Dialog<ContinueGameWnd>(DIALOG_CONTINUE);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->lines, app->Text(onMap ? TXT_KITCHEN_WAITS_ON_MAP : TXT_HAVE_DAY_PROGRESS_CONTINUE));
+        dialog->EscapeKey();
+        Settle();
+    }
+}
+
+// The chef greets a new cook on the first day's map once, also when the game is closed before anything else is
+// saved (during the first day, or from its menu).
+TEST_F(TitleDialogsTest, TheChefsWelcomeIsMetOnceAcrossARestart)
+{
+    app->Player().level = 1;
+    app->SavePlayers();
+    app->Click(app->titleWnd->playButton.get());
+    Settle();
+    ASSERT_TRUE(app->mapWnd->model.intro) << "the chef greets the new cook";
+    app->Manager().KeyDown(13); // the first day begins
+    Settle();
+    CloseAndStartAgain();
+    app->Click(app->titleWnd->playButton.get());
+    Settle();
+    ASSERT_TRUE(app->Shows(app->mapWnd.get()));
+    EXPECT_FALSE(app->mapWnd->model.intro) << "greeted again";
 }
 
 TEST_F(TitleDialogsTest, NewGameStartsAtTheFirstLevelWithoutSaving)
