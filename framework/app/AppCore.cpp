@@ -194,8 +194,11 @@ bool ZestAppBase::CloseDialog(int id, bool removeWidget, bool deleteWidget)
     mDialogs.erase(it);
     if (removeWidget)
     {
-        if (dialog->IsModal()) mWidgetManager->PopModalLayer(dialog);
+        // Out of the tree first: a dialog that held the keyboard (it took the focus, or one of its fields did)
+        // lets go of it, so that popping its layer hands the focus back to the widget that had it before the
+        // dialog opened. Popped first, the layer would find the focus still taken and give it to nobody.
         mWidgetManager->RemoveWidget(dialog);
+        if (dialog->IsModal()) mWidgetManager->PopModalLayer(dialog);
     }
     if (deleteWidget) DeleteWidgetLater(dialog);
     return true;

@@ -310,6 +310,8 @@ void BoardModel::UpdateGrid()
                                          Text(TXT_LIGHTNING_TOPPING_MATCH_CLEAR));
                             Player().hintsShown[11] = 1;
                             HintId = 11;
+                            // This lesson is closed with its Continue, and offers the box that turns hints off.
+                            App.SetHintControls(1, 1);
                         }
                     }
                 }

@@ -76,7 +76,11 @@ void BoardScreen::ClearEffects()
 
 void BoardScreen::SetShownHint(int id)
 {
-    board->model->HintId = id;
+    BoardModel& model = *board->model;
+    // The first lesson's arrows show the swap it asks for: a lesson ended any other way (Escape, its panel closed,
+    // the day left) takes them along, or they would stay on the board with no lesson to explain them.
+    if (id == -1 && model.HintId == 0) model.HintPiece = nullptr;
+    model.HintId = id;
 }
 
 int32_t BoardScreen::RecipeCost(int dishType)
@@ -303,7 +307,7 @@ void BoardScreen::MoveHint(int x, int y, int placement)
 
 void BoardScreen::SetHintControls(int okShown, int checkboxShown)
 {
-    // -1 leaves a control as the panel has it (ShowHint brings both up).
+    // -1 leaves a control as the panel has it: as the hint before left it.
     if (!app.hintWnd) return;
     HintWnd& hint = *app.hintWnd;
     if (okShown != -1) hint.okButton->SetVisible(okShown != 0);

@@ -632,6 +632,10 @@ void GameApp::SubmitScore()
 void GameApp::StartGame()
 {
     if (!mapWnd || !boardTransition) return;
+    // From a day (its tally, the lost day's way to the shop, the menu's way to the map) the cook now stands
+    // between days: a game closed from here on, without the leave question, must bring Continue back to the map
+    // and its shop, not on to the next day's board.
+    if (board() != nullptr && mWidgetManager->HasWidget(board())) NoteLeftOnMap(true);
     boardTransition->Reset();
     boardTransition->addList = {mapWnd.get()};
     boardTransition->removeList = {titleWnd.get(), boardInterface(), board()};
@@ -704,15 +708,16 @@ bool GameApp::ResumesOnMap() const
     return player != nullptr && player->hintsShown[PlayerProfile::kLeftOnMapEntry] == PlayerProfile::kLeftOnMapMark;
 }
 
-void GameApp::NoteLeftOnMap(bool onMap)
+bool GameApp::NoteLeftOnMap(bool onMap)
 {
     PlayerProfile* player = CurrentPlayer();
-    if (player == nullptr) return;
+    if (player == nullptr) return false;
     int32_t& left = player->hintsShown[PlayerProfile::kLeftOnMapEntry];
-    if ((left == PlayerProfile::kLeftOnMapMark) == onMap) return;
+    if ((left == PlayerProfile::kLeftOnMapMark) == onMap) return false;
     left = onMap ? PlayerProfile::kLeftOnMapMark : 0;
     // The program may be closed at the title: where Continue leads must be on disk before that.
     SavePlayers();
+    return true;
 }
 
 bool GameApp::ConfirmRestartDay()
@@ -763,10 +768,9 @@ bool GameApp::AskYesNo(Dialog* question)
 void GameApp::ShowHint(int x, int y, int placement, const std::string& text, const HintAreas& keepClear)
 {
     if (!hintWnd) return;
-    // Every hint starts with its button and check box; one that must not be closed by hand (the map's shop hint)
-    // hides them after this. Left hidden, they would leave the next hint on the field with no way to close it.
-    if (hintWnd->okButton) hintWnd->okButton->SetVisible(true);
-    if (hintWnd->noHintsCheckbox) hintWnd->noHintsCheckbox->SetVisible(true);
+    // The panel's Continue and its "no hints" box stay as they are: the code that shows the hint sets each one it
+    // has a say on right after this, and one it leaves alone keeps what the hint before left. A lesson that hides
+    // its Continue ends by doing what it asks, and Escape closes any.
     mWidgetManager->AddWidget(hintWnd.get());
     hintWnd->keepClear = keepClear;
     hintWnd->SetHint(x, y, placement);

@@ -142,8 +142,8 @@ public:
     // the map, not straight to the day's board past the shop. Kept in the player's record, so a restart keeps it.
     bool ResumesOnMap() const;
     // Notes in the current player's record whether Continue goes back to the map (left from the map or its shop)
-    // or to the day's board (left from the board, or the day begun); saved at once when it changes.
-    void NoteLeftOnMap(bool onMap);
+    // or to the day's board (left from the board, or the day begun); saved at once when it changes (true then).
+    bool NoteLeftOnMap(bool onMap);
     // Asks before the day on the board starts over; true when the player said yes.
     bool ConfirmRestartDay();
     // The yes/no question the leave and restart questions share; true on yes.

@@ -526,8 +526,10 @@ void MapWnd::MapConfirmLeave()
 void MapWnd::MapStartLevel()
 {
     if (!app->playScreen || !app->boardTransition) return;
-    // The day begins: Continue from the title now comes back to its board.
-    app->NoteLeftOnMap(false);
+    // The day begins: Continue from the title now comes back to its board. Before the first day the chef's
+    // welcome has been met, and that goes on disk with it: a game closed during the day (or left from its menu)
+    // must not greet the cook again on the next start.
+    if (!app->NoteLeftOnMap(false) && model.Level() == 1) app->SavePlayers();
     app->playScreen->StartLevel();
     BoardTransition* fade = app->boardTransition.get();
     fade->Reset();

@@ -89,6 +89,9 @@ static void RecordWonDay(PlayerProfile& player, const BoardModel* model)
         player.dayProfits[static_cast<size_t>(level - 1)] = profit;
     }
     player.level = level + 1;
+    // A won day leads to the map: Continue comes back there, with the shop still to visit, also when the game is
+    // closed over the tally.
+    player.hintsShown[PlayerProfile::kLeftOnMapEntry] = PlayerProfile::kLeftOnMapMark;
     player.money = AddMoney(player.money, profit);
     if (model) player.akkumCharge = model->AkkumCharge;
 }
@@ -189,9 +192,9 @@ GameOverWnd::GameOverWnd(GameApp* gameApp)
     SetUpButton(*retryButton, app->Text(TXT_TRY_AGAIN), IMAGE_SMBUTTON, IMAGE_SMBUTTON_OVER, IMAGE_SMBUTTON_DOWN,
                 nullptr, FONT_DEFAULT_BLUE, bx, 400);
     mapButton = std::make_unique<ButtonWidget>(kMapId, this);
-    SetUpButton(*mapButton, app->Text(TXT_MAP), IMAGE_SMBUTTON, IMAGE_SMBUTTON_OVER, IMAGE_SMBUTTON_DOWN, nullptr,
+    SetUpButton(*mapButton, app->Text(TXT_SHOP), IMAGE_SMBUTTON, IMAGE_SMBUTTON_OVER, IMAGE_SMBUTTON_DOWN, nullptr,
                 FONT_DEFAULT_BLUE, bx, 460);
-    // Enter tries the day again; Escape goes back to the map.
+    // Enter tries the day again; Escape goes to the shop, as its button does.
     defaultButton = retryButton.get();
     escapeButton = mapButton.get();
     Resize(400 - wg / 2, 300 - ImageHeight(IMAGE_GAME_OVER_WND) / 2, wg, ImageHeight(IMAGE_GAME_OVER_WND));

@@ -34,7 +34,9 @@ void OpenContinueDialog(GameApp* app)
 
 ContinueGameWnd::ContinueGameWnd(GameApp* gameApp)
     : SlidePanel(gameApp, IMAGE_MONITOR_SMALL, nullptr, DIALOG_CONTINUE, gameApp->Text(TXT_CONTINUE),
-                 gameApp->Text(TXT_HAVE_DAY_PROGRESS_CONTINUE))
+                 // Says where Continue leads: a day begun and left is in progress; a cook who left from the map or
+                 // its shop (or won a day and closed the game) has none, and goes back to the map.
+                 gameApp->Text(gameApp->ResumesOnMap() ? TXT_KITCHEN_WAITS_ON_MAP : TXT_HAVE_DAY_PROGRESS_CONTINUE))
 {
     if (FONT_BUTTON_SMALL) SetHeaderFont(FONT_BUTTON_SMALL);
     if (FONT_DEFAULT) SetLinesFont(FONT_DEFAULT);

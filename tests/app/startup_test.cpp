@@ -488,6 +488,18 @@ TEST_F(StartupTest, DialogBookkeeping)
     EXPECT_FALSE(app.CloseDialog(7));
     EXPECT_EQ(app.GetDialogCount(), 0);
     app.ProcessDeferredDeletes();
+
+    // A modal dialog that takes the keyboard gives it back, when it closes, to the screen that had it.
+    Widget screen;
+    screen.Resize(0, 0, 640, 480);
+    app.mWidgetManager->AddWidget(&screen);
+    app.mWidgetManager->SetFocus(&screen);
+    Dialog* third = app.OpenDialog(8, true, "Header", "Lines", "", DIALOG_BUTTONS_OK_CANCEL);
+    app.mWidgetManager->SetFocus(third);
+    EXPECT_TRUE(app.CloseDialog(8));
+    EXPECT_EQ(app.mWidgetManager->focusWidget, &screen);
+    app.mWidgetManager->RemoveWidget(&screen);
+    app.ProcessDeferredDeletes();
 }
 
 TEST_F(StartupTest, HelpAndVersionEndWithCodeZeroUnknownSwitchesAndBadValuesWithCodeTwo)

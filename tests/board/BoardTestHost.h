@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Random.h"
@@ -69,6 +70,7 @@ public:
         (void)x, (void)y, (void)placement;
     }
     void HideHint() override { ++hideHints; }
+    void SetHintControls(int okShown, int checkboxShown) override { hintControls.emplace_back(okShown, checkboxShown); }
     void OpenMenuWindow() override { ++menus; }
     void OpenLevelCompleteWindow() override { ++levelCompletes; }
     void OpenGameOverWindow() override { ++gameOvers; }
@@ -95,6 +97,8 @@ public:
     int musicStarts = 0;
     std::vector<std::string> hints;
     int hideHints = 0;
+    // The Continue button and no-hints box of each hint shown (1 shown, 0 hidden, -1 left as it is).
+    std::vector<std::pair<int, int>> hintControls;
     int menus = 0, levelCompletes = 0, gameOvers = 0;
     std::vector<int> tips;
     int mouseX = 0, mouseY = 0;

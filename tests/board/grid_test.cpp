@@ -209,6 +209,22 @@ TEST_F(GridTest, CrossingRunsGiveTheSharedPieceTheLongerLength)
     EXPECT_EQ(m.PieceAt(0, 0)->lightningDirection, 1) << "the horizontal run of four starts at the corner";
 }
 
+// The first lightning fired by a run of four brings its lesson, which is closed with its Continue and offers the box
+// that turns hints off, whatever the hint before left on the panel.
+TEST_F(GridTest, TheFirstLightningsLessonShowsItsContinueAndItsBox)
+{
+    host.player.level = 4;
+    host.player.hintsShown[11] = 0;
+    SetGrid(m, {"1000", "1000", "1111"});
+    ASSERT_TRUE(m.FindMatches());
+    ASSERT_NE(m.PieceAt(0, 0)->lightningDirection, 0);
+    for (auto& col : m.Grid)
+        for (auto& p : col) p->removalDelay = 0;
+    m.UpdateGrid();
+    ASSERT_EQ(m.HintId, 11);
+    EXPECT_EQ(host.hintControls, (std::vector<std::pair<int, int>>{{1, 1}}));
+}
+
 TEST_F(GridTest, ExcludedPiecesBreakRunsAndIceCreamsMakeThem)
 {
     const struct

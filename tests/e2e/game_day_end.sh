@@ -27,10 +27,14 @@ start_game
 
 map_story() { near 640 60 153 210 230 && near 770 554 27 38 33; }
 shop() { near 160 50 216 91 24 && near 30 300 41 56 48; }
-# The first lesson is only its note (no button, no box), fitted under the pieces it points at; the one on the first
-# order has its "Don't show hints" box under its note and no button.
+# The first lesson is only its note (no button, no box), fitted under the pieces it points at; so is the one on the
+# first order, which keeps the controls as the first lesson left them.
 first_lesson() { level && near 497 362 253 244 222 && near 756 360 249 235 202; }
-order_lesson() { level && near 185 335 250 235 201 && near 440 335 246 227 180 && near 300 385 28 39 34; }
+order_lesson() { level && near 200 390 249 233 195 && near 430 390 246 227 180; }
+# The in-game menu at rest, and the options over it with their "Don't show hints" box ticked.
+menu() { near 400 300 48 67 57 && near 470 179 250 146 56; }
+options() { near 360 380 251 184 115 && near 350 390 247 134 45; }
+no_hints_ticked() { options && near 244 328 79 154 58; }
 day_card() { level && near 250 250 45 62 53 && near 300 170 49 68 58; }
 game_over() { near 400 214 60 43 40 && near 340 466 247 137 46 && near 340 526 247 137 46; }
 
@@ -49,13 +53,21 @@ if day_card; then keep game_day_card; else echo "note: the day's opening card ha
 until_shown "day 1 with its first lesson" first_lesson
 # The cook does not make the swap the lesson asks for (it would earn money): Esc lets the lesson go.
 key Escape
-# The lesson on the first order follows: "Don't show hints", then Esc, as it has no button; the day then runs out
-# with nobody served.
+# The lesson on the first order follows: Esc, as it has no button. Then "Don't show hints" in the options from the
+# in-game menu, so that no later lesson holds the clock; the day then runs out with nobody served.
 until_shown "the lesson on the first order" order_lesson
-click 198 381
-sleep 0.5
 key Escape
 until_shown "day 1 without the lesson" eval "level && ! order_lesson"
+click 744 554
+until_shown "the in-game menu" menu
+click 566 487
+until_shown "the options over the menu" options
+click 243 327
+until_shown "the options with hints turned off" no_hints_ticked
+click 399 386
+until_shown "the in-game menu after the options" menu
+click 399 174
+until_shown "day 1 after the menu" eval "level && ! menu"
 
 # Two minutes of game time; the game may run behind the clock on a busy machine.
 limit=400

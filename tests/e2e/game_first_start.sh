@@ -22,7 +22,7 @@ start_game
 logos() { near 400 100 35 19 11 && near 20 20 35 19 11; }
 map_story() { near 640 60 153 210 230 && near 770 554 27 38 33; }
 # The first lesson is only its note (no button, no box), fitted under the pieces it points at; the one after the
-# swap has its "Don't show hints" box and Continue button under its note.
+# swap has its Continue button under its note (its box stays as the first lesson left it: hidden).
 first_lesson() { level && near 497 362 253 244 222 && near 756 360 249 235 202; }
 hint() { level && near 560 400 251 237 207; }
 
@@ -61,11 +61,8 @@ sleep 0.7 # apart enough not to count as a double click
 click 530 216
 until_shown "the swap" moved
 
-# The lesson on the lit burners follows: "Don't show hints" and Continue, so that no later hint swallows the clicks
-# below.
+# The lesson on the lit burners follows: its Continue.
 until_shown "the lesson after the swap" hint
-click 511 482
-sleep 0.5
 click 705 482
 until_shown "day 1 without the hint" eval "level && ! hint"
 
@@ -73,8 +70,25 @@ until_shown "day 1 without the hint" eval "level && ! hint"
 click 744 554
 # At rest once its continue button stands under the point the player clicks.
 menu() { near 400 300 48 67 57 && near 470 179 250 146 56; }
+# The lesson on the first order may have come up first and kept the menu shut: Esc closes it (and opens the menu
+# when no lesson is up).
+sleep 1
+for _ in 1 2 3; do
+    shot && menu && break
+    key Escape
+    sleep 1
+done
 until_shown "the in-game menu" menu
 keep game_menu
+
+# "Don't show hints" in the options from the menu, so that no later lesson swallows the clicks below.
+options() { near 360 380 251 184 115 && near 350 390 247 134 45; }
+click 566 487
+until_shown "the options over the menu" options
+click 243 327
+until_shown "the options with hints turned off" eval "options && near 244 328 79 154 58"
+click 399 386
+until_shown "the in-game menu after the options" menu
 
 # How to play from the menu: its first page, then the last with its Next greyed; Close goes back to the menu.
 how_page1() { near 160 548 247 137 46 && near 640 534 251 184 115 && near 400 300 62 78 70; }

@@ -2,10 +2,12 @@
 // does, Enter presses its default button, whichever widget had the keyboard when the window opened.
 #include "WindowsTestSupport.h"
 
+#include "game/screens/BoardScreen.h"
 #include "game/screens/MenuWnd.h"
 #include "game/screens/OptionsDialog.h"
 #include "game/screens/PlayerDialogs.h"
 #include "game/screens/ResultWindows.h"
+#include "game/screens/TipWnd.h"
 #include "game/screens/TitleDialogs.h"
 #include "game/screens/UpgradeWnd.h"
 #include "widgets/ListWidget.h"
@@ -220,4 +222,177 @@ TEST_F(DialogKeysTest, QuestionsAndTheNamePromptAnswerTheirKeys)
     std::string name;
     EXPECT_EQ(app->windows->AskText("New cook", "Name:", "Dora", 12, false, name), 1);
     EXPECT_EQ(name, "Dora");
+}
+
+// Every window that lies over a screen, closed by each of its ways out, leaves that screen's own keys working:
+// the map and its shop ask to leave on Escape and go on with Enter; the day's board opens its menu on Escape and
+// answers a lesson's Continue on Enter.
+TEST_F(DialogKeysTest, EveryWindowGivesTheKeysBackToTheScreenUnderIt)
+{
+    enum Screen
+    {
+        OnTheMap,
+        InTheShop,
+        OnTheBoard
+    };
+    struct Case
+    {
+        const char* what;
+        Screen screen;
+        std::function<void()> openAndClose;
+    };
+    const auto settle = [&]
+    {
+        for (int i = 0; i < 300 && (app->GetDialogCount() > 0 || app->Shows(app->boardTransition.get())); ++i)
+            app->Step(1);
+        app->ProcessDeferredDeletes();
+    };
+    const auto shop = [&](int mode) -> UpgradeWnd*
+    {
+        app->windows->OpenShop(mode);
+        app->Step(60);
+        return app->Dialog<UpgradeWnd>(DIALOG_SHOP);
+    };
+    const auto menu = [&]() -> MenuWnd*
+    {
+        Press(kEscape);
+        app->Step(60);
+        return app->Dialog<MenuWnd>(DIALOG_MENU);
+    };
+    const auto toShop = [&] { OnMap(), app->mapWnd->ButtonReleased(MapWnd::kContinueId); };
+    const Case cases[] = {
+        {"leave question answered No, over the map", OnTheMap, [&] { OnMap(), Press(kEscape); }},
+        {"day's tally, Continue", OnTheMap,
+         [&]
+         {
+             OnBoard(), app->windows->OpenLevelComplete(), app->Step(60);
+             app->Click(app->Dialog<LevelCompleteWnd>(DIALOG_LEVEL_COMPLETE)->okButton.get());
+         }},
+        {"lost day's tally, to the shop", InTheShop,
+         [&]
+         {
+             OnBoard(), app->windows->OpenGameOver(), app->Step(60);
+             app->Click(app->Dialog<GameOverWnd>(DIALOG_TEXT_ENTRY)->mapButton.get());
+         }},
+        {"leave question answered No, over the shop", InTheShop, [&] { toShop(), Press(kEscape); }},
+        {"coffee page, Escape", InTheShop, [&] { toShop(), shop(UpgradeWnd::kCoffee), Press(kEscape); }},
+        {"food page, its Continue", InTheShop,
+         [&] { toShop(), app->Click(shop(UpgradeWnd::kFood)->closeButton.get()); }},
+        {"plate page, bought", InTheShop, [&] { toShop(), app->Click(shop(UpgradeWnd::kPlate)->buyButton.get()); }},
+        {"recipe page, its Continue", InTheShop,
+         [&] { toShop(), app->Click(shop(UpgradeWnd::kRecipe0 + 2)->secondButton.get()); }},
+        {"recipe page, bought", InTheShop,
+         [&] { toShop(), app->Click(shop(UpgradeWnd::kRecipe0 + 3)->buyButton.get()); }},
+        {"menu, Escape", OnTheBoard, [&] { OnBoard(), menu(), Press(kEscape); }},
+        {"menu, Continue", OnTheBoard, [&] { OnBoard(), app->Click(menu()->buttons[MenuWnd::ContinueId].get()); }},
+        {"menu's options, OK, then the menu's Continue", OnTheBoard,
+         [&]
+         {
+             OnBoard();
+             MenuWnd* m = menu();
+             app->Click(m->buttons[MenuWnd::OptionsId].get());
+             app->Click(app->Dialog<DemoDialog>(DIALOG_OPTIONS)->okButton.get());
+             app->Step(2);
+             Press(kEscape);
+         }},
+        {"menu's pages, closed, then the menu's Escape", OnTheBoard,
+         [&]
+         {
+             OnBoard();
+             MenuWnd* m = menu();
+             app->Click(m->buttons[MenuWnd::HowToPlayId].get());
+             Press(kEscape);
+             app->Step(2);
+             Press(kEscape);
+         }},
+        {"menu's restart, No, then Continue", OnTheBoard,
+         [&]
+         {
+             OnBoard();
+             MenuWnd* m = menu();
+             app->Click(m->buttons[MenuWnd::RestartId].get());
+             app->Click(m->buttons[MenuWnd::ContinueId].get());
+         }},
+        {"menu's restart, Yes", OnTheBoard,
+         [&]
+         {
+             OnBoard();
+             MenuWnd* m = menu();
+             app->respond = [](Dialog*) { return DIALOG_BUTTON_YES; };
+             app->Click(m->buttons[MenuWnd::RestartId].get());
+             app->respond = nullptr;
+         }},
+        {"menu's main menu, No, then Continue", OnTheBoard,
+         [&]
+         {
+             OnBoard();
+             MenuWnd* m = menu();
+             app->Click(m->buttons[MenuWnd::MainMenuId].get());
+             app->Click(m->buttons[MenuWnd::ContinueId].get());
+         }},
+        {"new customer's tip, OK", OnTheBoard,
+         [&]
+         {
+             OnBoard(), app->OpenTipWindow(3), app->Step(60);
+             app->Click(app->Dialog<TipWnd>(DIALOG_TEXT_ENTRY)->okButton.get());
+         }},
+        {"lost day's tally, Retry", OnTheBoard,
+         [&]
+         {
+             OnBoard(), app->windows->OpenGameOver(), app->Step(60);
+             app->Click(app->Dialog<GameOverWnd>(DIALOG_TEXT_ENTRY)->retryButton.get());
+         }},
+        {"a notice, OK", OnTheBoard,
+         [&]
+         {
+             OnBoard();
+             app->OpenDialog(DIALOG_NOTICE, true, "Notice", "Something to say", "OK", DIALOG_BUTTONS_FOOTER);
+             Press(kEnter);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        Fresh();
+        app->Player().recipes[1] = 1; // no first-visit hint holds the shop's Continue
+        BoardModel& m = *app->model;
+        m.PlateUpgrades = {{"none", 0, 0}, {"one", 100, 10}};
+        m.DishTypes.clear();
+        for (int r = 0; r < 8; ++r) m.DishTypes.push_back({3, 3, 300 * r, 20 + r, 100, ""});
+        for (auto& picture : m.PizzaImages) picture = std::make_unique<WidgetTest::RecordingImage>(98, 98);
+        if (c.screen == OnTheBoard) app->playScreen = std::make_unique<BoardScreen>(*app);
+        c.openAndClose();
+        settle();
+        ASSERT_EQ(app->GetDialogCount(), 0) << c.what;
+        app->waitedIds.clear();
+        switch (c.screen)
+        {
+        case OnTheMap:
+            ASSERT_TRUE(app->Shows(app->mapWnd.get()) && app->mapWnd->model.mapPhase) << c.what;
+            Press(kEscape);
+            EXPECT_EQ(app->waitedIds, std::vector<int>{DIALOG_QUESTION}) << c.what << ": the map's Escape";
+            Press(kEnter);
+            EXPECT_FALSE(app->mapWnd->model.mapPhase) << c.what << ": the map's Enter";
+            break;
+        case InTheShop:
+            ASSERT_TRUE(app->Shows(app->mapWnd.get()) && !app->mapWnd->model.mapPhase) << c.what;
+            Press(kEscape);
+            EXPECT_EQ(app->waitedIds, std::vector<int>{DIALOG_QUESTION}) << c.what << ": the shop's Escape";
+            Press(kEnter);
+            EXPECT_TRUE(app->mapWnd->model.levelStarting) << c.what << ": the shop's Enter";
+            break;
+        case OnTheBoard:
+        {
+            ASSERT_TRUE(app->Shows(app->boardInterface())) << c.what;
+            BoardModel& model = *static_cast<BoardScreen&>(*app->playScreen).board->model;
+            app->ShowHint(200, 300, 0, "lesson");
+            app->hintWnd->okButton->SetVisible(true);
+            model.HintId = 3;
+            Press(kEnter);
+            EXPECT_EQ(model.HintId, -1) << c.what << ": the board's Enter";
+            Press(kEscape);
+            EXPECT_NE(app->GetDialog(DIALOG_MENU), nullptr) << c.what << ": the board's Escape";
+            break;
+        }
+        }
+    }
 }

@@ -380,21 +380,23 @@ TEST_F(ShellTest, HintPanelShowsOnceMovesAndHides)
     EXPECT_FALSE(app->players[0]->noHints);
 }
 
-TEST_F(ShellTest, HintAfterTheShopHintHasItsButtonAndBoxAgain)
+TEST_F(ShellTest, AHintAfterTheShopHintKeepsItsControlsUntilItsOwnCodeSetsThem)
 {
     app->ToTitle("Ann");
     HintWnd* hint = app->hintWnd.get();
-    // The map's shop hint can only be closed by buying; the next hint on the field must be closable again.
+    // The map's shop hint can only be closed by buying.
     app->mapWnd->MapShowShopHint();
     EXPECT_FALSE(hint->okButton->visible);
     EXPECT_FALSE(hint->noHintsCheckbox->visible);
     hint->KeyDown(13); // no Continue on it, so Enter does not close it either
     EXPECT_TRUE(app->Shows(hint));
     app->mapWnd->MapHideHint();
-    app->ShowHint(200, 300, 0, "lightning");
-    EXPECT_TRUE(hint->okButton->visible);
-    EXPECT_TRUE(hint->noHintsCheckbox->visible);
-    hint->ButtonReleased(HintWnd::kOkId);
+    // Showing a hint leaves both as they are (the lesson that shows it sets those it has a say on); Escape closes
+    // any hint.
+    app->ShowHint(200, 300, 0, "a lesson");
+    EXPECT_FALSE(hint->okButton->visible);
+    EXPECT_FALSE(hint->noHintsCheckbox->visible);
+    hint->KeyDown(27);
     EXPECT_FALSE(app->Shows(hint));
 }
 

@@ -13,6 +13,7 @@
 #include "game/screens/MapWnd.h"
 #include "game/screens/MenuWnd.h"
 #include "game/screens/PlayerDialogs.h"
+#include "game/screens/ResultWindows.h"
 #include "game/screens/TitleDialogs.h"
 #include "game/screens/TitleWnd.h"
 #include "game/screens/UpgradeWnd.h"
@@ -20,6 +21,7 @@
 #include "resources/ResourceManager.h"
 #include "widgets/EditWidget.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 
@@ -720,8 +722,9 @@ TEST_F(ShippedLayoutTest, LessonPanelsLeaveWhatTheySpeakOfAndTheMenuInSight)
     app->HideHint();
 }
 
-// Each lesson comes with its Continue button and no-hints box or without them; one with neither is only its note,
-// stays so when it follows what it points at, and is not answered by Enter (the player's move ends it).
+// Each lesson shows or hides its Continue button and no-hints box as the lesson table says, and leaves one the table
+// has a dash for as the lesson before left it; a lesson with neither is only its note, stays so when it follows
+// what it points at, and is not answered by Enter (the player's move ends it).
 TEST_F(ShippedLayoutTest, LessonsShowTheirContinueAndNoHintsBoxAsEachAsks)
 {
     BoardScreen& real = ShowPlayScreen();
@@ -729,76 +732,157 @@ TEST_F(ShippedLayoutTest, LessonsShowTheirContinueAndNoHintsBoxAsEachAsks)
     PlayerProfile& player = app->Player();
     HintWnd& hint = *app->hintWnd;
     const int full = IMAGE_W_HINT->GetHeight();
+    constexpr int kDash = -1; // the control is left as it is
 
     struct Case
     {
         int lesson, level;
         std::function<void()> setUp;
-        bool ok, box;
+        int ok, box;
     };
     const std::vector<Case> cases = {
-        {0, 1, [] {}, false, false},
-        {22, 1, [&] { m.CellAlpha[4][4] = 255; }, true, true},
-        {1, 1, [] {}, false, true},
-        {6, 2, [] {}, false, false},
-        {12, 4, [&] { m.CoffeeCapacity = m.CoffeeFill = 3; }, false, false},
-        {14, 6, [] {}, false, false},
-        {15, 6, [&] { m.AkkumRunning = true; }, true, true},
-        {9, 3, [&] { m.Grid[2][3]->bomb = 2; }, false, false},
-        {10, 3, [&] { m.Grid[2][3]->isIceCream = true; }, false, false},
-        {18, 3, [&] { m.Grid[2][3]->carriesLightning = true; }, true, true},
-        {23, 3, [&] { m.LevelKind = 1, m.CellAlpha[4][4] = 255; }, true, false},
+        {0, 1, [] {}, 0, 0},
+        {22, 1, [&] { m.CellAlpha[4][4] = 255; }, 1, kDash},
+        {1, 1, [] {}, 0, kDash},
+        {2, 1, [&] { m.DraggedDish = m.Dishes.front().get(); }, kDash, kDash},
+        {3, 1, [&] { m.Dishes.front()->ready = true, m.Dishes.front()->packStep = 4; }, 1, kDash},
+        {5, 1, [&] { m.Persons.front()->gone = true; }, 1, kDash},
+        {20, 1, [&] { m.Persons.front()->mood = 40.0f; }, 1, kDash},
+        {21, 1, [&] { m.TimeLeft = 0; }, 1, kDash},
+        {6, 2, [] {}, 0, 0},
+        {7, 2, [&] { m.HeldSlot = 0; }, kDash, kDash},
+        {8, 2, [&] { m.Persons.front()->wish = -1; }, 1, kDash},
+        {12, 4, [&] { m.CoffeeCapacity = m.CoffeeFill = 3; }, 0, 0},
+        {13, 4, [&] { m.CupDragged = true; }, 0, 0},
+        {14, 6, [] {}, 0, 0},
+        {15, 6, [&] { m.AkkumRunning = true; }, 1, 1},
+        {16, 6, [] {}, 1, 1},
+        {9, 3, [&] { m.Grid[2][3]->bomb = 2; }, 0, 0},
+        {10, 3, [&] { m.Grid[2][3]->isIceCream = true; }, 0, 0},
+        {18, 3, [&] { m.Grid[2][3]->carriesLightning = true; }, 1, 1},
+        {23, 3, [&] { m.LevelKind = 1, m.CellAlpha[4][4] = 255; }, 1, 0},
+        {24, 3, [&] { m.LevelKind = 3; }, 1, 0},
     };
     for (const Case& c : cases)
+        // The lesson before left both controls shown, or both hidden.
+        for (const bool before : {true, false})
+        {
+            SCOPED_TRACE("lesson " + std::to_string(c.lesson) +
+                         (before ? ", both shown before" : ", both hidden before"));
+            app->HideHint();
+            hint.okButton->SetVisible(before);
+            hint.noHintsCheckbox->SetVisible(before);
+            Testing::SetGrid(m, std::vector<std::string>(8, "01234012"));
+            for (int col = 0; col < m.Columns; ++col)
+                for (int row = 0; row < m.Rows; ++row)
+                    m.Grid[static_cast<size_t>(col)][static_cast<size_t>(row)]->SetPosition(
+                        static_cast<float>(m.CellCenterX(col)), static_cast<float>(m.CellCenterY(row)));
+            m.CupDragged = m.AkkumRunning = m.InlayHintShown = false;
+            m.LevelKind = 0;
+            m.CellAlpha[4][4] = 0;
+            m.CustomerTipsShown = true;
+            m.DraggedDish = nullptr;
+            m.HeldSlot = -1;
+            m.TimeLeft = 6000;
+            m.Persons.clear();
+            m.Dishes.clear();
+            player.level = c.level;
+            player.hintsShown.fill(1);
+            player.hintsShown[static_cast<size_t>(c.lesson)] = 0;
+            for (int k = 0; k < 3; ++k)
+            {
+                auto p = std::make_unique<Person>(k, k + 1);
+                p->slotY = 400 - 100 * k, p->queueIndex = k;
+                p->awaitingOrder = true;
+                m.Persons.push_back(std::move(p));
+            }
+            auto dish = std::make_unique<Dish>(0, 1);
+            dish->width = dish->height = 2;
+            dish->shelfY = static_cast<float>(m.ShelfY);
+            dish->x = static_cast<float>(m.ShelfX), dish->y = dish->shelfY;
+            m.Dishes.push_back(std::move(dish));
+            c.setUp();
+            m.UpdateHints();
+            ASSERT_EQ(m.HintId, c.lesson);
+            const bool ok = c.ok == kDash ? before : c.ok == 1;
+            const bool box = c.box == kDash ? before : c.box == 1;
+            EXPECT_EQ(hint.okButton->visible, ok);
+            EXPECT_EQ(hint.noHintsCheckbox->visible, box);
+            if (ok || box)
+            {
+                EXPECT_EQ(hint.height, full) << "the strip for the button and box is cut off";
+            }
+            else
+            {
+                EXPECT_LT(hint.height, full) << "an empty strip under the note";
+                const int fitted = hint.height;
+                real.MoveHint(m.HintX, m.HintY + 10, m.HintPlacement);
+                EXPECT_EQ(hint.height, fitted) << "the panel grew back when it moved";
+            }
+            real.input->KeyDown(WidgetManager::kKeyEnter);
+            EXPECT_EQ(m.HintId, ok ? -1 : c.lesson) << "Enter is not what the Continue button does";
+            real.input->KeyDown(WidgetManager::kKeyEscape);
+            EXPECT_EQ(m.HintId, -1) << "Esc leaves the lesson up";
+            m.DraggedDish = nullptr;
+            m.HeldSlot = -1;
+        }
+    app->HideHint();
+}
+
+// A lost day's way on is named after where it leads: the kitchen shop, not the map.
+TEST_F(ShippedLayoutTest, TheLostDaysWayOnNamesTheShopItOpens)
+{
+    const auto lower = [](std::string text)
     {
-        SCOPED_TRACE("lesson " + std::to_string(c.lesson));
-        app->HideHint();
+        for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return text;
+    };
+    app->windows->OpenGameOver();
+    auto* lost = Open<GameOverWnd>(DIALOG_TEXT_ENTRY);
+    ASSERT_NE(lost, nullptr);
+    const std::string label = lower(lost->mapButton->label);
+    ASSERT_FALSE(label.empty());
+    EXPECT_NE(lower(app->Text(TXT_KITCHEN_SHOP)).find(label), std::string::npos) << label;
+    app->Click(lost->mapButton.get());
+    EXPECT_FALSE(app->mapWnd->model.mapPhase) << "it opens the shop";
+}
+
+// The first lesson's arrows show the swap it asks for; ended any other way than by that swap, the lesson takes them
+// along.
+TEST_F(ShippedLayoutTest, TheFirstLessonsArrowsGoWithTheLesson)
+{
+    BoardScreen& real = ShowPlayScreen();
+    BoardModel& m = *real.board->model;
+    PlayerProfile& player = app->Player();
+    const struct
+    {
+        const char* what;
+        std::function<void()> close;
+    } cases[] = {
+        {"Escape on the board", [&] { app->Manager().KeyDown(WidgetManager::kKeyEscape); }},
+        {"Escape on the panel", [&] { app->hintWnd->KeyDown(WidgetManager::kKeyEscape); }},
+        {"the day left for the title", [&] { app->HideHint(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
         Testing::SetGrid(m, std::vector<std::string>(8, "01234012"));
         for (int col = 0; col < m.Columns; ++col)
             for (int row = 0; row < m.Rows; ++row)
                 m.Grid[static_cast<size_t>(col)][static_cast<size_t>(row)]->SetPosition(
                     static_cast<float>(m.CellCenterX(col)), static_cast<float>(m.CellCenterY(row)));
-        m.CupDragged = m.AkkumRunning = m.InlayHintShown = false;
-        m.LevelKind = 0;
-        m.CellAlpha[4][4] = 0;
-        m.CustomerTipsShown = true;
-        player.level = c.level;
-        player.hintsShown.fill(1);
-        player.hintsShown[static_cast<size_t>(c.lesson)] = 0;
-        for (int k = 0; k < 3; ++k)
-        {
-            auto p = std::make_unique<Person>(k, k + 1);
-            p->slotY = 400 - 100 * k, p->queueIndex = k;
-            p->awaitingOrder = true;
-            m.Persons.push_back(std::move(p));
-        }
-        auto dish = std::make_unique<Dish>(0, 1);
-        dish->width = dish->height = 2;
-        dish->shelfY = static_cast<float>(m.ShelfY);
-        dish->x = static_cast<float>(m.ShelfX), dish->y = dish->shelfY;
-        m.Dishes.push_back(std::move(dish));
-        c.setUp();
+        player.level = 1;
+        player.hintsShown.fill(0);
+        app->FocusGameWidget();
         m.UpdateHints();
-        ASSERT_EQ(m.HintId, c.lesson);
-        EXPECT_EQ(hint.okButton->visible, c.ok);
-        EXPECT_EQ(hint.noHintsCheckbox->visible, c.box);
-        if (c.ok || c.box)
-        {
-            EXPECT_EQ(hint.height, full) << "the strip for the button and box is cut off";
-        }
-        else
-        {
-            EXPECT_LT(hint.height, full) << "an empty strip under the note";
-            const int fitted = hint.height;
-            real.MoveHint(m.HintX, m.HintY + 10, m.HintPlacement);
-            EXPECT_EQ(hint.height, fitted) << "the panel grew back when it moved";
-        }
-        real.input->KeyDown(WidgetManager::kKeyEnter);
-        EXPECT_EQ(m.HintId, c.ok ? -1 : c.lesson) << "Enter is not what the Continue button does";
-        real.input->KeyDown(WidgetManager::kKeyEscape);
-        EXPECT_EQ(m.HintId, -1) << "Esc leaves the lesson up";
+        ASSERT_EQ(m.HintId, 0);
+        ASSERT_EQ(m.HintPiece, m.PieceAt(4, 4)) << "the lesson shows its arrows";
+        c.close();
+        EXPECT_EQ(m.HintId, -1);
+        EXPECT_EQ(m.HintPiece, nullptr) << "the arrows stay without their lesson";
+        app->CloseDialog(DIALOG_MENU);
+        app->ProcessDeferredDeletes();
     }
-    app->HideHint();
 }
 
 // A pizza taken with a short click stays on the hand and goes down with the next click, also when a lesson on

@@ -7,6 +7,7 @@
 #include "game/screens/MenuWnd.h"
 #include "game/screens/OptionsDialog.h"
 #include "game/screens/PlayerDialogs.h"
+#include "game/screens/ResultWindows.h"
 #include "game/screens/StoryWindows.h"
 #include "game/screens/TitleDialogs.h"
 #include "widgets/Checkbox.h"
@@ -38,6 +39,31 @@ protected:
         return app->Dialog<DemoDialog>(DIALOG_OPTIONS);
     }
     static Point Centre(Widget& w) { return {w.x + w.width / 2, w.y + w.height / 2}; }
+    // The game closed by its close box (no question asked), then started again up to the title menu.
+    void CloseAndStartAgain()
+    {
+        app->mQueue.push_back({nullptr, Platform::WM_CLOSE, 0, 0});
+        while (app->ProcessQueuedInput())
+        {
+        }
+        ASSERT_TRUE(app->mShutdown);
+        app.reset();
+        app = std::make_unique<WindowsApp>();
+        app->dataFolder = root + "/data/Quillbrook/CookEmber/";
+        app->CreateTitleScreen();
+        app->titleScreen->LoadLogos(LogoFileData{});
+        app->OnLoadingDone();
+        app->titleScreen->ButtonReleased(1);
+        app->ProcessDeferredDeletes();
+        ASSERT_EQ(app->currentPlayer, 0);
+    }
+    // Updates until no window and no screen change is left.
+    void Settle()
+    {
+        for (int i = 0; i < 300 && (app->GetDialogCount() > 0 || app->Shows(app->boardTransition.get())); ++i)
+            app->Step(1);
+        app->ProcessDeferredDeletes();
+    }
 };
 
 } // namespace
@@ -347,6 +373,108 @@ TEST_F(TitleDialogsTest, LeftFromTheShopTheMapAnswersAgainAndARestartKeepsTheWay
     EXPECT_TRUE(app->Shows(app->boardInterface()));
     EXPECT_FALSE(app->Shows(app->mapWnd.get()));
     EXPECT_EQ(startedDays(), 1);
+}
+
+// A cook between days who closes the game (its close box, Alt+F4 or a signal: no question asked) finds the map
+// again on the next start's Play and Continue, not the next day's board past the shop: where the cook stands
+// between days is on disk from the moment the cook gets there.
+TEST_F(TitleDialogsTest, ClosedBetweenDaysTheNextStartComesBackToTheMap)
+{
+    const auto settle = [&] { Settle(); };
+    const auto onBoard = [&]
+    {
+        app->Manager().AddWidget(app->board());
+        app->Manager().AddWidget(app->boardInterface());
+        app->FocusGameWidget();
+    };
+    const auto tallyContinue = [&]
+    {
+        app->Step(60);
+        app->Click(app->Dialog<LevelCompleteWnd>(DIALOG_LEVEL_COMPLETE)->okButton.get());
+        settle();
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> play;
+    } cases[] = {
+        {"a won day, closed over its tally", [&] { onBoard(), app->windows->OpenLevelComplete(), app->Step(60); }},
+        {"a won day, closed on the map", [&] { onBoard(), app->windows->OpenLevelComplete(), tallyContinue(); }},
+        {"a won day, closed in the shop",
+         [&]
+         {
+             onBoard(), app->windows->OpenLevelComplete(), tallyContinue();
+             app->Manager().KeyDown(13);
+         }},
+        {"a lost day, closed in the shop",
+         [&]
+         {
+             onBoard(), app->windows->OpenGameOver(), app->Step(60);
+             app->Click(app->Dialog<GameOverWnd>(DIALOG_TEXT_ENTRY)->mapButton.get());
+             settle();
+         }},
+        {"a day left for the map from its menu",
+         [&]
+         {
+             onBoard(), app->windows->OpenInGameMenu(), app->Step(60);
+             app->Manager().KeyDown(112); // F1
+             settle();
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        app.reset();
+        app = std::make_unique<WindowsApp>();
+        app->dataFolder = root + "/data/Quillbrook/CookEmber/";
+        app->StartWithPlayer("Ann", 5, 300);
+        app->Player().recipes[1] = 1; // no first-visit hint in the shop
+        app->SavePlayers();           // a day in progress
+        SCOPED_TRACE(c.what);
+        c.play();
+        CloseAndStartAgain();
+        app->Click(app->titleWnd->playButton.get());
+        auto* dialog = app->Dialog<ContinueGameWnd>(DIALOG_CONTINUE);
+        ASSERT_NE(dialog, nullptr) << c.what;
+        app->Step(38);
+        app->Click(dialog->continueButton.get());
+        settle();
+        EXPECT_TRUE(app->Shows(app->mapWnd.get()) && app->mapWnd->model.mapPhase) << c.what;
+        EXPECT_FALSE(app->Shows(app->boardInterface())) << c.what;
+        EXPECT_EQ(std::count(app->Play().calls.begin(), app->Play().calls.end(), "StartLevel"), 0) << c.what;
+    }
+}
+
+// Continue's question says where Continue leads: to a day in progress, or back to the map when no day was begun.
+TEST_F(TitleDialogsTest, ContinuesQuestionSaysWhetherADayIsInProgress)
+{
+    for (const bool onMap : {false, true})
+    {
+        app->Player().hintsShown[PlayerProfile::kLeftOnMapEntry] = onMap ? PlayerProfile::kLeftOnMapMark : 0;
+        app->Click(app->titleWnd->playButton.get());
+        auto* dialog = app->Dialog<ContinueGameWnd>(DIALOG_CONTINUE);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->lines, app->Text(onMap ? TXT_KITCHEN_WAITS_ON_MAP : TXT_HAVE_DAY_PROGRESS_CONTINUE));
+        dialog->EscapeKey();
+        Settle();
+    }
+}
+
+// The chef greets a new cook on the first day's map once, also when the game is closed before anything else is
+// saved (during the first day, or from its menu).
+TEST_F(TitleDialogsTest, TheChefsWelcomeIsMetOnceAcrossARestart)
+{
+    app->Player().level = 1;
+    app->SavePlayers();
+    app->Click(app->titleWnd->playButton.get());
+    Settle();
+    ASSERT_TRUE(app->mapWnd->model.intro) << "the chef greets the new cook";
+    app->Manager().KeyDown(13); // the first day begins
+    Settle();
+    CloseAndStartAgain();
+    app->Click(app->titleWnd->playButton.get());
+    Settle();
+    ASSERT_TRUE(app->Shows(app->mapWnd.get()));
+    EXPECT_FALSE(app->mapWnd->model.intro) << "greeted again";
 }
 
 TEST_F(TitleDialogsTest, NewGameStartsAtTheFirstLevelWithoutSaving)
