@@ -397,7 +397,9 @@ void BoardModel::StartLevel()
     if (LevelKind == 0)
     {
         ResetLevel();
+        OpeningSettle = true;
         SettleGrid();
+        OpeningSettle = false;
         for (auto& col : CellState)
             for (int& s : col) s = 0;
         for (auto& col : CellAlpha)

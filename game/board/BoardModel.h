@@ -159,6 +159,9 @@ public:
     int CoffeeEnableLevel = 0;
     int AkkumEnableLevel = 0;
     bool Settling = false;
+    // The settle that opens a day: its pay lands on the finished day's profit, which the start then clears, so it
+    // celebrates nothing. A settle in the middle of a day (a stuck grid rebuilt) pays into the day like any run.
+    bool OpeningSettle = false;
     int HintId = -1;
     bool Rehover = false;
     bool DeliveryPending = false;
