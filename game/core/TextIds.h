@@ -152,8 +152,8 @@ enum TextId : int
     TXT_BOMB_MATCH_ITS_NEIGHBOURS = 159, // A bomb! Match it with its neighbours and it clears everything aroun...
     TXT_ICE_CREAM_CLICK_CHEERS = 160, // Ice cream! Click it and it goes to your unhappiest customer, who ch...
     TXT_SOME_PIZZAS_TALL_SOME = 161, // Some pizzas are tall, some are wide. Right-click while dragging to ...
-    TXT_LIGHTNING_TOPPING_MATCH_CLEAR = 162, // A lightning topping! Match it to clear its whole row.
-    TXT_LIGHTNING_TOPPING_MATCH_CROSS = 163, // A lightning topping! Match it to clear its whole row and column.
+    TXT_FOUR_IN_ROW_FIRE_LIGHTNING = 162, // Four in a row fire a lightning along their line: it clears that who...
+    TXT_LIGHTNING_TOPPING_MATCH_CROSS = 163, // A glowing lightning topping! Match it to clear its whole row and co...
     TXT_CUSTOMER_LOSING_PATIENCE_SERVE = 164, // This customer is losing patience. Serve them soon!
     TXT_TIME_UP_BUT_CUSTOMERS = 165, // Time is up, but the customers still waiting can be served. Hurry!
     TXT_NEXT_STEP = 166, // Next step:
@@ -185,7 +185,7 @@ enum TextId : int
     TXT_TIPS = 192, // Tips:
     TXT_MOOD = 193, // Mood
     TXT_BOMB = 194, // Bomb
-    TXT_FOUR_IN_A_ROW = 195, // Four in a row
+    TXT_LIGHTNING = 195, // Lightning
     TXT_ICE_CREAM = 196, // Ice cream
     TXT_CHAINS = 197, // Chains
     TXT_ORDER = 198, // Order
