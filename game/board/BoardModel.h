@@ -353,6 +353,8 @@ public:
     int PlayerLevel() const;
     PlayerProfile& Player() const;
     const std::string& Text(int n) const;
+    // Moves the texts made since the last update clear of the labels already floating (the first step of Update).
+    void SpreadNewLabels();
     FloatingLabel& AddLabel(BoardImage image, float x, float y, float vx, float vy, int life);
     // Takes the "Chain bonus!" labels still floating off the field, for a new chain bonus to take their place.
     void ClearChainLabels();
