@@ -89,7 +89,8 @@ struct Dish : Mover
     int itemKind = -1; // -1 pizza, 0..2 snack, 3 ice cream
     int shelfX = 0;
     bool hover = false;
-    bool erase = false; // taken off the field by the next update
+    bool erase = false;   // taken off the field by the next update
+    bool counted = false; // a snack already counted in the day's dishes served
 
     Dish(int shelf, int customer) : shelfIndex(shelf), customerId(customer) { x = 80, y = 300; }
 
