@@ -320,6 +320,19 @@ TEST(ShippedLessons, LightningLessonsSayWhatTheGridClears)
     EXPECT_TRUE(says(TXT_FOUR_IN_ROW_LIGHTNING, "row and column")) << texts(TXT_FOUR_IN_ROW_LIGHTNING);
 }
 
+// A number in the shop's device rows and in the day's tally says what it counts: the unit or the things counted
+// stand in its caption (the tally's dishes are the pizzas paid for and the snacks handed over).
+TEST(ShippedTexts, NumbersSayWhatTheyCount)
+{
+    LngTable texts(false);
+    texts.Load(std::string(ZEST_CONTENT_DATA) + "/properties/lng.xml");
+    const std::pair<int, const char*> captions[] = {
+        {TXT_SWEETNESS_NOW, "mood"},    {TXT_BREWING_SPEED_NOW, "toppings"}, {TXT_CHARGE_NEEDED_NOW, "pieces"},
+        {TXT_RUN_TIME_NOW, "seconds"},  {TXT_SNACK_PRICE_NOW, "price"},      {TXT_SNACK_TASTE_NOW, "mood"},
+        {TXT_CUSTOMERS_SERVED, "paid"}, {TXT_DISHES_SERVED, "pizzas"},       {TXT_DISHES_SERVED, "snacks"}};
+    for (const auto& [text, counted] : captions) EXPECT_TRUE(Mentions(texts(text), counted)) << texts(text);
+}
+
 // No text and no page of the README tells the player to carry a finished order to its customer: a boxed pizza and
 // a warm snack go to the customer by themselves.
 TEST(ShippedTexts, NoTextSendsThePlayerToCarryAnOrderToTheCustomer)
