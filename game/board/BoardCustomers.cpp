@@ -271,7 +271,10 @@ void BoardModel::ServePerson(Dish& dish)
             l.verticalSteps = 50;
             App.PlaySample(BoardSound::PersonGotFood);
         }
-        ++FoodServedCount;
+        // The customer's pay lifts the snack once more with its boxed pizza and hands it over again: the tally
+        // counts the snack once.
+        if (!dish.counted) ++FoodServedCount;
+        dish.counted = true;
     }
     SpawnHearts(static_cast<float>(p.GetCenterX(*this)), static_cast<float>(p.slotY + 120), 9);
 }

@@ -202,9 +202,10 @@ void BoardModel::AddMoney(int amount)
     if (DayHasGoal && Goal <= before) held = std::max(held, Goal);
     if (ExpertGoal <= before) held = std::max(held, ExpertGoal);
     DayProfit = std::max(held, SaturatingAdd(before, amount));
-    // A settling grid pays without a sound or a picture, as it removes its runs. At a day's start its pay lands on
-    // the finished day's profit (which the start clears right after): a retried day must not open with a jingle.
-    if (LevelKind == 3 || Settling) return;
+    // The grid settled at a day's start pays onto the finished day's profit (which the start clears right after):
+    // a retried day must not open with a jingle. A grid rebuilt in the middle of a day pays into this day, and the
+    // pay that reaches a goal celebrates it as any other would.
+    if (LevelKind == 3 || OpeningSettle) return;
     const float cx = static_cast<float>(GridX + Columns * CellSize / 2);
     const float cy = static_cast<float>(GridY + Rows * CellSize / 2);
     const auto celebrate = [&](BoardImage image, BoardEffect effect, BoardSound sound)

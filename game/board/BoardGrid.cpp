@@ -307,7 +307,7 @@ void BoardModel::UpdateGrid()
                             const bool low = p.y >= 400;
                             App.SetHintAreas(LessonAreas(11, &p));
                             App.ShowHint(static_cast<int>(p.x), static_cast<int>(p.y + (low ? -20 : 20)), low ? 0 : 1,
-                                         Text(TXT_LIGHTNING_TOPPING_MATCH_CLEAR));
+                                         Text(TXT_FOUR_IN_ROW_FIRE_LIGHTNING));
                             Player().hintsShown[11] = 1;
                             HintId = 11;
                             // This lesson is closed with its Continue, and offers the box that turns hints off.

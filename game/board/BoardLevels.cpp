@@ -115,8 +115,11 @@ bool BoardModel::LoadLevels()
                 if (!IntAttr(e, "WaitFirstPerson", WaitFirstPerson)) WaitFirstPerson = 0;
                 if (const std::string* bg = Attr(e, "Background"); bg && *bg != BackgroundName)
                 {
-                    // The last day's goes now; this day's is loaded when the board is drawn.
+                    // The last day's goes now; this day's is loaded when the board is drawn. The picture and
+                    // the name it was loaded for go together, so a day whose picture was dropped before it was
+                    // drawn again still finds it missing and loads it.
                     BackgroundImage.reset();
+                    BackgroundLoadedName.clear();
                     BackgroundName = *bg;
                 }
                 LevelKind = 0;
@@ -394,7 +397,9 @@ void BoardModel::StartLevel()
     if (LevelKind == 0)
     {
         ResetLevel();
+        OpeningSettle = true;
         SettleGrid();
+        OpeningSettle = false;
         for (auto& col : CellState)
             for (int& s : col) s = 0;
         for (auto& col : CellAlpha)

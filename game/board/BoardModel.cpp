@@ -163,6 +163,36 @@ FloatingLabel& BoardModel::AddLabel(BoardImage image, float x, float y, float vx
     return *Labels.back();
 }
 
+void BoardModel::SpreadNewLabels()
+{
+    // Labels come from many places at once (a placed dish's chain bonus, a served snack, a chain on the grid, the
+    // tally's stock), and two made on one spot would stand over each other for their whole rise. A new text that
+    // would cover one already there (or one made before it in the same step) goes down, line by line, until it
+    // stands clear; the lines of one message keep their order, each placed after the one above it.
+    for (size_t i = 0; i < Labels.size(); ++i)
+    {
+        FloatingLabel& l = *Labels[i];
+        if (l.spread) continue;
+        l.spread = true;
+        if (l.text.empty()) continue;
+        for (size_t tries = 0; tries <= Labels.size(); ++tries)
+        {
+            bool moved = false;
+            for (size_t j = 0; j < i; ++j)
+            {
+                const FloatingLabel& o = *Labels[j];
+                if (o.text.empty() || o.done) continue;
+                const float needX = l.TextHalfWidth() + o.TextHalfWidth();
+                const float needY = l.TextHalfHeight() + o.TextHalfHeight();
+                if (std::fabs(l.x - o.x) >= needX || std::fabs(l.y - o.y) >= needY) continue;
+                l.y = o.y + needY;
+                moved = true;
+            }
+            if (!moved) break;
+        }
+    }
+}
+
 void BoardModel::ClearChainLabels()
 {
     Labels.erase(std::remove_if(Labels.begin(), Labels.end(), [](const auto& l) { return l->chainLabel; }),
@@ -191,6 +221,13 @@ const DishType* BoardModel::TypeOf(const Dish& dish) const
 void BoardModel::Update()
 {
     const int frame = App.UpdateCount();
+    // Texts made between updates (by a click) and during this one are spread before they are first drawn.
+    SpreadNewLabels();
+    struct SpreadAtEnd
+    {
+        BoardModel& model;
+        ~SpreadAtEnd() { model.SpreadNewLabels(); }
+    } spreadAtEnd{*this};
     // 1. Labels move even while the play is paused.
     for (size_t i = 0; i < Labels.size();)
     {

@@ -159,6 +159,9 @@ public:
     int CoffeeEnableLevel = 0;
     int AkkumEnableLevel = 0;
     bool Settling = false;
+    // The settle that opens a day: its pay lands on the finished day's profit, which the start then clears, so it
+    // celebrates nothing. A settle in the middle of a day (a stuck grid rebuilt) pays into the day like any run.
+    bool OpeningSettle = false;
     int HintId = -1;
     bool Rehover = false;
     bool DeliveryPending = false;
@@ -350,6 +353,8 @@ public:
     int PlayerLevel() const;
     PlayerProfile& Player() const;
     const std::string& Text(int n) const;
+    // Moves the texts made since the last update clear of the labels already floating (the first step of Update).
+    void SpreadNewLabels();
     FloatingLabel& AddLabel(BoardImage image, float x, float y, float vx, float vy, int life);
     // Takes the "Chain bonus!" labels still floating off the field, for a new chain bonus to take their place.
     void ClearChainLabels();

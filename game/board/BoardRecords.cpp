@@ -462,6 +462,36 @@ void Person::Update(BoardModel& model)
     if (slotX > targetX) slotX = std::max(slotX - 2, targetX);
 }
 
+namespace
+{
+// Letter height in pixels of each label font (as the game's fonts are baked), and the room around a line.
+int LabelFontPixels(int font)
+{
+    switch (font)
+    {
+    case FontButton:
+        return 32;
+    case FontButtonSmall:
+        return 22;
+    case FontTest:
+        return 21;
+    default:
+        return 17;
+    }
+}
+} // namespace
+
+float FloatingLabel::TextHalfWidth() const
+{
+    // The game's rounded faces run a little over half their size per letter.
+    return static_cast<float>(text.size()) * static_cast<float>(LabelFontPixels(font)) * 0.55f / 2.0f;
+}
+
+float FloatingLabel::TextHalfHeight() const
+{
+    return static_cast<float>(LabelFontPixels(font) + 2) / 2.0f;
+}
+
 void FloatingLabel::Update(int updateCount)
 {
     if (startDelay > 0)

@@ -89,7 +89,8 @@ struct Dish : Mover
     int itemKind = -1; // -1 pizza, 0..2 snack, 3 ice cream
     int shelfX = 0;
     bool hover = false;
-    bool erase = false; // taken off the field by the next update
+    bool erase = false;   // taken off the field by the next update
+    bool counted = false; // a snack already counted in the day's dishes served
 
     Dish(int shelf, int customer) : shelfIndex(shelf), customerId(customer) { x = 80, y = 300; }
 
@@ -201,6 +202,8 @@ struct FloatingLabel
     // A picture that follows the text on its line, centred on the label's y: the mood face after a served dish's
     // mood gain says which meter the number goes to.
     BoardImage textIcon = BoardImage::None;
+    // The board has moved the text clear of the labels already floating (once, before its first step).
+    bool spread = false;
 
     // The two other ways a label can move (title and map labels): physics mode accelerates towards velocity
     // limits and bounces off the side walls; bounce mode slides in sideways, settles, then rises off the top.
@@ -225,6 +228,10 @@ struct FloatingLabel
     void Update(int updateCount = 1);
     void UpdatePhysics();
     void UpdateBounce();
+    // The room the text takes, centred on (x, y), by the size of its font: enough to keep two texts apart without
+    // the font itself at hand.
+    float TextHalfWidth() const;
+    float TextHalfHeight() const;
 };
 
 // Fonts a label asks for.

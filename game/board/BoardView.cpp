@@ -522,9 +522,10 @@ void BoardView::DrawDishItem(Graphics& g, const Dish& d)
     Image* item = FoodImage(d.itemKind);
     if (!d.held && !d.cooking)
     {
-        const int cx = d.IsSliding() ? static_cast<int>(d.x) : d.shelfX;
-        const int cy = d.IsSliding() ? static_cast<int>(d.y) : static_cast<int>(d.shelfY);
-        g.DrawImage(item, cx - W(item) / 2, cy - H(item) / 2);
+        // A snack has no place on the shelf: off the burners it shows only on its way. Once there, it is in its
+        // customer's hands or counted in its stock slot, and its shelf place (never set) is the screen's corner.
+        if (d.IsSliding() && !d.delivered)
+            g.DrawImage(item, static_cast<int>(d.x) - W(item) / 2, static_cast<int>(d.y) - H(item) / 2);
         return;
     }
     DrawFootprint(g, d, FoodBigImage(d.itemKind), d.width < d.height);

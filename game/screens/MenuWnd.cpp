@@ -358,7 +358,7 @@ void HowDialog::DrawPage3(Graphics* g)
 {
     // Six rows, each a picture in the column at x 80 with its title and text beside it: the customer's mood, the
     // bomb, four toppings in a row (the lightning), the ice cream, a topping alone (the chains) and the order.
-    static const int kWords[kPage3Rows] = {TXT_MOOD, TXT_BOMB, TXT_FOUR_IN_A_ROW, TXT_ICE_CREAM, TXT_CHAINS, TXT_ORDER};
+    static const int kWords[kPage3Rows] = {TXT_MOOD, TXT_BOMB, TXT_LIGHTNING, TXT_ICE_CREAM, TXT_CHAINS, TXT_ORDER};
     static const int kTexts[kPage3Rows] = {TXT_FACE_BAR_SHOW_CUSTOMERS,  TXT_MATCH_BOMB_CLEAR_EVERY,
                                            TXT_FOUR_IN_ROW_LIGHTNING,    TXT_CLICK_ICE_CREAM_CHEER,
                                            TXT_NEW_TOPPINGS_CHAIN_BONUS, TXT_SMALL_PIZZA_SPEECH_BUBBLE};

@@ -610,5 +610,33 @@ TEST_F(DishTest, WishedSnackTakenFromStockOrCarriedToTheField)
     EXPECT_EQ(host.Count(BoardSound::PutPizza), 1);
 }
 
+// The tally counts each pizza and each snack a customer is handed once: the pay lifts the customer's snack again
+// with the boxed pizza, and that is no second snack.
+TEST_F(DishTest, ASnackHandedOverCountsOnceWhenItsCustomerPays)
+{
+    host.player.level = 10;
+    m.FoodEnableLevel = 3;
+    m.Persons.push_back(std::make_unique<Person>(0, 4));
+    Person& p = *m.Persons[0];
+    p.slotY = 400;
+    p.wish = 0;
+    m.StockCount[0] = 1;
+    ASSERT_TRUE(m.ClickDish(m.WishItemX(), 480));
+    f.Step(m.Dishes[0]->moveFrames);
+    ASSERT_EQ(m.FoodServedCount, 1);
+    const int paidForSnack = m.DayProfit;
+    Dish& pizza = DishAt(2, 2, 0, 7);
+    pizza.customerId = 4;
+    pizza.ready = true;
+    pizza.packStep = 4;
+    p.targetMood = -1.0f;
+    m.DeliveryPending = true;
+    for (int i = 0; i < 60 && !p.paid; ++i) f.Step();
+    ASSERT_TRUE(p.paid);
+    f.Step(40); // the pizza's box and the snack rise to the customer
+    EXPECT_EQ(m.FoodServedCount, 2) << "one snack and one pizza";
+    EXPECT_GT(m.DayProfit, paidForSnack);
+}
+
 } // namespace
 } // namespace Zest::Testing

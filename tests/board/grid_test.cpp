@@ -610,6 +610,39 @@ TEST_F(GridTest, StuckGridIsRebuiltAfterItsIdleTime)
     }
 }
 
+// The rebuilt grid settles silently, but its pay is this day's: when it is the pay that reaches the goal, the day
+// hears "Goal!" as it would for any other.
+TEST_F(GridTest, RebuiltGridsPayThatReachesTheGoalCelebratesIt)
+{
+    host.player.level = 5;
+    int crossed = 0;
+    for (uint32_t seed = 1; seed <= 20; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        SeedRandom(seed);
+        Grid stuck;
+        for (int r = 7; r >= 0; --r)
+        {
+            std::string row;
+            for (int col = 0; col < 8; ++col) row += static_cast<char>('0' + (col + 3 * r) % 10);
+            stuck.push_back(row);
+        }
+        SetGrid(m, stuck);
+        m.TipsCount = 5;
+        m.Goal = 500;
+        m.ExpertGoal = 800;
+        m.DayProfit = m.Goal - 1;
+        host.sounds.clear();
+        m.IdleFrames = 800;
+        f.Step();
+        ASSERT_NE(GridText(m), stuck) << "rebuilt";
+        if (m.DayProfit < m.Goal) continue; // this grid settled without a chain to pay
+        ++crossed;
+        EXPECT_EQ(host.Count(BoardSound::MainGoal), 1);
+    }
+    EXPECT_GT(crossed, 0) << "some rebuilt grid must pay a chain";
+}
+
 TEST_F(GridTest, OtherLevelKindsNeverSearchForMoves)
 {
     for (int kind : {1, 3})

@@ -1,6 +1,8 @@
 // Starting and ending a level: the intro, music, carried charge, the result tests, the tally and the time bonus.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "BoardTestHost.h"
 
 namespace Zest::Testing
@@ -365,6 +367,34 @@ TEST_F(LevelTest, TallyCashesBurnersRowByRowThenStockThenCoffee)
     RunToResult(1000);
     EXPECT_EQ(host.levelCompletes, 1);
     EXPECT_EQ(host.updateCount % 30, 0);
+}
+
+// The tally cashes the three snack slots side by side, one after another: each sum rises clear of the ones made
+// before it instead of over them.
+TEST_F(LevelTest, LabelsMadeOnOneSpotStandApart)
+{
+    Start(5);
+    m.FreezeCountdown = 0;
+    m.TimeLeft = 0;
+    m.DayProfit = m.Goal;
+    for (int& count : m.StockCount) count = 3;
+    m.Labels.clear(); // the intro
+    host.updateCount = 29;
+    int most = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        f.Step();
+        most = std::max(most, static_cast<int>(m.Labels.size()));
+        for (size_t a = 0; a < m.Labels.size(); ++a)
+            for (size_t b = a + 1; b < m.Labels.size(); ++b)
+            {
+                const FloatingLabel &la = *m.Labels[a], &lb = *m.Labels[b];
+                EXPECT_FALSE(std::fabs(la.x - lb.x) < 40 && std::fabs(la.y - lb.y) < 20)
+                    << la.text << " at " << la.x << "," << la.y << " and " << lb.text << " at " << lb.x << "," << lb.y
+                    << " after " << i;
+            }
+    }
+    EXPECT_EQ(most, 3) << "all three float at once";
 }
 
 TEST_F(LevelTest, CoffeeMachineWithoutCapacityIsNeverCashed)

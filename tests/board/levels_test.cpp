@@ -72,6 +72,21 @@ TEST_F(LevelFileTest, OmittedValuesCarryOverFromTheLevelPlayedBefore)
     EXPECT_EQ(BackgroundLoads(), 1) << "the same background is not loaded again";
 }
 
+TEST_F(LevelFileTest, BackgroundOfADayLeftUndrawnIsNotLost)
+{
+    host.imageSizes["images/gameplay/bg_a"] = {800, 600};
+    host.imageSizes["images/gameplay/bg_b"] = {800, 600};
+    host.player.level = 20;
+    ASSERT_TRUE(m.LoadLevels());
+    ASSERT_NE(m.Background(), nullptr); // day A drawn
+    host.player.level = 23;
+    ASSERT_TRUE(m.LoadLevels()); // day B loaded, never drawn
+    host.player.level = 20;
+    ASSERT_TRUE(m.LoadLevels()); // day A again
+    EXPECT_NE(m.Background(), nullptr) << "day A's picture must be loaded again";
+    EXPECT_EQ(BackgroundLoads(), 2);
+}
+
 TEST_F(LevelFileTest, ExcessStagesAndOrdersAreIgnored)
 {
     host.player.level = 21;

@@ -123,6 +123,36 @@ struct PresentationTest : ::testing::Test
     int CellY(int r) { return m.GridY + (m.Rows - 1 - r) * 49 + 1; }
 };
 
+// A snack shows while it flies to its customer or its stock slot; once it is there, nothing of it is drawn (it never
+// had a place on the shelf, and was drawn in the screen's corner).
+TEST_F(PresentationTest, ASnackShowsOnItsWayAndNotOnceItHasArrived)
+{
+    struct Restore
+    {
+        ~Restore() { IMAGE_FOOD2 = nullptr; }
+    } restore;
+    art.Bind(IMAGE_FOOD2, 40, 30, 0xFF00FF80);
+    Render();
+    const std::vector<uint32_t> without(screen.GetBits(), screen.GetBits() + 800 * 600);
+    // Sent to a customer who has left meanwhile: it arrives, is taken by nobody and leaves nothing to pay.
+    m.Dishes.push_back(std::make_unique<Dish>(0, 7));
+    Dish& d = *m.Dishes.back();
+    d.itemKind = 1;
+    d.width = d.height = 2;
+    d.ready = d.sent = true;
+    d.packStep = 4;
+    d.x = 100, d.y = 520;
+    d.MoveTo(100, 520, 230, 520, 0, 1000);
+    ++host.updateCount;
+    d.Update(m);
+    Render();
+    EXPECT_TRUE(Near(Px(static_cast<int>(d.x), 520), 0x00FF80)) << "on its way";
+    for (int i = 0; i < 100 && d.IsSliding(); ++i) ++host.updateCount, d.Update(m);
+    ASSERT_TRUE(d.delivered);
+    Render();
+    EXPECT_TRUE(std::equal(without.begin(), without.end(), screen.GetBits())) << "arrived, it is drawn nowhere";
+}
+
 TEST_F(PresentationTest, BurnersFollowTheirStateAndTheFreezeFade)
 {
     m.CellState[0][0] = 1, m.CellAlpha[0][0] = 255;

@@ -5,6 +5,8 @@
 #include "tests/board/BoardBot.h"
 #include "tests/board/BoardTestHost.h"
 
+#include "game/core/TextIds.h"
+
 #include "data/ImageLib.h"
 #include "graphics/MemoryImage.h"
 
@@ -220,6 +222,115 @@ TEST(ShippedLessons, EveryLessonTeachesWhatItsDayHas)
     }
     for (int lesson : {6, 7, 8, 12, 13, 14, 15, 16})
         EXPECT_TRUE(shown.count(lesson)) << "lesson " << lesson << " never came";
+}
+
+// Each lightning lesson names the rule the grid plays for the piece it points at, in the words the how-to-play page
+// uses for it: a lightning topping clears its row and its column, four in a row clear the one line they lie in.
+TEST(ShippedLessons, LightningLessonsSayWhatTheGridClears)
+{
+    LngTable texts(false);
+    texts.Load(std::string(ZEST_CONTENT_DATA) + "/properties/lng.xml");
+    struct Seen
+    {
+        int text = -1;
+        bool row = false, column = false, elsewhere = false;
+    };
+    // Day 4 from a grid laid by hand until the lesson comes; then the lightning of the piece (column c, row r) has
+    // fired, and what it took is read off the grid.
+    const auto play = [&](const std::vector<std::string>& grid, int lesson, int c, int r)
+    {
+        ShippedDay day(4);
+        BoardModel& m = day.model;
+        day.host.player.hintsShown.fill(1);
+        day.host.player.hintsShown[static_cast<size_t>(lesson)] = 0;
+        m.StartLevel();
+        m.FreezeCountdown = 0;
+        m.WaitFirstPerson = 1000000;
+        m.LightWeight = m.BreakPlate = 0;
+        SetGrid(m, grid);
+        m.MatchPending = true;
+        // Where each piece lay: pieces taken before the lesson shows make those above them fall.
+        std::map<const Topping*, std::pair<int, int>> laid;
+        for (int pc = 0; pc < m.Columns; ++pc)
+            for (int pr = 0; pr < m.Rows; ++pr) laid[m.PieceAt(pc, pr)] = {pc, pr};
+        Seen seen;
+        for (int i = 0; i < 200 && m.HintId != lesson; ++i)
+        {
+            ++day.host.updateCount;
+            m.Update();
+        }
+        if (m.HintId != lesson) return seen;
+        seen.text = std::stoi(day.host.hints.back().substr(1));
+        m.HintId = -1;
+        Topping* piece = m.PieceAt(c, r);
+        if (piece->carriesLightning)
+        {
+            piece->removing = true; // matched
+            piece->removalDelay = 0;
+            m.UpdateGrid();
+        }
+        // Every piece of the row (the column) still there is taken, none elsewhere.
+        seen.row = seen.column = true;
+        for (const auto& col : m.Grid)
+            for (const auto& p : col)
+            {
+                // A piece dropping in since is new (it may have been given a taken piece's memory).
+                const auto it = laid.find(p.get());
+                if (it == laid.end() || p->y < static_cast<float>(m.GridY)) continue;
+                const auto [pc, pr] = it->second;
+                if (pr == r && pc != c) seen.row = seen.row && p->removing;
+                if (pc == c && pr != r) seen.column = seen.column && p->removing;
+                if (pr != r && pc != c && p->removing) seen.elsewhere = true;
+            }
+        return seen;
+    };
+    // No run anywhere: each kind differs from its neighbours in both directions.
+    std::vector<std::string> calm;
+    for (int r = 7; r >= 0; --r)
+    {
+        std::string row;
+        for (int c = 0; c < 8; ++c) row += static_cast<char>('0' + (c + 2 * r) % 5);
+        calm.push_back(row);
+    }
+    const auto says = [&](int text, const char* words) { return text >= 0 && Mentions(texts(text), words); };
+
+    std::vector<std::string> topping = calm;
+    topping[7 - 3][4] = static_cast<char>('a' + topping[7 - 3][4] - '0'); // the same kind, carrying a lightning
+    const Seen carrier = play(topping, 18, 4, 3);
+    ASSERT_GE(carrier.text, 0) << "the lightning topping's lesson never came";
+    EXPECT_TRUE(carrier.row && carrier.column && !carrier.elsewhere);
+    EXPECT_TRUE(says(carrier.text, "row and column")) << texts(carrier.text);
+
+    std::vector<std::string> upright = calm, across = calm;
+    for (int k = 0; k < 4; ++k)
+    {
+        upright[7 - k][2] = '9'; // column 2, rows 0 to 3
+        across[7][2 + k] = '9';  // row 0, columns 2 to 5
+    }
+    for (const Seen& four : {play(upright, 11, 2, 0), play(across, 11, 2, 0)})
+    {
+        ASSERT_GE(four.text, 0) << "the lesson on four in a row never came";
+        EXPECT_NE(four.row, four.column) << "four in a row clear the one line they lie in";
+        EXPECT_FALSE(four.elsewhere);
+        EXPECT_TRUE(says(four.text, "row or column")) << texts(four.text);
+        EXPECT_FALSE(says(four.text, "row and column")) << texts(four.text);
+    }
+    // The how-to-play page gives both rules in the lessons' words.
+    EXPECT_TRUE(says(TXT_FOUR_IN_ROW_LIGHTNING, "row or column")) << texts(TXT_FOUR_IN_ROW_LIGHTNING);
+    EXPECT_TRUE(says(TXT_FOUR_IN_ROW_LIGHTNING, "row and column")) << texts(TXT_FOUR_IN_ROW_LIGHTNING);
+}
+
+// A number in the shop's device rows and in the day's tally says what it counts: the unit or the things counted
+// stand in its caption (the tally's dishes are the pizzas paid for and the snacks handed over).
+TEST(ShippedTexts, NumbersSayWhatTheyCount)
+{
+    LngTable texts(false);
+    texts.Load(std::string(ZEST_CONTENT_DATA) + "/properties/lng.xml");
+    const std::pair<int, const char*> captions[] = {
+        {TXT_SWEETNESS_NOW, "mood"},    {TXT_BREWING_SPEED_NOW, "toppings"}, {TXT_CHARGE_NEEDED_NOW, "pieces"},
+        {TXT_RUN_TIME_NOW, "seconds"},  {TXT_SNACK_PRICE_NOW, "price"},      {TXT_SNACK_TASTE_NOW, "mood"},
+        {TXT_CUSTOMERS_SERVED, "paid"}, {TXT_DISHES_SERVED, "pizzas"},       {TXT_DISHES_SERVED, "snacks"}};
+    for (const auto& [text, counted] : captions) EXPECT_TRUE(Mentions(texts(text), counted)) << texts(text);
 }
 
 // No text and no page of the README tells the player to carry a finished order to its customer: a boxed pizza and
