@@ -35,6 +35,9 @@ std::shared_ptr<AudioEngine> AudioEngine::Acquire()
             e->mOutput->Resume();
             if (feed) e->WakeFeeder();
         });
+    // A song raised after a pause has its place moved by the pause's frames only once the output has woken: the
+    // feeder, woken by the raise, may have decoded the old place by then, and is asked again.
+    mixer->SetFeedRequest([e = engine.get()] { e->WakeFeeder(); });
     engine->mManual = engine->mOutput->Backend() == Platform::AudioBackend::Manual;
     if (!engine->mManual) engine->mFeeder = std::thread([e = engine.get()] { e->FeedLoop(); });
     gEngine = engine;
@@ -95,6 +98,12 @@ void AudioEngine::WakeFeeder()
     mFeedWake.notify_all();
 }
 
+bool AudioEngine::FeederIdle()
+{
+    std::lock_guard<std::mutex> lock(mFeedMutex);
+    return mFeedIdle;
+}
+
 void AudioEngine::FeedLoop()
 {
     // The rings hold seconds of sound: the feeder tops them up when the first playing one is down to half, so a
@@ -113,7 +122,11 @@ void AudioEngine::FeedLoop()
         lock.lock();
         const auto woken = [this] { return mFeedStop || mFeedRequested; };
         if (due < 0)
+        {
+            mFeedIdle = true;
             mFeedWake.wait(lock, woken);
+            mFeedIdle = false;
+        }
         else
             mFeedWake.wait_for(lock, std::chrono::duration<double>(std::clamp(due, kShortest, kLongest)), woken);
     }
