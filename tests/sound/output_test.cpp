@@ -3,10 +3,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -171,4 +173,149 @@ TEST(AudioOutput, ASilentDeviceClosesAndAResumeOpensItAtOnceAfterThePause)
         ::setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
     else
         ::unsetenv("SDL_AUDIODRIVER");
+}
+
+namespace
+{
+
+// The sdl backend on SDL's dummy driver, with the device hooks set, both put back afterwards.
+class DummyDevice
+{
+public:
+    explicit DummyDevice(const AudioDeviceHooks& hooks)
+    {
+        const char* old = std::getenv("SDL_AUDIODRIVER");
+        mHad = old != nullptr;
+        if (old) mOld = old;
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        SetAudioDeviceHooks(&hooks);
+    }
+    ~DummyDevice()
+    {
+        SetAudioDeviceHooks(nullptr);
+        if (mHad)
+            ::setenv("SDL_AUDIODRIVER", mOld.c_str(), 1);
+        else
+            ::unsetenv("SDL_AUDIODRIVER");
+    }
+
+private:
+    bool mHad = false;
+    std::string mOld;
+};
+
+// Waits (without a timed sleep, giving up after half a minute) until `done`.
+bool Until(const std::function<bool()>& done)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    return done();
+}
+
+} // namespace
+
+// A sound started while a silent device is being closed (the close decided, the device's last blocks still being
+// rendered) is heard: the device opens again at once, rather than stay closed with the sound "playing".
+TEST(AudioOutput, ASoundStartedWhileTheDeviceClosesOpensItAgain)
+{
+    std::atomic<AudioOutput*> opened{nullptr};
+    std::atomic<bool> sounding{false};
+    std::atomic<int> opens{0};
+    std::atomic<uint64_t> blocks{0};
+    AudioDeviceHooks hooks;
+    hooks.beforeOpen = [&] { ++opens; };
+    // The sound starts in the window between the decision and the close, and the device renders its start.
+    hooks.beforeClose = [&]
+    {
+        if (sounding.exchange(true)) return;
+        opened.load()->Resume();
+        const uint64_t seen = blocks;
+        Until([&] { return blocks > seen; });
+    };
+    DummyDevice device(hooks);
+    auto output = OpenAudioOutput(ParseAudioConfig("sdl"),
+                                  [&](int16_t* out, int n)
+                                  {
+                                      if (!out) return false;
+                                      std::fill(out, out + n * 2, 0);
+                                      ++blocks;
+                                      return sounding.load();
+                                  });
+    ASSERT_TRUE(output);
+    opened = output.get();
+    ASSERT_TRUE(Until([&] { return sounding.load(); })) << "the silent device was not closed";
+    EXPECT_TRUE(Until([&] { return opens == 2; })) << "the device stayed closed with a sound to play";
+    const uint64_t reopened = blocks;
+    EXPECT_TRUE(Until([&] { return blocks > reopened; }));
+    EXPECT_FALSE(output->Paused());
+    output.reset();
+}
+
+// A device whose open does not return (a sound server that accepts and never answers), at the start or when it
+// opens again after a silence, holds up neither the start nor the end: the output renders (unheard) from the
+// start, and letting it go does not wait for the device. No render call comes after it, even from a device that
+// answers late.
+TEST(AudioOutput, ADeviceThatDoesNotAnswerHoldsUpNeitherTheStartNorTheEnd)
+{
+    for (const bool atStart : {true, false})
+    {
+        SCOPED_TRACE(atStart ? "the first open" : "an open after a silence");
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false, ended = false, held = false;
+        int opens = 0;
+        AudioDeviceHooks hooks;
+        hooks.beforeOpen = [&]
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (++opens == (atStart ? 1 : 2))
+            {
+                held = true;
+                changed.notify_all();
+                // Given up after half a minute, so that an output that waits for its device fails here, not hangs.
+                changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+            }
+        };
+        hooks.threadEnded = [&]
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ended = true;
+            changed.notify_all();
+        };
+        DummyDevice device(hooks);
+        std::atomic<bool> sounding{false};
+        std::atomic<uint64_t> frames{0};
+        const auto start = std::chrono::steady_clock::now();
+        auto output = OpenAudioOutput(ParseAudioConfig("sdl"),
+                                      [&](int16_t* out, int n)
+                                      {
+                                          if (out) std::fill(out, out + n * 2, 0);
+                                          frames += static_cast<uint64_t>(n);
+                                          return sounding.load();
+                                      });
+        ASSERT_TRUE(output);
+        if (!atStart)
+        {
+            ASSERT_TRUE(Until([&] { return output->Paused(); })) << "the silent device stayed open";
+            sounding = true;
+            output->Resume();
+        }
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return held; });
+        }
+        const uint64_t before = frames;
+        EXPECT_TRUE(Until([&] { return frames >= before + 4410; })) << "nothing renders while the device opens";
+        // Bounds for a busy machine: the device is held for half a minute.
+        const auto letGo = std::chrono::steady_clock::now();
+        output.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - letGo, std::chrono::seconds(5));
+        if (atStart) EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        const uint64_t after = frames;
+        std::unique_lock<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return ended; });
+        EXPECT_EQ(frames.load(), after);
+    }
 }
