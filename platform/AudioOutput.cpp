@@ -272,7 +272,7 @@ void CallHook(const std::function<void()>& hook)
 
 // How long the output's owner waits for the device's thread to finish when it lets go: a device closes in a few
 // milliseconds; one that takes longer is not answering, and the program does not wait for it.
-constexpr auto kLongestDeviceWait = std::chrono::milliseconds(500);
+constexpr auto kLongestDeviceWait = std::chrono::milliseconds(250);
 
 // What the device's threads (SDL's callback, the control thread) share with the output. It lives on while either
 // holds it: the output may be gone, its owner not waiting for a device that does not answer, while the control

@@ -310,7 +310,10 @@ TEST(AudioOutput, ADeviceThatDoesNotAnswerHoldsUpNeitherTheStartNorTheEnd)
         const auto letGo = std::chrono::steady_clock::now();
         output.reset();
         EXPECT_LT(std::chrono::steady_clock::now() - letGo, std::chrono::seconds(5));
-        if (atStart) EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        if (atStart)
+        {
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        }
         const uint64_t after = frames;
         std::unique_lock<std::mutex> lock(mutex);
         released = true;
