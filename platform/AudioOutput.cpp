@@ -565,6 +565,9 @@ private:
         s.ended = true;
         s.controlDone.notify_all();
         lock.unlock();
+        // What the sound library keeps for this thread (its error text), which it frees by itself only for threads
+        // it started.
+        SDL_TLSCleanup();
         CallHook(s.hooks.threadEnded);
     }
 

@@ -24,6 +24,10 @@ std::shared_ptr<AudioEngine> AudioEngine::Acquire()
     std::shared_ptr<AudioEngine> engine(new AudioEngine());
     engine->mMixer.SetMasterGain(static_cast<float>(gWaveOutVolume.load()) / 65535.0f);
     Mixer* mixer = &engine->mMixer;
+    engine->mManual = config.backend == Platform::AudioBackend::Manual;
+    // A song raised after a pause has its place moved by the pause's frames only once the output has woken: the
+    // feeder, woken by the raise, may have decoded the old place by then, and is asked again.
+    mixer->SetFeedRequest([e = engine.get()] { e->WakeFeeder(); });
     engine->mOutput =
         Platform::OpenAudioOutput(config, [mixer](int16_t* out, int frames) { return mixer->Render(out, frames); });
     if (!engine->mOutput) return nullptr;
@@ -35,10 +39,6 @@ std::shared_ptr<AudioEngine> AudioEngine::Acquire()
             e->mOutput->Resume();
             if (feed) e->WakeFeeder();
         });
-    // A song raised after a pause has its place moved by the pause's frames only once the output has woken: the
-    // feeder, woken by the raise, may have decoded the old place by then, and is asked again.
-    mixer->SetFeedRequest([e = engine.get()] { e->WakeFeeder(); });
-    engine->mManual = engine->mOutput->Backend() == Platform::AudioBackend::Manual;
     if (!engine->mManual) engine->mFeeder = std::thread([e = engine.get()] { e->FeedLoop(); });
     gEngine = engine;
     return engine;

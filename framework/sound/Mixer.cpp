@@ -400,6 +400,10 @@ bool Voice::EndedUnheard()
     if (static_cast<int32_t>(Platform::TimeGetTime() - mEndMs) < 0) return false;
     mPlaying = false;
     mEndKnown = false;
+    // The stream ends where the blocks would have left it.
+    mStream->Skip(std::max<int64_t>(0, mStream->FramesLeft()));
+    mStreamCarry.clear();
+    mPos = 0;
     return true;
 }
 

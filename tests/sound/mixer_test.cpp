@@ -539,6 +539,7 @@ TEST(Mixer, ASilentSongEndsAtItsLengthWithTheOutputPaused)
         Platform::AdvanceClock(100);
         EXPECT_EQ(voice->IsPlaying(), looping);
         EXPECT_EQ(mixer.PlayingVoices(), looping ? 1 : 0);
+        EXPECT_EQ(song->Finished(), !looping); // played again without a restart, it has nothing left
         wakes = 0;
         voice->SetLooping(false);
         EXPECT_EQ(wakes, looping ? 1 : 0);
