@@ -265,6 +265,11 @@ void RestoreStandardError(uint64_t token)
 std::mutex gHooksMutex;
 AudioDeviceHooks gHooks;
 
+// The sound library's audio subsystem is one for the process, and not made to be called from two threads at once: an
+// output let go while its device was slow to close leaves its thread closing it, and a later output's thread waits
+// here until that is done.
+std::mutex gSdlAudioMutex;
+
 void CallHook(const std::function<void()>& hook)
 {
     if (hook) hook();
@@ -421,6 +426,7 @@ private:
             s.parkToken = ParkStandardError();
         }
         SDL_AudioDeviceID device = 0;
+        std::unique_lock<std::mutex> sdl(gSdlAudioMutex);
         if (!s.subsystem && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             error = SDL_GetError();
         else
@@ -440,6 +446,7 @@ private:
             device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
             if (device == 0) error = SDL_GetError();
         }
+        sdl.unlock();
         std::lock_guard<std::mutex> lock(s.mutex);
         RestoreStandardError(s.parkToken);
         s.parkToken = 0;
@@ -532,7 +539,10 @@ private:
                 s.device = opened;
                 lock.unlock();
                 stopped.reset();
-                SDL_PauseAudioDevice(opened, 0);
+                {
+                    std::lock_guard<std::mutex> sdl(gSdlAudioMutex);
+                    SDL_PauseAudioDevice(opened, 0);
+                }
                 lock.lock();
                 continue;
             }
@@ -543,7 +553,10 @@ private:
             const SDL_AudioDeviceID open = s.device;
             lock.unlock();
             CallHook(s.hooks.beforeClose);
-            SDL_CloseAudioDevice(open);
+            {
+                std::lock_guard<std::mutex> sdl(gSdlAudioMutex);
+                SDL_CloseAudioDevice(open);
+            }
             lock.lock();
             s.device = 0;
             s.idle = false;
@@ -556,11 +569,19 @@ private:
         const SDL_AudioDeviceID device = s.closing && s.device ? s.device : late;
         if (s.closing) s.device = 0;
         lock.unlock();
-        if (device) SDL_CloseAudioDevice(device);
+        if (device)
+        {
+            std::lock_guard<std::mutex> sdl(gSdlAudioMutex);
+            SDL_CloseAudioDevice(device);
+        }
         lock.lock();
         s.controlWake.wait(lock, [&s] { return s.closing; });
         lock.unlock();
-        if (s.subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (s.subsystem)
+        {
+            std::lock_guard<std::mutex> sdl(gSdlAudioMutex);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
         lock.lock();
         s.ended = true;
         s.controlDone.notify_all();

@@ -73,54 +73,98 @@ TEST(AudioOutput, NullAndSdlKeepRenderingWithOrWithoutACard)
     }
 }
 
+namespace
+{
+
+// The sdl backend on the sound library's driver `driver`, with the device hooks set. Going, it waits until the one
+// output's device thread has ended (a device may close after the output has gone), then puts the environment and the
+// hooks back: the thread reads the environment until its end.
+class SdlDriver
+{
+public:
+    explicit SdlDriver(const char* driver, AudioDeviceHooks hooks = {})
+    {
+        const char* old = std::getenv("SDL_AUDIODRIVER");
+        mHad = old != nullptr;
+        if (old) mOld = old;
+        ::setenv("SDL_AUDIODRIVER", driver, 1);
+        hooks.threadEnded = [this, ended = hooks.threadEnded]
+        {
+            if (ended) ended();
+            std::lock_guard<std::mutex> lock(mMutex);
+            mEnded = true;
+            mChanged.notify_all();
+        };
+        SetAudioDeviceHooks(&hooks);
+    }
+    ~SdlDriver()
+    {
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mChanged.wait_for(lock, std::chrono::seconds(30), [this] { return mEnded; });
+        }
+        SetAudioDeviceHooks(nullptr);
+        if (mHad)
+            ::setenv("SDL_AUDIODRIVER", mOld.c_str(), 1);
+        else
+            ::unsetenv("SDL_AUDIODRIVER");
+    }
+
+private:
+    bool mHad = false;
+    std::string mOld;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mEnded = false;
+};
+
+} // namespace
+
 // SDL's ALSA backend on ALSA's null device takes blocks as fast as they are made, and would have the audio thread mix
 // without a pause. The output keeps time itself once the blocks run well ahead of the clock, and still closes at once.
 TEST(AudioOutput, ADeviceThatDoesNotWaitIsPacedByTheClock)
 {
     const auto conf = std::filesystem::temp_directory_path() / "null-asound.conf";
     std::ofstream(conf) << "pcm.!default { type null }\nctl.!default { type hw card 0 }\n";
-    const char* oldDriver = std::getenv("SDL_AUDIODRIVER");
-    const std::string savedDriver = oldDriver ? oldDriver : "";
-    ::setenv("SDL_AUDIODRIVER", "alsa", 1);
     ::setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
-    std::atomic<uint64_t> frames{0};
-    // The time counts from before the device opens: its first blocks may be made before the opening returns,
-    // the more so on a busy machine.
-    const auto start = std::chrono::steady_clock::now();
-    auto output = OpenAudioOutput(ParseAudioConfig("sdl"),
-                                  [&](int16_t* out, int n)
-                                  {
-                                      std::fill(out, out + n * 2, 0);
-                                      frames += static_cast<uint64_t>(n);
-                                      return true;
-                                  });
-    ASSERT_TRUE(output);
-    const bool paced = output->Backend() == AudioBackend::Sdl;
-    if (paced)
+    bool paced = false;
     {
-        const auto seconds = [&]
-        { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-        const auto rendered = [&] { return static_cast<double>(frames.load()) / kAudioRate; };
-        // The second ahead is made as fast as the machine allows (waited for, not timed: a busy machine may take
-        // a while), then half a second more of the clock.
-        while (rendered() <= 1.0 && seconds() < 60.0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_GT(rendered(), 1.0) << "the audio thread made less than a second of sound in a minute";
-        const double from = seconds();
-        while (seconds() < from + 0.5) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        // However late this thread ran, no more than a second and a twentieth of the time ahead of the clock
-        // before the pacing starts, and a block in hand; unpaced, the device would have taken many seconds' worth.
-        const double made = rendered(), elapsed = seconds();
-        EXPECT_LT(made, 1.0 + elapsed * 1.05 + 0.1) << elapsed << " s";
-        // Closing cuts a pacing wait short: it never waits for the clock (a generous bound, for a busy machine).
-        const auto closing = std::chrono::steady_clock::now();
+        SdlDriver alsa("alsa");
+        std::atomic<uint64_t> frames{0};
+        // The time counts from before the device opens: its first blocks may be made before the opening returns,
+        // the more so on a busy machine.
+        const auto start = std::chrono::steady_clock::now();
+        auto output = OpenAudioOutput(ParseAudioConfig("sdl"),
+                                      [&](int16_t* out, int n)
+                                      {
+                                          std::fill(out, out + n * 2, 0);
+                                          frames += static_cast<uint64_t>(n);
+                                          return true;
+                                      });
+        ASSERT_TRUE(output);
+        paced = output->Backend() == AudioBackend::Sdl;
+        if (paced)
+        {
+            const auto seconds = [&]
+            { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+            const auto rendered = [&] { return static_cast<double>(frames.load()) / kAudioRate; };
+            // The second ahead is made as fast as the machine allows (waited for, not timed: a busy machine may take
+            // a while), then half a second more of the clock.
+            while (rendered() <= 1.0 && seconds() < 60.0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_GT(rendered(), 1.0) << "the audio thread made less than a second of sound in a minute";
+            const double from = seconds();
+            while (seconds() < from + 0.5) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // However late this thread ran, no more than a second and a twentieth of the time ahead of the clock
+            // before the pacing starts, and a block in hand; unpaced, the device would have taken many seconds' worth.
+            const double made = rendered(), elapsed = seconds();
+            EXPECT_LT(made, 1.0 + elapsed * 1.05 + 0.1) << elapsed << " s";
+            // Closing cuts a pacing wait short: it never waits for the clock (a generous bound, for a busy machine).
+            const auto closing = std::chrono::steady_clock::now();
+            output.reset();
+            EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(5));
+        }
         output.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(5));
     }
-    output.reset();
-    if (oldDriver)
-        ::setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
-    else
-        ::unsetenv("SDL_AUDIODRIVER");
     ::unsetenv("ALSA_CONFIG_PATH");
     std::filesystem::remove(conf);
     if (!paced) GTEST_SKIP() << "SDL has no ALSA backend here";
@@ -130,9 +174,7 @@ TEST(AudioOutput, ADeviceThatDoesNotWaitIsPacedByTheClock)
 // function of the time that went by (on the millisecond clock, moved here by hand while it was closed).
 TEST(AudioOutput, ASilentDeviceClosesAndAResumeOpensItAtOnceAfterThePause)
 {
-    const char* oldDriver = std::getenv("SDL_AUDIODRIVER");
-    const std::string savedDriver = oldDriver ? oldDriver : "";
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlDriver dummy("dummy");
     Platform::SetManualClock(true);
     std::atomic<bool> sounding{false};
     std::atomic<uint64_t> rendered{0}, passed{0}, passedBeforeBlock{~0ull};
@@ -169,40 +211,10 @@ TEST(AudioOutput, ASilentDeviceClosesAndAResumeOpensItAtOnceAfterThePause)
     EXPECT_GE(output->FramesRendered(), framesBefore + 5u * kAudioRate);
     output.reset();
     Platform::SetManualClock(false);
-    if (oldDriver)
-        ::setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
-    else
-        ::unsetenv("SDL_AUDIODRIVER");
 }
 
 namespace
 {
-
-// The sdl backend on SDL's dummy driver, with the device hooks set, both put back afterwards.
-class DummyDevice
-{
-public:
-    explicit DummyDevice(const AudioDeviceHooks& hooks)
-    {
-        const char* old = std::getenv("SDL_AUDIODRIVER");
-        mHad = old != nullptr;
-        if (old) mOld = old;
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        SetAudioDeviceHooks(&hooks);
-    }
-    ~DummyDevice()
-    {
-        SetAudioDeviceHooks(nullptr);
-        if (mHad)
-            ::setenv("SDL_AUDIODRIVER", mOld.c_str(), 1);
-        else
-            ::unsetenv("SDL_AUDIODRIVER");
-    }
-
-private:
-    bool mHad = false;
-    std::string mOld;
-};
 
 // Waits (without a timed sleep, giving up after half a minute) until `done`.
 bool Until(const std::function<bool()>& done)
@@ -232,7 +244,7 @@ TEST(AudioOutput, ASoundStartedWhileTheDeviceClosesOpensItAgain)
         const uint64_t seen = blocks;
         Until([&] { return blocks > seen; });
     };
-    DummyDevice device(hooks);
+    SdlDriver device("dummy", hooks);
     auto output = OpenAudioOutput(ParseAudioConfig("sdl"),
                                   [&](int16_t* out, int n)
                                   {
@@ -282,7 +294,7 @@ TEST(AudioOutput, ADeviceThatDoesNotAnswerHoldsUpNeitherTheStartNorTheEnd)
             ended = true;
             changed.notify_all();
         };
-        DummyDevice device(hooks);
+        SdlDriver device("dummy", hooks);
         std::atomic<bool> sounding{false};
         std::atomic<uint64_t> frames{0};
         const auto start = std::chrono::steady_clock::now();
