@@ -109,17 +109,22 @@ public:
     }
     ~ThreadOutput() override
     {
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mStop = true;
-        }
-        mWake.notify_all();
-        mThread.join();
+        Stop();
         if (mFile)
         {
             WriteHeader(mDataBytes);
             std::fclose(mFile);
         }
+    }
+    // Renders no more, once a pause under way has been passed on to the render function as the time it lasted.
+    void Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStop = true;
+        }
+        mWake.notify_all();
+        if (mThread.joinable()) mThread.join();
     }
     AudioBackend Backend() const override { return mBackend; }
     bool Pump(int, std::vector<int16_t>*) override { return false; }
@@ -226,236 +231,391 @@ private:
 };
 
 // The sound libraries under SDL print their own complaints when there is no card; a missing device is worth one
-// line of ours, not a page of theirs. Standard error is parked on /dev/null while the device opens.
-class QuietStandardError
+// line of ours, not a page of theirs. Standard error is parked on /dev/null while the device opens. An open that
+// never returns must not keep it parked for the rest of the run: the output's owner, letting go of such a device,
+// takes standard error back, and the late end of the open then leaves it alone.
+std::mutex gParkMutex;
+int gParkedFd = -1; // standard error as it was, while parked
+uint64_t gParkToken = 0;
+
+uint64_t ParkStandardError()
 {
-public:
-    QuietStandardError()
+    std::lock_guard<std::mutex> lock(gParkMutex);
+    if (gParkedFd >= 0) return 0; // parked already (by an open that did not return)
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) ::dup2(null, 2);
+    if (null >= 0) ::close(null);
+    if (saved < 0) return 0;
+    gParkedFd = saved;
+    return ++gParkToken;
+}
+
+void RestoreStandardError(uint64_t token)
+{
+    std::lock_guard<std::mutex> lock(gParkMutex);
+    if (token == 0 || token != gParkToken || gParkedFd < 0) return;
+    std::fflush(stderr);
+    ::dup2(gParkedFd, 2);
+    ::close(gParkedFd);
+    gParkedFd = -1;
+}
+
+std::mutex gHooksMutex;
+AudioDeviceHooks gHooks;
+
+// The sound library's audio subsystem is one for the process, and not made to be called from two threads at once: an
+// output let go while its device was slow to close leaves its thread closing it, and a later output's thread waits
+// here until that is done.
+std::mutex gSdlAudioMutex;
+
+void CallHook(const std::function<void()>& hook)
+{
+    if (hook) hook();
+}
+
+// How long the output's owner waits for the device's thread to finish when it lets go: a device closes in a few
+// milliseconds; one that takes longer is not answering, and the program does not wait for it.
+constexpr auto kLongestDeviceWait = std::chrono::milliseconds(250);
+
+// What the device's threads (SDL's callback, the control thread) share with the output. It lives on while either
+// holds it: the output may be gone, its owner not waiting for a device that does not answer, while the control
+// thread is still inside the sound library.
+struct SdlShared
+{
+    // Every render call goes through here: once the output has been let go, none reaches the render function.
+    bool Render(int16_t* out, int frames)
     {
-        std::fflush(stderr);
-        mSaved = ::dup(2);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (mSaved >= 0 && null >= 0) ::dup2(null, 2);
-        if (null >= 0) ::close(null);
-    }
-    ~QuietStandardError()
-    {
-        std::fflush(stderr);
-        if (mSaved >= 0)
+        std::lock_guard<std::mutex> lock(renderMutex);
+        if (abandoned)
         {
-            ::dup2(mSaved, 2);
-            ::close(mSaved);
+            if (out) std::memset(out, 0, static_cast<size_t>(frames) * kAudioChannels * sizeof(int16_t));
+            return false;
         }
+        return render(out, frames);
     }
 
-private:
-    int mSaved = -1;
+    AudioRenderFunction render;
+    AudioDeviceHooks hooks;
+    std::mutex renderMutex;
+    bool abandoned = false; // guarded by renderMutex
+
+    std::atomic<uint64_t> frames{0};
+    // Guarded by mutex: the device (0 while closed), the requests between the callback, Resume and the control
+    // thread, and the null thread that renders while no device is open yet or when none opens.
+    mutable std::mutex mutex;
+    std::condition_variable controlWake;
+    std::condition_variable controlDone;
+    SDL_AudioDeviceID device = 0;
+    bool closing = false;
+    bool resumed = false; // Resume was called since the last block began
+    bool idle = false;    // the callback asks for the device to close
+    bool failed = false;  // no device opened at the start: the null thread is the output for good
+    bool ended = false;   // the control thread is done with the device
+    std::unique_ptr<ThreadOutput> fallback;
+    // The control thread's own.
+    bool subsystem = false;
+    uint64_t parkToken = 0;
+    // Touched by the callback only (and by the control thread while no callback runs: before an open, after a
+    // close).
+    uint64_t openFrames = 0; // frames since the device opened
+    uint64_t quiet = 0;      // frames in a row that asked for nothing more
+    std::chrono::steady_clock::time_point start;
+    bool pacing = false;
+    std::mutex paceMutex;
+    std::condition_variable paceWake;
+    bool closingPace = false; // guarded by paceMutex
 };
 
 class SdlOutput : public AudioOutput
 {
 public:
+    // Returns at once: the device opens on the control thread, and until it answers the null backend's thread
+    // renders in its place, so that sounds play (unheard) and end on time.
     static std::unique_ptr<SdlOutput> Open(AudioRenderFunction render)
     {
-        auto output = std::unique_ptr<SdlOutput>(new SdlOutput(std::move(render)));
-        std::string error;
-        if (!output->OpenDevice(error))
+        auto shared = std::make_shared<SdlShared>();
+        shared->render = std::move(render);
         {
-            std::fprintf(stderr, "audio: no sound device (%s); continuing silently\n", error.c_str());
-            return nullptr;
+            std::lock_guard<std::mutex> lock(gHooksMutex);
+            shared->hooks = gHooks;
         }
-        output->mControl = std::thread([o = output.get()] { o->Control(); });
+        shared->fallback = std::make_unique<ThreadOutput>([s = shared.get()](int16_t* out, int frames)
+                                                          { return s->Render(out, frames); },
+                                                          AudioBackend::Null, std::string());
+        auto output = std::unique_ptr<SdlOutput>(new SdlOutput(shared));
+        output->mControl = std::thread([shared] { Control(shared); });
         return output;
     }
 
     ~SdlOutput() override
     {
+        SdlShared& s = *mShared;
         {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mClosing = true;
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.closing = true;
         }
-        mControlWake.notify_all();
+        s.controlWake.notify_all();
         {
-            std::lock_guard<std::mutex> lock(mPaceMutex);
-            mClosingPace = true;
+            std::lock_guard<std::mutex> lock(s.paceMutex);
+            s.closingPace = true;
         }
-        mPaceWake.notify_all();
-        if (mControl.joinable()) mControl.join();
-        if (mDevice) SDL_CloseAudioDevice(mDevice);
-        mFallback.reset();
-        if (mSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        s.paceWake.notify_all();
+        bool ended;
+        {
+            std::unique_lock<std::mutex> lock(s.mutex);
+            ended = s.controlDone.wait_for(lock, kLongestDeviceWait, [&s] { return s.ended; });
+        }
+        if (ended)
+        {
+            mControl.join();
+            std::unique_ptr<ThreadOutput> fallback;
+            {
+                std::lock_guard<std::mutex> lock(s.mutex);
+                fallback = std::move(s.fallback);
+            }
+            fallback.reset(); // waits for its thread
+        }
+        else
+        {
+            // The device does not answer: its thread ends by itself whenever the sound library lets it go, and
+            // the null thread with it.
+            mControl.detach();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            RestoreStandardError(s.parkToken);
+        }
+        std::lock_guard<std::mutex> lock(s.renderMutex);
+        s.abandoned = true;
     }
-    AudioBackend Backend() const override { return AudioBackend::Sdl; }
+    AudioBackend Backend() const override
+    {
+        std::lock_guard<std::mutex> lock(mShared->mutex);
+        return mShared->failed ? AudioBackend::Null : AudioBackend::Sdl;
+    }
     bool Pump(int, std::vector<int16_t>*) override { return false; }
     uint64_t FramesRendered() const override
     {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mFrames.load() + (mFallback ? mFallback->FramesRendered() : 0);
+        std::lock_guard<std::mutex> lock(mShared->mutex);
+        return mShared->frames.load() + (mShared->fallback ? mShared->fallback->FramesRendered() : 0);
     }
     void Resume() override
     {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mResumed = true;
-        if (mFallback) mFallback->Resume();
+        SdlShared& s = *mShared;
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.resumed = true;
+        if (s.fallback) s.fallback->Resume();
         // Only a closed device waits for this.
-        if (!mDevice) mControlWake.notify_all();
+        if (!s.device) s.controlWake.notify_all();
     }
     bool Paused() const override
     {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mFallback ? mFallback->Paused() : !mDevice;
+        std::lock_guard<std::mutex> lock(mShared->mutex);
+        return mShared->fallback ? mShared->fallback->Paused() : !mShared->device;
     }
 
 private:
-    explicit SdlOutput(AudioRenderFunction render) : mRender(std::move(render)) {}
+    explicit SdlOutput(std::shared_ptr<SdlShared> shared) : mShared(std::move(shared)) {}
 
-    // Opens the device and starts it; on the first call also the audio subsystem.
-    bool OpenDevice(std::string& error)
+    // Opens the device, paused; on the first call also the audio subsystem. Answers 0 when no device opened.
+    static SDL_AudioDeviceID OpenDevice(SdlShared& s, std::string& error)
     {
-        QuietStandardError quiet;
-        if (!mSubsystem)
+        CallHook(s.hooks.beforeOpen);
         {
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-            {
-                error = SDL_GetError();
-                return false;
-            }
-            mSubsystem = true;
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.parkToken = ParkStandardError();
         }
-        SDL_AudioSpec want{};
-        want.freq = kAudioRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = kAudioChannels;
-        want.samples = kDeviceBlockFrames;
-        want.callback = &SdlOutput::Callback;
-        want.userdata = this;
-        SDL_AudioSpec have{};
-        mOpenFrames = 0;
-        mPacing = false;
-        mQuiet = 0;
-        const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device == 0)
-        {
+        SDL_AudioDeviceID device = 0;
+        std::unique_lock<std::mutex> sdl(gSdlAudioMutex);
+        if (!s.subsystem && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             error = SDL_GetError();
-            return false;
-        }
+        else
         {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mDevice = device;
+            s.subsystem = true;
+            SDL_AudioSpec want{};
+            want.freq = kAudioRate;
+            want.format = AUDIO_S16SYS;
+            want.channels = kAudioChannels;
+            want.samples = kDeviceBlockFrames;
+            want.callback = &SdlOutput::Callback;
+            want.userdata = &s;
+            SDL_AudioSpec have{};
+            s.openFrames = 0;
+            s.pacing = false;
+            s.quiet = 0;
+            device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            if (device == 0) error = SDL_GetError();
         }
-        SDL_PauseAudioDevice(device, 0);
-        return true;
+        sdl.unlock();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        RestoreStandardError(s.parkToken);
+        s.parkToken = 0;
+        return device;
     }
 
     static void Callback(void* user, Uint8* stream, int bytes)
     {
-        auto* self = static_cast<SdlOutput*>(user);
+        auto& s = *static_cast<SdlShared*>(user);
         const int frames = bytes / (kAudioChannels * static_cast<int>(sizeof(int16_t)));
-        if (self->mOpenFrames == 0) self->mStart = std::chrono::steady_clock::now();
+        if (s.openFrames == 0) s.start = std::chrono::steady_clock::now();
         {
-            std::lock_guard<std::mutex> lock(self->mMutex);
-            self->mResumed = false;
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.resumed = false;
         }
-        const bool more = self->mRender(reinterpret_cast<int16_t*>(stream), frames);
-        self->mFrames += static_cast<uint64_t>(frames);
-        self->mOpenFrames += static_cast<uint64_t>(frames);
-        self->mQuiet = more ? 0 : self->mQuiet + uint64_t(frames);
-        if (self->mQuiet >= kQuietFramesBeforePause)
+        const bool more = s.Render(reinterpret_cast<int16_t*>(stream), frames);
+        s.frames += static_cast<uint64_t>(frames);
+        s.openFrames += static_cast<uint64_t>(frames);
+        s.quiet = more ? 0 : s.quiet + uint64_t(frames);
+        if (s.quiet >= kQuietFramesBeforePause)
         {
             // The device is closed by the control thread: closing waits for this callback to return.
-            std::lock_guard<std::mutex> lock(self->mMutex);
-            if (!self->mResumed && !self->mIdle)
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (!s.resumed && !s.idle)
             {
-                self->mIdle = true;
-                self->mControlWake.notify_all();
+                s.idle = true;
+                s.controlWake.notify_all();
             }
         }
-        self->KeepTime(frames);
+        KeepTime(s, frames);
     }
 
-    // Closes the device once its blocks have been silent a while, and opens it again when something is to sound.
-    // A device that cannot be opened again leaves the null backend's thread in its place.
-    void Control()
+    // Opens the device (the null thread rendering meanwhile, then handing over to it), closes it once its blocks
+    // have been silent a while, and opens it again when something is to sound. A device that cannot be opened
+    // leaves the null thread in its place. Every call into the sound library is made here, so that the output's
+    // owner never waits for one.
+    static void Control(const std::shared_ptr<SdlShared>& shared)
     {
-        std::unique_lock<std::mutex> lock(mMutex);
+        SdlShared& s = *shared;
+        const auto render = [&s](int16_t* out, int frames) { return s.Render(out, frames); };
+        std::unique_lock<std::mutex> lock(s.mutex);
+        SDL_AudioDeviceID late = 0; // opened as the output was let go
+        bool first = true;
         uint32_t closedAt = 0;
-        for (;;)
+        while (!s.closing)
         {
-            mControlWake.wait(lock, [this] { return mClosing || (mDevice && mIdle) || (!mDevice && mResumed); });
-            if (mClosing) return;
-            if (mDevice)
+            if (!s.device)
             {
-                mIdle = false;
-                if (mResumed) continue; // something started after the silence was asked for
-                const SDL_AudioDeviceID device = mDevice;
+                if (!first)
+                {
+                    s.controlWake.wait(lock, [&s] { return s.closing || s.resumed; });
+                    if (s.closing) break;
+                    const uint64_t gap = FramesIn(TimeGetTime() - closedAt);
+                    lock.unlock();
+                    PassPause(render, gap);
+                    s.frames += gap;
+                    lock.lock();
+                    if (s.closing) break;
+                    // Sounds go on, unheard, while the device opens: a sound server may take its time to answer.
+                    s.fallback = std::make_unique<ThreadOutput>(render, AudioBackend::Null, std::string());
+                }
                 lock.unlock();
-                SDL_CloseAudioDevice(device);
+                std::string error;
+                const SDL_AudioDeviceID opened = OpenDevice(s, error);
+                if (opened == 0)
+                    std::fprintf(stderr,
+                                 first ? "audio: no sound device (%s); continuing silently\n"
+                                       : "audio: the sound device did not open again (%s); continuing silently\n",
+                                 error.c_str());
                 lock.lock();
-                mDevice = 0;
-                mIdle = false;
-                closedAt = TimeGetTime();
+                if (s.closing)
+                {
+                    late = opened;
+                    break;
+                }
+                if (opened == 0)
+                {
+                    s.failed = first;
+                    break;
+                }
+                first = false;
+                // The null thread stops (a pause it was in passed on as the time it lasted), and the device takes
+                // over.
+                ThreadOutput* fallback = s.fallback.get();
+                lock.unlock();
+                fallback->Stop();
+                lock.lock();
+                s.frames += fallback->FramesRendered();
+                std::unique_ptr<ThreadOutput> stopped = std::move(s.fallback);
+                s.device = opened;
+                lock.unlock();
+                stopped.reset();
+                {
+                    std::lock_guard<std::mutex> sdl(gSdlAudioMutex);
+                    SDL_PauseAudioDevice(opened, 0);
+                }
+                lock.lock();
                 continue;
             }
-            const uint64_t gap = FramesIn(TimeGetTime() - closedAt);
+            s.controlWake.wait(lock, [&s] { return s.closing || s.idle; });
+            if (s.closing) break;
+            s.idle = false;
+            if (s.resumed) continue; // something started after the silence was asked for
+            const SDL_AudioDeviceID open = s.device;
             lock.unlock();
-            PassPause(mRender, gap);
-            mFrames += gap;
-            std::string error;
-            const bool opened = OpenDevice(error);
-            if (!opened)
-                std::fprintf(stderr, "audio: the sound device did not open again (%s); continuing silently\n",
-                             error.c_str());
-            lock.lock();
-            if (!opened)
+            CallHook(s.hooks.beforeClose);
             {
-                mFallback = std::make_unique<ThreadOutput>(mRender, AudioBackend::Null, std::string());
-                return;
+                std::lock_guard<std::mutex> sdl(gSdlAudioMutex);
+                SDL_CloseAudioDevice(open);
             }
+            lock.lock();
+            s.device = 0;
+            s.idle = false;
+            closedAt = TimeGetTime();
+            // The decision to close was made before the last blocks: a sound started since may have had them render
+            // its start (and take its resume as seen) while the device was closing. It is heard on.
+            if (s.quiet < kQuietFramesBeforePause) s.resumed = true;
         }
+        // Let go of (or left to the null thread): the device and the subsystem go, then the owner hears of it.
+        const SDL_AudioDeviceID device = s.closing && s.device ? s.device : late;
+        if (s.closing) s.device = 0;
+        lock.unlock();
+        if (device)
+        {
+            std::lock_guard<std::mutex> sdl(gSdlAudioMutex);
+            SDL_CloseAudioDevice(device);
+        }
+        lock.lock();
+        s.controlWake.wait(lock, [&s] { return s.closing; });
+        lock.unlock();
+        if (s.subsystem)
+        {
+            std::lock_guard<std::mutex> sdl(gSdlAudioMutex);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        lock.lock();
+        s.ended = true;
+        s.controlDone.notify_all();
+        lock.unlock();
+        // What the sound library keeps for this thread (its error text), which it frees by itself only for threads
+        // it started.
+        SDL_TLSCleanup();
+        CallHook(s.hooks.threadEnded);
     }
 
     // A device that takes blocks without waiting for them to play (ALSA's null device does, under SDL) would have
     // this thread mix without a pause, a whole core. Once the blocks run well ahead of the clock (a second, and a
     // twentieth of the time since the first block: no sound card's clock is that far off, and sleeping here on a
     // real one would make it skip), every later block waits until it is due, as the null backend's do.
-    void KeepTime(int blockFrames)
+    static void KeepTime(SdlShared& s, int blockFrames)
     {
-        const uint64_t frames = mOpenFrames;
+        const uint64_t frames = s.openFrames;
         const auto now = std::chrono::steady_clock::now();
         const auto played = std::chrono::nanoseconds(frames * 1000000000ull / kAudioRate);
-        if (!mPacing)
+        if (!s.pacing)
         {
-            const auto elapsed = now - mStart;
+            const auto elapsed = now - s.start;
             if (played - elapsed < std::chrono::seconds(1) + elapsed / 20) return;
-            mPacing = true;
+            s.pacing = true;
         }
         // A block ahead, as a device's own buffer would be. Closing the device cuts the wait short.
-        const auto due = mStart + played - std::chrono::nanoseconds(uint64_t(blockFrames) * 1000000000ull / kAudioRate);
-        std::unique_lock<std::mutex> lock(mPaceMutex);
-        mPaceWake.wait_until(lock, due, [this] { return mClosingPace; });
+        const auto due =
+            s.start + played - std::chrono::nanoseconds(uint64_t(blockFrames) * 1000000000ull / kAudioRate);
+        std::unique_lock<std::mutex> lock(s.paceMutex);
+        s.paceWake.wait_until(lock, due, [&s] { return s.closingPace; });
     }
 
-    AudioRenderFunction mRender;
-    bool mSubsystem = false;
-    std::atomic<uint64_t> mFrames{0};
+    std::shared_ptr<SdlShared> mShared;
     std::thread mControl;
-    // Guarded by mMutex: the device (0 while closed), the requests between the callback, Resume and the control
-    // thread, and the fallback.
-    mutable std::mutex mMutex;
-    std::condition_variable mControlWake;
-    SDL_AudioDeviceID mDevice = 0;
-    bool mClosing = false;
-    bool mResumed = false; // Resume was called since the last block began
-    bool mIdle = false;    // the callback asks for the device to close
-    std::unique_ptr<ThreadOutput> mFallback;
-    // Touched by the callback only (and by OpenDevice while no callback runs).
-    uint64_t mOpenFrames = 0; // frames since the device opened
-    uint64_t mQuiet = 0;      // frames in a row that asked for nothing more
-    std::chrono::steady_clock::time_point mStart;
-    bool mPacing = false;
-    std::mutex mPaceMutex;
-    std::condition_variable mPaceWake;
-    bool mClosingPace = false; // guarded by mPaceMutex
 };
 
 } // namespace
@@ -494,6 +654,12 @@ AudioConfig CurrentAudioConfig()
     return ParseAudioConfig(value ? value : "");
 }
 
+void SetAudioDeviceHooks(const AudioDeviceHooks* hooks)
+{
+    std::lock_guard<std::mutex> lock(gHooksMutex);
+    gHooks = hooks ? *hooks : AudioDeviceHooks();
+}
+
 void OverrideAudioConfig(const AudioConfig* config)
 {
     std::lock_guard<std::mutex> lock(gConfigMutex);
@@ -516,8 +682,7 @@ std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioConfig& config, AudioRen
     case AudioBackend::Sdl:
         break;
     }
-    if (auto sdl = SdlOutput::Open(render)) return sdl;
-    return std::make_unique<ThreadOutput>(std::move(render), AudioBackend::Null, std::string());
+    return SdlOutput::Open(std::move(render));
 }
 
 } // namespace Platform

@@ -2,11 +2,12 @@
 //
 // Implements: an output that pulls 44100 Hz stereo signed 16-bit frames from a render function, through one of
 // five backends named by ZEST_AUDIO: "sdl" (the default: an SDL2 audio device with a callback, paced by the clock
-// when the device takes blocks faster than it plays them; when no device opens, one line on standard error and the
-// null backend instead), "null" (a real-time thread that renders and discards, so sounds end on time without
-// hardware), "capture:<file.wav>" (like null, writing every rendered frame to a WAV file, and the silence of a pause
-// as the time it lasted), "manual" (no thread: the caller pumps frames and reads them back) and "none" (no output
-// at all; the sound code then takes its no-device path). A silent output pauses until something is to sound.
+// when the device takes blocks faster than it plays them; the device opens on a thread of its own while the null
+// backend renders, so a sound server that does not answer holds nothing up; when no device opens, one line on
+// standard error and the null backend for good), "null" (a real-time thread that renders and discards, so sounds end on
+// time without hardware), "capture:<file.wav>" (like null, writing every rendered frame to a WAV file, and the silence
+// of a pause as the time it lasted), "manual" (no thread: the caller pumps frames and reads them back) and "none" (no
+// output at all; the sound code then takes its no-device path). A silent output pauses until something is to sound.
 // Leaves out: choosing a device, other output formats (the render function always fills 16-bit stereo at
 // 44100 Hz and SDL converts when the device wants something else), recording, latency queries.
 #pragma once
@@ -70,8 +71,20 @@ public:
     virtual bool Paused() const { return false; }
 };
 
+// Test hooks around the sdl backend's device: each is called, when set, on the thread that opens and closes the
+// device (never on the caller's), so a test can hold an open or a close where a hung sound server would.
+struct AudioDeviceHooks
+{
+    std::function<void()> beforeOpen;  // before each open of the device, the first included
+    std::function<void()> beforeClose; // before a silent device is closed
+    std::function<void()> threadEnded; // last thing the device's thread does, the output gone or not
+};
+// Outputs opened later use `hooks`; a null pointer removes them.
+void SetAudioDeviceHooks(const AudioDeviceHooks* hooks);
+
 // Starts the output; null for the none backend. Stopping happens in the destructor, which waits until the render
-// function is no longer running.
+// function is no longer running, and never for a sound device that does not answer: its thread is left to end
+// by itself, with no render call from it any more.
 std::unique_ptr<AudioOutput> OpenAudioOutput(const AudioConfig& config, AudioRenderFunction render);
 
 } // namespace Platform

@@ -24,6 +24,10 @@ std::shared_ptr<AudioEngine> AudioEngine::Acquire()
     std::shared_ptr<AudioEngine> engine(new AudioEngine());
     engine->mMixer.SetMasterGain(static_cast<float>(gWaveOutVolume.load()) / 65535.0f);
     Mixer* mixer = &engine->mMixer;
+    engine->mManual = config.backend == Platform::AudioBackend::Manual;
+    // A song raised after a pause has its place moved by the pause's frames only once the output has woken: the
+    // feeder, woken by the raise, may have decoded the old place by then, and is asked again.
+    mixer->SetFeedRequest([e = engine.get()] { e->WakeFeeder(); });
     engine->mOutput =
         Platform::OpenAudioOutput(config, [mixer](int16_t* out, int frames) { return mixer->Render(out, frames); });
     if (!engine->mOutput) return nullptr;
@@ -35,7 +39,6 @@ std::shared_ptr<AudioEngine> AudioEngine::Acquire()
             e->mOutput->Resume();
             if (feed) e->WakeFeeder();
         });
-    engine->mManual = engine->mOutput->Backend() == Platform::AudioBackend::Manual;
     if (!engine->mManual) engine->mFeeder = std::thread([e = engine.get()] { e->FeedLoop(); });
     gEngine = engine;
     return engine;
@@ -95,6 +98,12 @@ void AudioEngine::WakeFeeder()
     mFeedWake.notify_all();
 }
 
+bool AudioEngine::FeederIdle()
+{
+    std::lock_guard<std::mutex> lock(mFeedMutex);
+    return mFeedIdle;
+}
+
 void AudioEngine::FeedLoop()
 {
     // The rings hold seconds of sound: the feeder tops them up when the first playing one is down to half, so a
@@ -113,7 +122,11 @@ void AudioEngine::FeedLoop()
         lock.lock();
         const auto woken = [this] { return mFeedStop || mFeedRequested; };
         if (due < 0)
+        {
+            mFeedIdle = true;
             mFeedWake.wait(lock, woken);
+            mFeedIdle = false;
+        }
         else
             mFeedWake.wait_for(lock, std::chrono::duration<double>(std::clamp(due, kShortest, kLongest)), woken);
     }

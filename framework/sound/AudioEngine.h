@@ -41,6 +41,8 @@ public:
     void WakeFeeder();
     // Passes the feeder has made over the streams.
     uint64_t FeedPasses() const { return mFeedPasses.load(); }
+    // True while the feeder waits for a wake with no time set: nothing playing has anything to decode.
+    bool FeederIdle();
 
 private:
     AudioEngine() = default;
@@ -53,6 +55,7 @@ private:
     std::condition_variable mFeedWake;
     bool mFeedStop = false;
     bool mFeedRequested = false;
+    bool mFeedIdle = false; // guarded by mFeedMutex
     std::atomic<uint64_t> mFeedPasses{0};
     std::thread mFeeder;
 };

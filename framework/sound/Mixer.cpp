@@ -249,6 +249,14 @@ bool Stream::NeedsDecoding()
     return !mSourceEnded;
 }
 
+int64_t Stream::FramesLeft()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mLength < 0 || mLooping) return -1;
+    // The place is where the source reads next, plus what is still to be sought past, less what the ring holds.
+    return std::max<int64_t>(0, mLength - (mDecoded + mSkip - mCount));
+}
+
 bool Stream::SeekFrame(int64_t frame)
 {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -315,6 +323,7 @@ void Voice::SetStream(StreamPtr stream)
     mPos = 0;
     mStreamCarry.clear();
     mPassing = false;
+    mEndKnown = false;
     if (mStream)
     {
         mFrequency = mStream->Rate();
@@ -348,6 +357,7 @@ void Voice::Play(bool looping)
             // A stream starts once the feeder has decoded its start ahead (Stream::ReadyToStart).
             mAwaitingStart = mStream != nullptr;
             mPassing = false;
+            mEndKnown = false;
         }
         mPlaying = true;
         mPaused = false;
@@ -391,10 +401,23 @@ void Voice::SetPaused(bool paused)
     if (resumed) mMixer.Wake(false);
 }
 
+bool Voice::EndedUnheard()
+{
+    if (!mEndKnown || !mPlaying || mPaused || mLooping || !SilentStream()) return false;
+    if (static_cast<int32_t>(Platform::TimeGetTime() - mEndMs) < 0) return false;
+    mPlaying = false;
+    mEndKnown = false;
+    // The stream ends where the blocks would have left it.
+    mStream->Skip(std::max<int64_t>(0, mStream->FramesLeft()));
+    mStreamCarry.clear();
+    mPos = 0;
+    return true;
+}
+
 bool Voice::IsPlaying()
 {
     std::lock_guard<std::mutex> lock(mMixer.mMutex);
-    return mPlaying && !mPaused;
+    return mPlaying && !mPaused && !EndedUnheard();
 }
 
 bool Voice::IsPaused()
@@ -405,9 +428,16 @@ bool Voice::IsPaused()
 
 void Voice::SetLooping(bool looping)
 {
-    std::lock_guard<std::mutex> lock(mMixer.mMutex);
-    mLooping = looping;
-    if (mStream) mStream->SetLooping(looping);
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(mMixer.mMutex);
+        // A song passed over unheard that stops looping now has an end, which the blocks must reach (or the clock,
+        // once the output has paused): the output may be paused for good without it.
+        wake = !looping && mLooping && mPlaying && !mPaused && SilentStream();
+        mLooping = looping;
+        if (mStream) mStream->SetLooping(looping);
+    }
+    if (wake) mMixer.Wake(false);
 }
 
 bool Voice::IsLooping()
@@ -494,6 +524,11 @@ void Mixer::SetWake(std::function<void(bool)> wake)
     mWake = std::move(wake);
 }
 
+void Mixer::SetFeedRequest(std::function<void()> request)
+{
+    mFeedRequest = std::move(request);
+}
+
 void Mixer::Wake(bool feed)
 {
     if (mWake) mWake(feed);
@@ -524,7 +559,7 @@ int Mixer::PlayingVoices()
     std::lock_guard<std::mutex> lock(mMutex);
     int n = 0;
     for (auto& weak : mVoices)
-        if (auto v = weak.lock(); v && v->mPlaying && !v->mPaused) ++n;
+        if (auto v = weak.lock(); v && v->mPlaying && !v->mPaused && !v->EndedUnheard()) ++n;
     return n;
 }
 
@@ -792,14 +827,31 @@ bool Mixer::PassStream(Voice& v, int frames)
 bool Mixer::Render(int16_t* out, int frames)
 {
     if (frames <= 0) return true;
-    std::lock_guard<std::mutex> lock(mMutex);
+    bool feed = false;
+    bool result;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        result = RenderLocked(out, frames, feed);
+    }
+    if (feed && mFeedRequest) mFeedRequest();
+    return result;
+}
+
+bool Mixer::RenderLocked(int16_t* out, int frames, bool& feed)
+{
     if (!out)
     {
         // Frames that went by while the output was paused: only streams passed over in silence were playing then.
-        // Whatever started since waits for the next block, from its own start.
+        // Whatever started since waits for the next block, from its own start. A song given a gain again meanwhile
+        // had its start decoded at the place before these frames, if the feeder came first: it is sought again.
         for (auto& weak : mVoices)
             if (VoicePtr v = weak.lock(); v && v->mPassing && v->mPlaying && !v->mPaused && v->mStep != 0)
-                if (!PassStream(*v, frames)) v->mPlaying = false;
+            {
+                if (!PassStream(*v, frames))
+                    v->mPlaying = false;
+                else if (!v->SilentStream())
+                    feed = true;
+            }
         return false;
     }
     // Whether anything sounds in this block or may sound in a later one without a wake.
@@ -846,10 +898,28 @@ bool Mixer::Render(int16_t* out, int frames)
             if (!PassStream(*v, frames))
                 v->mPlaying = false;
             else if (!silent)
+            {
+                // Waiting for its new place to be decoded: this block's frames went past what the feeder has.
                 active = true;
+                feed = true;
+            }
+            else if (!v->mLooping && v->mStep != 0)
+            {
+                // Where its end lies on the clock, for when the output pauses and no block passes it.
+                const int64_t left = v->mStream->FramesLeft();
+                if (left >= 0)
+                {
+                    const int64_t carried = static_cast<int64_t>(v->mStreamCarry.size()) / v->mStream->Channels();
+                    const double outputFrames =
+                        static_cast<double>(left + carried) * static_cast<double>(kOne) / static_cast<double>(v->mStep);
+                    v->mEndMs = now() + static_cast<uint32_t>(std::ceil(outputFrames * 1000.0 / kMixRate));
+                    v->mEndKnown = true;
+                }
+            }
             continue;
         }
         v->mPassing = false;
+        v->mEndKnown = false;
         active = true;
         // A stream started with little decoded would play that little and then fall silent until the feeder came
         // round, a gap in the song; it waits, unheard and where it is, until enough is there.

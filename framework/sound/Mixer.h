@@ -99,6 +99,9 @@ public:
     bool CanSkip() const { return mLength >= 0; }
     // True while the source has frames left to decode (or loops).
     bool NeedsDecoding();
+    // Frames from the place reached (what was taken or passed over) to the song's end, when the source tells its
+    // length and the song does not loop; else -1.
+    int64_t FramesLeft();
 
 private:
     std::mutex mMutex; // guards everything below; held while decoding so seeks wait for a block to finish
@@ -164,6 +167,9 @@ public:
 private:
     friend class Mixer;
     void StopLocked();
+    // Under the mixer lock: a song passed over unheard has ended once the millisecond clock passed its end, whether
+    // or not the output (paused, rendering nothing) passed it block by block. Marks it stopped then.
+    bool EndedUnheard();
     // Under the mixer lock: a stream voice at no gain at all, and staying there, whose stream can move on without
     // decoding (see SetGains).
     bool SilentStream() const
@@ -185,6 +191,8 @@ private:
     bool mHeard = false; // something of this run (since it started or resumed) was rendered: a stop fades it out
     bool mAwaitingStart = false; // a stream voice started and not yet ready to start (see Play)
     bool mPassing = false;       // a silent stream voice passed over unheard (see SetGains)
+    bool mEndKnown = false;      // a silent song that does not loop: it ends at mEndMs on the millisecond clock
+    uint32_t mEndMs = 0;
     int64_t mLoopStart = 0;
     int64_t mLoopEnd = 0;
     float mTargetL = 1, mTargetR = 1;
@@ -214,6 +222,10 @@ public:
     // Called, outside the mixer's lock, whenever something may sound again after Render answered false: a voice
     // started or resumed, or a stream passed over in silence given a gain (`feed`: its stream needs decoding).
     void SetWake(std::function<void(bool feed)> wake);
+    // Called by Render itself, outside the mixer's lock, when a song to be heard again has moved past what was
+    // decoded for it (the frames of a pause went by after the feeder's last turn): the feeder must seek and decode
+    // its new place now, not at its next planned turn. It only asks the feeder; the output is running already.
+    void SetFeedRequest(std::function<void()> request);
     // Final gain on everything (the system wave-out volume).
     void SetMasterGain(float gain);
     float MasterGain();
@@ -243,6 +255,7 @@ private:
     bool RenderPcm(Voice& v, float* acc, int frames);
     bool RenderStream(Voice& v, float* acc, int frames);
     bool PassStream(Voice& v, int frames);
+    bool RenderLocked(int16_t* out, int frames, bool& feed);
     void Wake(bool feed);
 
     std::mutex mMutex;
@@ -252,7 +265,8 @@ private:
     std::atomic<uint64_t> mUnderruns{0};
     std::vector<float> mAccumulator;
     std::vector<float> mScratch;
-    std::function<void(bool)> mWake; // set once, before any voice is made
+    std::function<void(bool)> mWake;    // set once, before any voice is made
+    std::function<void()> mFeedRequest; // the same
 };
 
 // Source sample of a PCM buffer as a float in the 16-bit range, channel folded to the buffer's channels.

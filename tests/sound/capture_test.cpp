@@ -33,19 +33,12 @@ protected:
         WriteGameFile("music/tone.ogg", SoundTest::ReadFile(SoundTest::FixturePath("tone.ogg")));
     }
 
-    // Waits (without a timed sleep) until the output has rendered `frames` more frames.
-    static bool WaitFrames(uint64_t frames)
+    // Waits (without a timed sleep, giving up after half a minute) until `done`.
+    static bool Until(const std::function<bool()>& done)
     {
-        auto engine = AudioEngine::Running();
-        if (!engine) return false;
-        const uint64_t target = engine->FramesRendered() + frames;
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (engine->FramesRendered() < target)
-        {
-            if (std::chrono::steady_clock::now() > give_up) return false;
-            std::this_thread::yield();
-        }
-        return true;
+        while (!done() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+        return done();
     }
 
     std::string capturePath;
@@ -72,10 +65,11 @@ TEST_F(Capture, AnEffectAndASongAreHeardAtTheirLevelPanAndPitch)
         effect->AdjustPitch(12); // an octave up: 880 Hz, over in half the time
         effect->SetPan(-2000);   // the right side 20 dB down
         ASSERT_TRUE(effect->Play(false, true));
-        ASSERT_TRUE(WaitFrames(11025));
-        EXPECT_FALSE(effect->IsPlaying());
-        music.PlayMusic(0, 0, true);
-        ASSERT_TRUE(WaitFrames(30000));
+        // Waited for by their ends, not by an amount of output: the output pauses two seconds after the last
+        // sound, and a wait begun late would wait for blocks that never come.
+        ASSERT_TRUE(Until([&] { return !effect->IsPlaying(); })) << "the effect did not end";
+        music.PlayMusic(0, 0, true); // a second, not looping
+        ASSERT_TRUE(Until([&] { return !music.IsPlaying(0); })) << "the song did not end";
         // The feeder kept the song's ring ahead of the real-time output.
         EXPECT_EQ(AudioEngine::Running()->GetMixer().Underruns(), 0u);
     }
@@ -112,27 +106,20 @@ TEST_F(Capture, AnEffectAndASongAreHeardAtTheirLevelPanAndPitch)
 TEST_F(Capture, TheFeederWaitsWhileNothingPlaysAndASongStartedWakesIt)
 {
     // Each wake-up of an idle program's threads costs it more than the work it does: with nothing playing the
-    // feeder must not look at the streams by itself, and a song started must still be fed without a gap.
+    // feeder must not look at the streams by itself (it waits for a wake, with no time set), and a song started
+    // must still be fed without a gap, to its end.
     BassMusicInterface music(nullptr);
     ASSERT_TRUE(music.LoadMusic(0, "music/tone.ogg"));
     auto engine = AudioEngine::Running();
     ASSERT_TRUE(engine);
-    // Waits (up to five seconds) until the feeder has made more than `passes` passes.
-    const auto passesBeyond = [&engine](uint64_t passes)
-    {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (engine->FeedPasses() <= passes && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
-        return engine->FeedPasses();
-    };
-    const uint64_t idle = passesBeyond(0); // the feeder's first look, at its start
-    ASSERT_EQ(idle, 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-    EXPECT_EQ(engine->FeedPasses(), idle) << "the feeder woke with nothing to feed";
+    ASSERT_TRUE(Until([&] { return engine->FeederIdle(); })) << "the feeder keeps waking with nothing to feed";
+    const uint64_t idle = engine->FeedPasses();
 
-    music.PlayMusic(0, 0, true);
-    EXPECT_GT(passesBeyond(idle), idle) << "the song's start did not wake the feeder";
-    ASSERT_TRUE(WaitFrames(3 * 44100)); // longer than the start decoded by the caller
+    music.PlayMusic(0, 0, true); // a second, not looping
+    EXPECT_TRUE(Until([&] { return engine->FeedPasses() > idle; })) << "the song's start did not wake the feeder";
+    ASSERT_TRUE(Until([&] { return !music.IsPlaying(0); })) << "the song did not end";
     EXPECT_EQ(engine->GetMixer().Underruns(), 0u);
+    EXPECT_TRUE(Until([&] { return engine->FeederIdle(); })) << "the feeder kept waking after the song";
 }
 
 TEST_F(Capture, ASoundPlayedAfterASilentMinuteStartsOnTimeWholeAndWithoutAClick)
@@ -145,13 +132,7 @@ TEST_F(Capture, ASoundPlayedAfterASilentMinuteStartsOnTimeWholeAndWithoutAClick)
     {
         auto engine = AudioEngine::Acquire();
         ASSERT_TRUE(engine);
-        const auto until = [](const std::function<bool()>& done)
-        {
-            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!done() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
-            return done();
-        };
-        ASSERT_TRUE(until([&] { return engine->OutputPaused(); })) << "the silent output kept going";
+        ASSERT_TRUE(Until([&] { return engine->OutputPaused(); })) << "the silent output kept going";
         pausedAt = engine->FramesRendered();
         Platform::AdvanceClock(60000);
         auto pcm = std::make_shared<PcmData>();
@@ -162,7 +143,7 @@ TEST_F(Capture, ASoundPlayedAfterASilentMinuteStartsOnTimeWholeAndWithoutAClick)
         auto voice = engine->GetMixer().CreateVoice();
         voice->SetPcm(pcm);
         voice->Play(false);
-        ASSERT_TRUE(until([&] { return !voice->IsPlaying(); })) << "the sound did not play";
+        ASSERT_TRUE(Until([&] { return !voice->IsPlaying(); })) << "the sound did not play";
         EXPECT_FALSE(engine->OutputPaused());
     }
     Platform::SetManualClock(false);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "SoundTestSupport.h"
+#include "platform/Clock.h"
 #include "sound/DSoundLayer.h"
 #include "sound/Mixer.h"
 #include "sound/ModuleSource.h"
@@ -632,4 +633,66 @@ TEST(Mixer, ModulesAndMp3AtNoGainAreNotDecodedAndGoOnWhereTheyWouldBe)
             worst = std::max(worst, std::abs(heard[i] - reference[static_cast<size_t>(silent) * 2 + i]));
         EXPECT_LE(worst, c.tolerance);
     }
+}
+
+// A song raised while the output is paused: the feeder, woken by the raise, may decode the song's old place before
+// the output, waking, has passed the frames of the pause. Those move the song past what was decoded, and the mixer
+// then asks the feeder for its new place at once (rather than leave it to the feeder's next planned turn, up to a
+// second later); the block after that turn is heard from where the song would be.
+TEST(Mixer, ASongRaisedAfterAPauseHasItsNewPlaceFedAtOnce)
+{
+    int64_t decoded = 0;
+    auto song = std::make_shared<Stream>(std::make_unique<PlaceSource>(10 * 44100, decoded));
+    Mixer mixer;
+    int requests = 0;
+    mixer.SetFeedRequest([&] { ++requests; });
+    auto voice = mixer.CreateVoice();
+    voice->SetStream(song);
+    voice->SetGains(0.0f, 0.0f);
+    voice->Play(true);
+    constexpr int kBlock = 2048, kPause = 5 * 44100;
+    std::vector<int16_t> out(2 * kBlock);
+    ASSERT_FALSE(mixer.Render(out.data(), kBlock));
+    voice->SetGains(1.0f, 1.0f);
+    mixer.FeedStreams(); // the feeder first, at the place before the pause
+    EXPECT_EQ(requests, 0);
+    mixer.Render(nullptr, kPause);
+    EXPECT_EQ(requests, 1) << "the pause moved the song and nobody told the feeder";
+    mixer.FeedStreams();
+    const auto heard = Render(mixer, kBlock);
+    for (int i = 221; i < kBlock; ++i)
+        ASSERT_EQ(heard[2 * static_cast<size_t>(i)], PlaceSource::At(kBlock + kPause + i)) << "frame " << i;
+}
+
+// A silent song that does not loop ends when its length has gone by, though the output, with nothing to sound,
+// has paused and renders no block to pass it: the millisecond clock (moved here by hand) tells. A looping one
+// plays on; told to stop looping, it wakes the output so that its end is reached.
+TEST(Mixer, ASilentSongEndsAtItsLengthWithTheOutputPaused)
+{
+    Platform::SetManualClock(true);
+    for (const bool looping : {false, true})
+    {
+        SCOPED_TRACE(looping ? "looping" : "not looping");
+        int64_t decoded = 0;
+        auto song = std::make_shared<Stream>(std::make_unique<PlaceSource>(2 * 44100, decoded));
+        Mixer mixer;
+        int wakes = 0;
+        mixer.SetWake([&](bool) { ++wakes; });
+        auto voice = mixer.CreateVoice();
+        voice->SetStream(song);
+        voice->SetGains(0.0f, 0.0f);
+        voice->Play(looping);
+        std::vector<int16_t> out(2 * 22050);
+        ASSERT_FALSE(mixer.Render(out.data(), 22050)); // then the output pauses: 1.5 s of the song left
+        Platform::AdvanceClock(1450);
+        EXPECT_TRUE(voice->IsPlaying());
+        Platform::AdvanceClock(100);
+        EXPECT_EQ(voice->IsPlaying(), looping);
+        EXPECT_EQ(mixer.PlayingVoices(), looping ? 1 : 0);
+        EXPECT_EQ(song->Finished(), !looping); // played again without a restart, it has nothing left
+        wakes = 0;
+        voice->SetLooping(false);
+        EXPECT_EQ(wakes, looping ? 1 : 0);
+    }
+    Platform::SetManualClock(false);
 }

@@ -3,10 +3,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -71,54 +73,98 @@ TEST(AudioOutput, NullAndSdlKeepRenderingWithOrWithoutACard)
     }
 }
 
+namespace
+{
+
+// The sdl backend on the sound library's driver `driver`, with the device hooks set. Going, it waits until the one
+// output's device thread has ended (a device may close after the output has gone), then puts the environment and the
+// hooks back: the thread reads the environment until its end.
+class SdlDriver
+{
+public:
+    explicit SdlDriver(const char* driver, AudioDeviceHooks hooks = {})
+    {
+        const char* old = std::getenv("SDL_AUDIODRIVER");
+        mHad = old != nullptr;
+        if (old) mOld = old;
+        ::setenv("SDL_AUDIODRIVER", driver, 1);
+        hooks.threadEnded = [this, ended = hooks.threadEnded]
+        {
+            if (ended) ended();
+            std::lock_guard<std::mutex> lock(mMutex);
+            mEnded = true;
+            mChanged.notify_all();
+        };
+        SetAudioDeviceHooks(&hooks);
+    }
+    ~SdlDriver()
+    {
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mChanged.wait_for(lock, std::chrono::seconds(30), [this] { return mEnded; });
+        }
+        SetAudioDeviceHooks(nullptr);
+        if (mHad)
+            ::setenv("SDL_AUDIODRIVER", mOld.c_str(), 1);
+        else
+            ::unsetenv("SDL_AUDIODRIVER");
+    }
+
+private:
+    bool mHad = false;
+    std::string mOld;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mEnded = false;
+};
+
+} // namespace
+
 // SDL's ALSA backend on ALSA's null device takes blocks as fast as they are made, and would have the audio thread mix
 // without a pause. The output keeps time itself once the blocks run well ahead of the clock, and still closes at once.
 TEST(AudioOutput, ADeviceThatDoesNotWaitIsPacedByTheClock)
 {
     const auto conf = std::filesystem::temp_directory_path() / "null-asound.conf";
     std::ofstream(conf) << "pcm.!default { type null }\nctl.!default { type hw card 0 }\n";
-    const char* oldDriver = std::getenv("SDL_AUDIODRIVER");
-    const std::string savedDriver = oldDriver ? oldDriver : "";
-    ::setenv("SDL_AUDIODRIVER", "alsa", 1);
     ::setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
-    std::atomic<uint64_t> frames{0};
-    // The time counts from before the device opens: its first blocks may be made before the opening returns,
-    // the more so on a busy machine.
-    const auto start = std::chrono::steady_clock::now();
-    auto output = OpenAudioOutput(ParseAudioConfig("sdl"),
-                                  [&](int16_t* out, int n)
-                                  {
-                                      std::fill(out, out + n * 2, 0);
-                                      frames += static_cast<uint64_t>(n);
-                                      return true;
-                                  });
-    ASSERT_TRUE(output);
-    const bool paced = output->Backend() == AudioBackend::Sdl;
-    if (paced)
+    bool paced = false;
     {
-        const auto seconds = [&]
-        { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-        const auto rendered = [&] { return static_cast<double>(frames.load()) / kAudioRate; };
-        // The second ahead is made as fast as the machine allows (waited for, not timed: a busy machine may take
-        // a while), then half a second more of the clock.
-        while (rendered() <= 1.0 && seconds() < 60.0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_GT(rendered(), 1.0) << "the audio thread made less than a second of sound in a minute";
-        const double from = seconds();
-        while (seconds() < from + 0.5) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        // However late this thread ran, no more than a second and a twentieth of the time ahead of the clock
-        // before the pacing starts, and a block in hand; unpaced, the device would have taken many seconds' worth.
-        const double made = rendered(), elapsed = seconds();
-        EXPECT_LT(made, 1.0 + elapsed * 1.05 + 0.1) << elapsed << " s";
-        // Closing cuts a pacing wait short: it never waits for the clock (a generous bound, for a busy machine).
-        const auto closing = std::chrono::steady_clock::now();
+        SdlDriver alsa("alsa");
+        std::atomic<uint64_t> frames{0};
+        // The time counts from before the device opens: its first blocks may be made before the opening returns,
+        // the more so on a busy machine.
+        const auto start = std::chrono::steady_clock::now();
+        auto output = OpenAudioOutput(ParseAudioConfig("sdl"),
+                                      [&](int16_t* out, int n)
+                                      {
+                                          std::fill(out, out + n * 2, 0);
+                                          frames += static_cast<uint64_t>(n);
+                                          return true;
+                                      });
+        ASSERT_TRUE(output);
+        paced = output->Backend() == AudioBackend::Sdl;
+        if (paced)
+        {
+            const auto seconds = [&]
+            { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+            const auto rendered = [&] { return static_cast<double>(frames.load()) / kAudioRate; };
+            // The second ahead is made as fast as the machine allows (waited for, not timed: a busy machine may take
+            // a while), then half a second more of the clock.
+            while (rendered() <= 1.0 && seconds() < 60.0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_GT(rendered(), 1.0) << "the audio thread made less than a second of sound in a minute";
+            const double from = seconds();
+            while (seconds() < from + 0.5) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // However late this thread ran, no more than a second and a twentieth of the time ahead of the clock
+            // before the pacing starts, and a block in hand; unpaced, the device would have taken many seconds' worth.
+            const double made = rendered(), elapsed = seconds();
+            EXPECT_LT(made, 1.0 + elapsed * 1.05 + 0.1) << elapsed << " s";
+            // Closing cuts a pacing wait short: it never waits for the clock (a generous bound, for a busy machine).
+            const auto closing = std::chrono::steady_clock::now();
+            output.reset();
+            EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(5));
+        }
         output.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(5));
     }
-    output.reset();
-    if (oldDriver)
-        ::setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
-    else
-        ::unsetenv("SDL_AUDIODRIVER");
     ::unsetenv("ALSA_CONFIG_PATH");
     std::filesystem::remove(conf);
     if (!paced) GTEST_SKIP() << "SDL has no ALSA backend here";
@@ -128,9 +174,7 @@ TEST(AudioOutput, ADeviceThatDoesNotWaitIsPacedByTheClock)
 // function of the time that went by (on the millisecond clock, moved here by hand while it was closed).
 TEST(AudioOutput, ASilentDeviceClosesAndAResumeOpensItAtOnceAfterThePause)
 {
-    const char* oldDriver = std::getenv("SDL_AUDIODRIVER");
-    const std::string savedDriver = oldDriver ? oldDriver : "";
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlDriver dummy("dummy");
     Platform::SetManualClock(true);
     std::atomic<bool> sounding{false};
     std::atomic<uint64_t> rendered{0}, passed{0}, passedBeforeBlock{~0ull};
@@ -167,8 +211,126 @@ TEST(AudioOutput, ASilentDeviceClosesAndAResumeOpensItAtOnceAfterThePause)
     EXPECT_GE(output->FramesRendered(), framesBefore + 5u * kAudioRate);
     output.reset();
     Platform::SetManualClock(false);
-    if (oldDriver)
-        ::setenv("SDL_AUDIODRIVER", savedDriver.c_str(), 1);
-    else
-        ::unsetenv("SDL_AUDIODRIVER");
+}
+
+namespace
+{
+
+// Waits (without a timed sleep, giving up after half a minute) until `done`.
+bool Until(const std::function<bool()>& done)
+{
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    return done();
+}
+
+} // namespace
+
+// A sound started while a silent device is being closed (the close decided, the device's last blocks still being
+// rendered) is heard: the device opens again at once, rather than stay closed with the sound "playing".
+TEST(AudioOutput, ASoundStartedWhileTheDeviceClosesOpensItAgain)
+{
+    std::atomic<AudioOutput*> opened{nullptr};
+    std::atomic<bool> sounding{false};
+    std::atomic<int> opens{0};
+    std::atomic<uint64_t> blocks{0};
+    AudioDeviceHooks hooks;
+    hooks.beforeOpen = [&] { ++opens; };
+    // The sound starts in the window between the decision and the close, and the device renders its start.
+    hooks.beforeClose = [&]
+    {
+        if (sounding.exchange(true)) return;
+        opened.load()->Resume();
+        const uint64_t seen = blocks;
+        Until([&] { return blocks > seen; });
+    };
+    SdlDriver device("dummy", hooks);
+    auto output = OpenAudioOutput(ParseAudioConfig("sdl"),
+                                  [&](int16_t* out, int n)
+                                  {
+                                      if (!out) return false;
+                                      std::fill(out, out + n * 2, 0);
+                                      ++blocks;
+                                      return sounding.load();
+                                  });
+    ASSERT_TRUE(output);
+    opened = output.get();
+    ASSERT_TRUE(Until([&] { return sounding.load(); })) << "the silent device was not closed";
+    EXPECT_TRUE(Until([&] { return opens == 2; })) << "the device stayed closed with a sound to play";
+    const uint64_t reopened = blocks;
+    EXPECT_TRUE(Until([&] { return blocks > reopened; }));
+    EXPECT_FALSE(output->Paused());
+    output.reset();
+}
+
+// A device whose open does not return (a sound server that accepts and never answers), at the start or when it
+// opens again after a silence, holds up neither the start nor the end: the output renders (unheard) from the
+// start, and letting it go does not wait for the device. No render call comes after it, even from a device that
+// answers late.
+TEST(AudioOutput, ADeviceThatDoesNotAnswerHoldsUpNeitherTheStartNorTheEnd)
+{
+    for (const bool atStart : {true, false})
+    {
+        SCOPED_TRACE(atStart ? "the first open" : "an open after a silence");
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false, ended = false, held = false;
+        int opens = 0;
+        AudioDeviceHooks hooks;
+        hooks.beforeOpen = [&]
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (++opens == (atStart ? 1 : 2))
+            {
+                held = true;
+                changed.notify_all();
+                // Given up after half a minute, so that an output that waits for its device fails here, not hangs.
+                changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+            }
+        };
+        hooks.threadEnded = [&]
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ended = true;
+            changed.notify_all();
+        };
+        SdlDriver device("dummy", hooks);
+        std::atomic<bool> sounding{false};
+        std::atomic<uint64_t> frames{0};
+        const auto start = std::chrono::steady_clock::now();
+        auto output = OpenAudioOutput(ParseAudioConfig("sdl"),
+                                      [&](int16_t* out, int n)
+                                      {
+                                          if (out) std::fill(out, out + n * 2, 0);
+                                          frames += static_cast<uint64_t>(n);
+                                          return sounding.load();
+                                      });
+        ASSERT_TRUE(output);
+        if (!atStart)
+        {
+            ASSERT_TRUE(Until([&] { return output->Paused(); })) << "the silent device stayed open";
+            sounding = true;
+            output->Resume();
+        }
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return held; });
+        }
+        const uint64_t before = frames;
+        EXPECT_TRUE(Until([&] { return frames >= before + 4410; })) << "nothing renders while the device opens";
+        // Bounds for a busy machine: the device is held for half a minute.
+        const auto letGo = std::chrono::steady_clock::now();
+        output.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - letGo, std::chrono::seconds(5));
+        if (atStart)
+        {
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        }
+        const uint64_t after = frames;
+        std::unique_lock<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return ended; });
+        EXPECT_EQ(frames.load(), after);
+    }
 }
