@@ -69,6 +69,8 @@ ticks=$(getconf CLK_TCK)
 probe=$root/tools/xprobe.py
 # shellcheck source=xvfb_lib.sh
 . "$root/tools/xvfb_lib.sh"
+# shellcheck source=median_lib.sh
+. "$root/tools/median_lib.sh"
 # Every program, the game and the peers alike, finds its helpers (python3 for monsterz) on the system's PATH.
 system_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/local/games:/usr/games
 before_app= before_content=
@@ -467,17 +469,11 @@ for run in $(seq "$runs"); do
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
-# median FILE: the median of the figures in the file, or - when there are none.
-median() {
-    [ -f "$1" ] || { echo -; return; }
-    sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+# median FILE: the median of the figures in the file, or - when there are none (one definition for the table and
+# the summary lines, in median_lib.sh).
+median() { median_of "$1"; }
 # summary FILE WHAT: min/median/max of one figure.
-summary() {
-    [ -f "$results/$1" ] || return 0
-    sort -g "$results/$1" | awk -v what="$2" '{ v[NR] = $1 } END {
-        printf "%-38s min %8s  median %8s  max %8s\n", what, v[1], v[int((NR + 1) / 2)], v[NR] }'
-}
+summary() { summary_of "$results/$1" "$2"; }
 name_of() {
     case $1 in
     game) echo "Ember Cook" ;;
