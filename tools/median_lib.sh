@@ -1,11 +1,11 @@
 # The one median of the measuring tool, for its summary lines and its table alike: the middle value of an odd
-# number of figures, the mean of the two middle ones of an even number, printed alike whichever it is (up to ten
+# number of figures (as it was recorded), the mean of the two middle ones of an even number (up to ten
 # significant digits, no trailing zeros). Sourced by tools/measure_game.sh; tools/median_test.sh checks it.
 
 # The awk function median(v, n) over v[1..n] sorted in ascending order, for awk programs that print more beside it.
 median_awk='function median(v, n) {
     if (n < 1) return "-"
-    if (n % 2) return sprintf("%.10g", v[(n + 1) / 2])
+    if (n % 2) return v[(n + 1) / 2]
     return sprintf("%.10g", (v[n / 2] + v[n / 2 + 1]) / 2)
 }'
 
