@@ -268,12 +268,13 @@ SDL_Renderer* EnsureRenderer(Window& window, SDL_Window* native, WindowPresenter
     return renderer;
 }
 
-// Without a GPU: the frame (scaled by the whole factor k, centred) goes into the window's surface and only the
-// changed rectangles are sent to the window system. The surface keeps the picture between presents, so a frame
-// that changed in one corner costs one small copy and one small transfer instead of two whole-window copies, a
-// clear and a whole-window transfer. False when the surface cannot be had (the caller then uses a renderer).
+// Without a GPU: the frame (scaled by the whole factor k, or smoothed to width x height when k is 0, centred) goes
+// into the window's surface and only the changed rectangles are sent to the window system (smoothed, each grown by
+// the reach of the smoothing). The surface keeps the picture between presents, so a frame that changed in one
+// corner costs one small copy and one small transfer instead of two whole-window copies, a clear and a whole-window
+// transfer. False when the surface cannot be had (the caller then uses a renderer).
 bool PresentToWindowSurface(Window& window, SDL_Window* native, WindowPresenter& p, const PresentedFrame& frame,
-                            uint32_t format, const std::vector<RECT>* changed, int k)
+                            uint32_t format, const std::vector<RECT>* changed, int k, int width, int height)
 {
     if (p.renderer)
     {
@@ -293,19 +294,41 @@ bool PresentToWindowSurface(Window& window, SDL_Window* native, WindowPresenter&
         surface = SDL_GetWindowSurface(native);
     }
     if (!surface) return false;
-    const int ox = (surface->w - frame.width * k) / 2, oy = (surface->h - frame.height * k) / 2;
+    const bool smooth = k == 0;
+    // The smoothing writes 0x00RRGGBB pixels, which is what an X server of the usual depth holds.
+    if (smooth && (surface->format->BytesPerPixel != 4 || surface->format->Rmask != 0xFF0000 ||
+                   surface->format->Gmask != 0x00FF00 || surface->format->Bmask != 0x0000FF || SDL_MUSTLOCK(surface)))
+        return false;
+    if (!smooth)
+    {
+        width = frame.width * k;
+        height = frame.height * k;
+    }
+    const int ox = (surface->w - width) / 2, oy = (surface->h - height) / 2;
     const bool exposed = gExposed.exchange(false);
     const bool whole = !changed || exposed || p.shownSurface != surface || p.shownSurfaceWidth != surface->w ||
                        p.shownSurfaceHeight != surface->h || p.shownWidth != frame.width ||
-                       p.shownHeight != frame.height || p.shownScale != k;
+                       p.shownHeight != frame.height || p.shownScale != k || p.shownPictureWidth != width ||
+                       p.shownPictureHeight != height;
     // The window already shows every pixel of the frame.
     if (!whole && changed->empty() && !gCapture) return true;
-    SDL_Surface* source = SourceSurface(p, frame, format);
-    if (!source) return false;
+    SDL_Surface* source = smooth ? nullptr : SourceSurface(p, frame, format);
+    if (!smooth && !source) return false;
     std::vector<SDL_Rect>& sent = gSentRects;
     sent.clear();
     auto copy = [&](const RECT& r)
     {
+        if (smooth)
+        {
+            const RECT reach = SmoothedReach(r, frame.width, frame.height, width, height);
+            if (reach.right <= reach.left || reach.bottom <= reach.top) return;
+            const size_t pitch = size_t(surface->pitch) / 4;
+            SmoothFrameArea(frame, width, height, reach,
+                            static_cast<uint32_t*>(surface->pixels) + size_t(oy) * pitch + size_t(ox), pitch);
+            sent.push_back(
+                SDL_Rect{ox + reach.left, oy + reach.top, reach.right - reach.left, reach.bottom - reach.top});
+            return;
+        }
         SDL_Rect from{r.left, r.top, r.right - r.left, r.bottom - r.top};
         SDL_Rect to{ox + r.left * k, oy + r.top * k, from.w * k, from.h * k};
         if (k == 1)
@@ -328,9 +351,13 @@ bool PresentToWindowSurface(Window& window, SDL_Window* native, WindowPresenter&
     p.shownWidth = frame.width;
     p.shownHeight = frame.height;
     p.shownScale = k;
-    WindowAccess::Scale(window) = k;
-    WindowAccess::ShownWidth(window) = WindowAccess::ShownHeight(window) = 0;
-    WindowAccess::PictureWidth(window) = WindowAccess::PictureHeight(window) = 0;
+    p.shownPictureWidth = width;
+    p.shownPictureHeight = height;
+    WindowAccess::Scale(window) = smooth ? 1 : k;
+    WindowAccess::ShownWidth(window) = smooth ? width : 0;
+    WindowAccess::ShownHeight(window) = smooth ? height : 0;
+    WindowAccess::PictureWidth(window) = smooth ? frame.width : 0;
+    WindowAccess::PictureHeight(window) = smooth ? frame.height : 0;
     WindowAccess::Offset(window) = POINT{ox, oy};
     if (gCapture) CaptureSurface(surface);
     if (sent.empty()) return true;
@@ -555,7 +582,9 @@ void SdlPresentFrame(Window& window, const PresentedFrame& frame, const std::vec
         const double s = std::min(double(outW) / frame.width, double(outH) / frame.height);
         const bool wholeFactor =
             outW >= frame.width && outH >= frame.height && (!window.IsFullScreen() || s < k + 0.01);
-        if (wholeFactor && PresentToWindowSurface(window, native, *p, frame, format, changed, k)) return;
+        // Otherwise smoothed, at the largest size that fits with the aspect kept, as the renderer below would.
+        const int w = std::max(1, int(frame.width * s)), h = std::max(1, int(frame.height * s));
+        if (PresentToWindowSurface(window, native, *p, frame, format, changed, wholeFactor ? k : 0, w, h)) return;
     }
     p->shownSurface = nullptr;
     SDL_Renderer* renderer = EnsureRenderer(window, native, *p);
