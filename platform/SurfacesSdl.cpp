@@ -109,9 +109,12 @@ void CaptureRenderer(SDL_Renderer* renderer, int width, int height)
 // Whether to present through SDL's own software renderer rather than a GPU one. Without a GPU render node the
 // "accelerated" renderer is OpenGL drawn on the processor (several threads, tens of megabytes of driver) only to
 // scale one picture, which costs more than the plain copy to the window; with a GPU it presents with vsync for
-// free. ZEST_RENDERER=software or =accelerated overrides the guess.
+// free. ZEST_RENDERER=software or =accelerated overrides the guess; an OpenGL found to be drawn on the processor
+// after all (gGlOnProcessor) turns the presents to the software path for the rest of the run.
+std::atomic<bool> gGlOnProcessor{false};
 bool PreferSoftwareRenderer()
 {
+    if (gGlOnProcessor) return true;
     static const bool software = []
     {
         const char* wish = std::getenv("ZEST_RENDERER");
@@ -123,6 +126,24 @@ bool PreferSoftwareRenderer()
         return true;
     }();
     return software;
+}
+
+// Whether a GPU renderer's OpenGL is a software rasteriser: it draws on the processor with threads of its own and
+// cannot wait for the display's retrace, so every present it makes costs processor time and paces nothing. Its
+// context is current right after the renderer is made.
+bool DrawsOnTheProcessor(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string(info.name).rfind("opengl", 0) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name) return false;
+    const std::string rasteriser(reinterpret_cast<const char*>(name));
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (rasteriser.find(software) != std::string::npos) return true;
+    return false;
 }
 
 std::string gVideoFailure;
@@ -258,6 +279,16 @@ SDL_Renderer* EnsureRenderer(Window& window, SDL_Window* native, WindowPresenter
     {
         EndIfDisplayConnectionGone();
         renderer = SDL_CreateRenderer(native, -1, SDL_RENDERER_ACCELERATED | vsync);
+        // Asked for by name on a machine whose OpenGL draws on the processor: the plain copy to the window does the
+        // same for less, and its presents of a still picture are left out (the driver, loaded by now, stays, its
+        // threads asleep).
+        if (renderer && DrawsOnTheProcessor(renderer))
+        {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+            gGlOnProcessor = true;
+            DisableFramebufferAcceleration();
+        }
     }
     if (!renderer) renderer = SDL_CreateRenderer(native, -1, SDL_RENDERER_SOFTWARE | vsync);
     if (!renderer) return nullptr;
