@@ -18,6 +18,9 @@
 #   pace for every program, follow it in every round, so that the rounds compare like with like; empty for a day
 #   and clicks drawn afresh in each round.
 #   MEASURE_BEFORE="PROGRAM CONTENT" measures another build of the game in the same rounds (row "before").
+#   MEASURE_VARIANTS ("dialog dialog_full accelerated") adds rows of the idle title alone, for the game and the build
+#   beside it: the first start's "New cook" dialog in a window and full screen on a 1024x768 screen, and the title
+#   with ZEST_RENDERER=accelerated; empty for none.
 #   MEASURE_PHASES lists the game's samples (default "title played"; "level" adds the day left untouched);
 #   MEASURE_MUSIC sets the game's music in its settings: unset or "on" at volume 85, "0" at volume 0, "muted"
 #   muted (the sound effects too), for the game and the build measured beside it alike;
@@ -49,7 +52,7 @@ while [ $# -gt 0 ]; do
     case $1 in
     --peers) peers=${MEASURE_PEERS:-gweled jag} ;;
     -h | --help)
-        sed -n '2,44p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,47p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     *) break ;;
