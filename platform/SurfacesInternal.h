@@ -49,7 +49,9 @@ struct WindowPresenter
     int shownSurfaceHeight = 0;
     int shownWidth = 0;
     int shownHeight = 0;
-    int shownScale = 0;
+    int shownScale = 0; // 0: smoothed to the picture size below
+    int shownPictureWidth = 0;
+    int shownPictureHeight = 0;
     // The SDL surface over the pixels of the frame last sent that way, kept while the frame stays where it is (the
     // last frame is updated in place): a fresh one each present cost an allocation and a new blit set-up.
     void* source = nullptr;
@@ -206,6 +208,14 @@ bool X11ServerPixels(Window& window, std::vector<uint32_t>& pixels, int& width, 
 // Tells the main thread's wait that the X connection was just flushed, and with that read (EventsSdl.cpp): until
 // the next request it has nothing to send and nothing read that Xlib has not queued. Main thread only.
 void NoteX11Flushed(void* display);
+// The frame smoothed to width x height (pixel centres lined up, each pixel mixed from the four frame pixels around
+// its centre): the part `area` of that picture (in its own coordinates) written as 0x00RRGGBB into `picture`, which
+// points at the picture's top-left pixel, rows `pitch` pixels apart. Each pixel depends on its place alone, so a
+// picture smoothed part by part is the picture smoothed whole.
+void SmoothFrameArea(const PresentedFrame& frame, int width, int height, const RECT& area, uint32_t* picture,
+                     size_t pitch);
+// The part of that smoothed picture which the frame's pixels in `changed` reach (empty when `changed` is).
+RECT SmoothedReach(const RECT& changed, int frameWidth, int frameHeight, int width, int height);
 // Queues a frame for the main thread's next PumpPendingPresents.
 void SdlQueueFrame(Window& window, PresentedFrame frame);
 // Forgets queued frames for a window that goes away.

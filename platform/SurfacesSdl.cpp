@@ -109,9 +109,12 @@ void CaptureRenderer(SDL_Renderer* renderer, int width, int height)
 // Whether to present through SDL's own software renderer rather than a GPU one. Without a GPU render node the
 // "accelerated" renderer is OpenGL drawn on the processor (several threads, tens of megabytes of driver) only to
 // scale one picture, which costs more than the plain copy to the window; with a GPU it presents with vsync for
-// free. ZEST_RENDERER=software or =accelerated overrides the guess.
+// free. ZEST_RENDERER=software or =accelerated overrides the guess; an OpenGL found to be drawn on the processor
+// after all (gGlOnProcessor) turns the presents to the software path for the rest of the run.
+std::atomic<bool> gGlOnProcessor{false};
 bool PreferSoftwareRenderer()
 {
+    if (gGlOnProcessor) return true;
     static const bool software = []
     {
         const char* wish = std::getenv("ZEST_RENDERER");
@@ -123,6 +126,24 @@ bool PreferSoftwareRenderer()
         return true;
     }();
     return software;
+}
+
+// Whether a GPU renderer's OpenGL is a software rasteriser: it draws on the processor with threads of its own and
+// cannot wait for the display's retrace, so every present it makes costs processor time and paces nothing. Its
+// context is current right after the renderer is made.
+bool DrawsOnTheProcessor(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string(info.name).rfind("opengl", 0) != 0)
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name) return false;
+    const std::string rasteriser(reinterpret_cast<const char*>(name));
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (rasteriser.find(software) != std::string::npos) return true;
+    return false;
 }
 
 std::string gVideoFailure;
@@ -261,6 +282,16 @@ SDL_Renderer* EnsureRenderer(Window& window, SDL_Window* native, WindowPresenter
     {
         EndIfDisplayConnectionGone();
         renderer = SDL_CreateRenderer(native, -1, SDL_RENDERER_ACCELERATED | vsync);
+        // Asked for by name on a machine whose OpenGL draws on the processor: the plain copy to the window does the
+        // same for less, and its presents of a still picture are left out (the driver, loaded by now, stays, its
+        // threads asleep).
+        if (renderer && DrawsOnTheProcessor(renderer))
+        {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+            gGlOnProcessor = true;
+            DisableFramebufferAcceleration();
+        }
     }
     if (!renderer) renderer = SDL_CreateRenderer(native, -1, SDL_RENDERER_SOFTWARE | vsync);
     if (!renderer) return nullptr;
@@ -271,12 +302,13 @@ SDL_Renderer* EnsureRenderer(Window& window, SDL_Window* native, WindowPresenter
     return renderer;
 }
 
-// Without a GPU: the frame (scaled by the whole factor k, centred) goes into the window's surface and only the
-// changed rectangles are sent to the window system. The surface keeps the picture between presents, so a frame
-// that changed in one corner costs one small copy and one small transfer instead of two whole-window copies, a
-// clear and a whole-window transfer. False when the surface cannot be had (the caller then uses a renderer).
+// Without a GPU: the frame (scaled by the whole factor k, or smoothed to width x height when k is 0, centred) goes
+// into the window's surface and only the changed rectangles are sent to the window system (smoothed, each grown by
+// the reach of the smoothing). The surface keeps the picture between presents, so a frame that changed in one
+// corner costs one small copy and one small transfer instead of two whole-window copies, a clear and a whole-window
+// transfer. False when the surface cannot be had (the caller then uses a renderer).
 bool PresentToWindowSurface(Window& window, SDL_Window* native, WindowPresenter& p, const PresentedFrame& frame,
-                            uint32_t format, const std::vector<RECT>* changed, int k)
+                            uint32_t format, const std::vector<RECT>* changed, int k, int width, int height)
 {
     if (p.renderer)
     {
@@ -296,19 +328,41 @@ bool PresentToWindowSurface(Window& window, SDL_Window* native, WindowPresenter&
         surface = SDL_GetWindowSurface(native);
     }
     if (!surface) return false;
-    const int ox = (surface->w - frame.width * k) / 2, oy = (surface->h - frame.height * k) / 2;
+    const bool smooth = k == 0;
+    // The smoothing writes 0x00RRGGBB pixels, which is what an X server of the usual depth holds.
+    if (smooth && (surface->format->BytesPerPixel != 4 || surface->format->Rmask != 0xFF0000 ||
+                   surface->format->Gmask != 0x00FF00 || surface->format->Bmask != 0x0000FF || SDL_MUSTLOCK(surface)))
+        return false;
+    if (!smooth)
+    {
+        width = frame.width * k;
+        height = frame.height * k;
+    }
+    const int ox = (surface->w - width) / 2, oy = (surface->h - height) / 2;
     const bool exposed = gExposed.exchange(false);
     const bool whole = !changed || exposed || p.shownSurface != surface || p.shownSurfaceWidth != surface->w ||
                        p.shownSurfaceHeight != surface->h || p.shownWidth != frame.width ||
-                       p.shownHeight != frame.height || p.shownScale != k;
+                       p.shownHeight != frame.height || p.shownScale != k || p.shownPictureWidth != width ||
+                       p.shownPictureHeight != height;
     // The window already shows every pixel of the frame.
     if (!whole && changed->empty() && !gCapture) return true;
-    SDL_Surface* source = SourceSurface(p, frame, format);
-    if (!source) return false;
+    SDL_Surface* source = smooth ? nullptr : SourceSurface(p, frame, format);
+    if (!smooth && !source) return false;
     std::vector<SDL_Rect>& sent = gSentRects;
     sent.clear();
     auto copy = [&](const RECT& r)
     {
+        if (smooth)
+        {
+            const RECT reach = SmoothedReach(r, frame.width, frame.height, width, height);
+            if (reach.right <= reach.left || reach.bottom <= reach.top) return;
+            const size_t pitch = size_t(surface->pitch) / 4;
+            SmoothFrameArea(frame, width, height, reach,
+                            static_cast<uint32_t*>(surface->pixels) + size_t(oy) * pitch + size_t(ox), pitch);
+            sent.push_back(
+                SDL_Rect{ox + reach.left, oy + reach.top, reach.right - reach.left, reach.bottom - reach.top});
+            return;
+        }
         SDL_Rect from{r.left, r.top, r.right - r.left, r.bottom - r.top};
         SDL_Rect to{ox + r.left * k, oy + r.top * k, from.w * k, from.h * k};
         if (k == 1)
@@ -331,9 +385,13 @@ bool PresentToWindowSurface(Window& window, SDL_Window* native, WindowPresenter&
     p.shownWidth = frame.width;
     p.shownHeight = frame.height;
     p.shownScale = k;
-    WindowAccess::Scale(window) = k;
-    WindowAccess::ShownWidth(window) = WindowAccess::ShownHeight(window) = 0;
-    WindowAccess::PictureWidth(window) = WindowAccess::PictureHeight(window) = 0;
+    p.shownPictureWidth = width;
+    p.shownPictureHeight = height;
+    WindowAccess::Scale(window) = smooth ? 1 : k;
+    WindowAccess::ShownWidth(window) = smooth ? width : 0;
+    WindowAccess::ShownHeight(window) = smooth ? height : 0;
+    WindowAccess::PictureWidth(window) = smooth ? frame.width : 0;
+    WindowAccess::PictureHeight(window) = smooth ? frame.height : 0;
     WindowAccess::Offset(window) = POINT{ox, oy};
     if (gCapture) CaptureSurface(surface);
     if (sent.empty()) return true;
@@ -565,7 +623,9 @@ void SdlPresentFrame(Window& window, const PresentedFrame& frame, const std::vec
         const double s = std::min(double(outW) / frame.width, double(outH) / frame.height);
         const bool wholeFactor =
             outW >= frame.width && outH >= frame.height && (!window.IsFullScreen() || s < k + 0.01);
-        if (wholeFactor && PresentToWindowSurface(window, native, *p, frame, format, changed, k)) return;
+        // Otherwise smoothed, at the largest size that fits with the aspect kept, as the renderer below would.
+        const int w = std::max(1, int(frame.width * s)), h = std::max(1, int(frame.height * s));
+        if (PresentToWindowSurface(window, native, *p, frame, format, changed, wholeFactor ? k : 0, w, h)) return;
     }
     p->shownSurface = nullptr;
     SDL_Renderer* renderer = EnsureRenderer(window, native, *p);

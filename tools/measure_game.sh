@@ -18,6 +18,9 @@
 #   pace for every program, follow it in every round, so that the rounds compare like with like; empty for a day
 #   and clicks drawn afresh in each round.
 #   MEASURE_BEFORE="PROGRAM CONTENT" measures another build of the game in the same rounds (row "before").
+#   MEASURE_VARIANTS ("dialog dialog_full accelerated") adds rows of the idle title alone, for the game and the build
+#   beside it: the first start's "New cook" dialog in a window and full screen on a 1024x768 screen, and the title
+#   with ZEST_RENDERER=accelerated; empty for none.
 #   MEASURE_PHASES lists the game's samples (default "title played"; "level" adds the day left untouched);
 #   MEASURE_MUSIC sets the game's music in its settings: unset or "on" at volume 85, "0" at volume 0, "muted"
 #   muted (the sound effects too), for the game and the build measured beside it alike;
@@ -49,7 +52,7 @@ while [ $# -gt 0 ]; do
     case $1 in
     --peers) peers=${MEASURE_PEERS:-gweled jag} ;;
     -h | --help)
-        sed -n '2,44p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '2,47p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     *) break ;;
@@ -69,6 +72,8 @@ ticks=$(getconf CLK_TCK)
 probe=$root/tools/xprobe.py
 # shellcheck source=xvfb_lib.sh
 . "$root/tools/xvfb_lib.sh"
+# shellcheck source=median_lib.sh
+. "$root/tools/median_lib.sh"
 # Every program, the game and the peers alike, finds its helpers (python3 for monsterz) on the system's PATH.
 system_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:/usr/local/games:/usr/games
 before_app= before_content=
@@ -200,9 +205,10 @@ game_day() {
 game_board="300 180 300 280 49"
 game_check() { shows 770 554 247 139 47 || echo "note: the day had ended"; }
 game_home() {
-    # A cook at day 2 with hints off (the layout game_between_days.sh writes), so Play leads into a day at once.
+    # A cook at day 2 with hints off (the layout game_between_days.sh writes), so Play leads into a day at once; none
+    # for a first start (the rows of the "New cook" dialog).
     mkdir -p "$XDG_DATA_HOME/Quillbrook/CookEmber"
-    python3 - "$XDG_DATA_HOME/Quillbrook/CookEmber/players.dat" <<'PY'
+    [ -n "${first_start:-}" ] || python3 - "$XDG_DATA_HOME/Quillbrook/CookEmber/players.dat" <<'PY'
 import struct, sys
 name = b'Meter'
 rec = struct.pack('<h', len(name)) + name + struct.pack('<iii', 2, 0, 1000) + bytes([1, 1])
@@ -229,14 +235,15 @@ PY
 "Muted" = int:MUTED
 "PreferredX" = int:-1
 "PreferredY" = int:-1
-"ScreenMode" = int:1
+"ScreenMode" = int:SCREEN_MODE
 "SfxVolume" = int:85
 "WaitForVSync" = int:1
 
 # End of the settings.
 INI
     # The music's volume, the one setting that differs for a run with the music silenced, and the mute.
-    sed -i "s/int:MUSIC_VOLUME\$/int:$volume/; s/int:MUTED\$/int:$muted/" \
+    # Full screen (1) unless a row asks for a window (0).
+    sed -i "s/int:MUSIC_VOLUME\$/int:$volume/; s/int:MUTED\$/int:$muted/; s/int:SCREEN_MODE\$/int:${screen_mode:-1}/" \
         "$XDG_CONFIG_HOME/Quillbrook/CookEmber/settings.ini"
 }
 # The build measured beside it (MEASURE_BEFORE) goes the same way.
@@ -251,8 +258,37 @@ for who in game before; do
     eval "${who}_quiet_start() { ${who}_start; }"
     eval "${who}_quiet_home() { music_volume=0 ${who}_home; }"
 done
-# The samples each program takes: the silenced runs the idle title alone.
-phases_of() { case $1 in *_quiet) echo title ;; *) echo "$phases" ;; esac; }
+# The rows of one screen each, the idle title's sample alone, for the game and the build beside it alike (unless
+# MEASURE_VARIANTS names fewer): "dialog", a first start, its "New cook" dialog still with its caret blinking, in a
+# window on a 1024x768 screen, and "dialog_full" the same full screen there (the picture smoothed to 1024x768);
+# "accelerated", the title with ZEST_RENDERER=accelerated (the renderer the "3-D acceleration" choice names).
+variants=${MEASURE_VARIANTS-dialog dialog_full accelerated}
+# scaled "[how] X Y ..." PERCENT: the window's pixel X Y scaled, the rest as it is.
+scaled() {
+    awk -v p="$2" '{
+        i = $1 ~ /^[0-9]+$/ ? 1 : 2
+        if (NF > i) { $i = int($i * p / 100 + 0.5); $(i + 1) = int($(i + 1) * p / 100 + 0.5) }
+        print
+    }' <<<"$1"
+}
+for who in game before; do
+    for v in input click answer click_now board; do
+        eval "${who}_dialog_$v=\$${who}_$v"
+        eval "${who}_accelerated_$v=\$${who}_$v"
+        # Full screen the 800x600 picture fills 1024x768: the pixels looked at and clicked move with it.
+        eval "${who}_dialog_full_$v=\$(scaled \"\$${who}_$v\" 128)"
+    done
+    eval "${who}_dialog_start() { ${who}_start; }"
+    eval "${who}_dialog_full_start() { ${who}_start; }"
+    eval "${who}_accelerated_start() { export ZEST_RENDERER=accelerated; ${who}_start; }"
+    eval "${who}_dialog_home() { first_start=1 screen_mode=0 ${who}_home; }"
+    eval "${who}_dialog_full_home() { first_start=1 ${who}_home; }"
+    eval "${who}_accelerated_home() { ${who}_home; }"
+done
+# The samples each program takes: the silenced runs and the rows of one screen the idle title alone.
+phases_of() { case $1 in *_quiet | *_dialog | *_dialog_full | *_accelerated) echo title ;; *) echo "$phases" ;; esac; }
+# The screen each program runs on: the dialog's rows on one that a full-screen 800x600 picture fills smoothed.
+screen_of() { case $1 in *_dialog | *_dialog_full) echo 1024x768 ;; *) echo 800x600 ;; esac; }
 
 # gweled: its window opens on the welcome page with the three kinds of game; Endless never ends by itself.
 gweled_start() { exec "$(peer_binary gweled)"; }
@@ -309,7 +345,7 @@ one_run() {
     # Not local: the exit trap of the subshell still needs them.
     xpid= gpid= tmp=
     tmp=$(mktemp -d "${TMPDIR:-/tmp}/embercook-run.XXXXXX")
-    start_xvfb "$tmp" 800x600 2>"$tmp/xvfb.txt" || { echo "Xvfb did not start"; cat "$tmp/xvfb.txt"; rm -rf "$tmp"; return 1; }
+    start_xvfb "$tmp" "$(screen_of "$prog")" 2>"$tmp/xvfb.txt" || { echo "Xvfb did not start"; cat "$tmp/xvfb.txt"; rm -rf "$tmp"; return 1; }
     xpid=$xvfb_pid
     export DISPLAY=:$xvfb_number
     finish() {
@@ -450,7 +486,12 @@ one_run() {
 # The silenced starts measure the idle title alone: they are left out when the title is not sampled.
 quiet=
 case " $phases " in *" title "*) quiet=${peers:+1} ;; esac
-programs="game${quiet:+ game_quiet}${before_app:+ before}${before_app:+${quiet:+ before_quiet}} $peers"
+programs="game${quiet:+ game_quiet}${before_app:+ before}${before_app:+${quiet:+ before_quiet}}"
+case " $phases " in *" title "*)
+    for v in $variants; do programs="$programs game_$v${before_app:+ before_$v}"; done
+    ;;
+esac
+programs="$programs $peers"
 failures=
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for run in $(seq "$runs"); do
@@ -467,23 +508,20 @@ for run in $(seq "$runs"); do
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
-# median FILE: the median of the figures in the file, or - when there are none.
-median() {
-    [ -f "$1" ] || { echo -; return; }
-    sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+# median FILE: the median of the figures in the file, or - when there are none (one definition for the table and
+# the summary lines, in median_lib.sh).
+median() { median_of "$1"; }
 # summary FILE WHAT: min/median/max of one figure.
-summary() {
-    [ -f "$results/$1" ] || return 0
-    sort -g "$results/$1" | awk -v what="$2" '{ v[NR] = $1 } END {
-        printf "%-38s min %8s  median %8s  max %8s\n", what, v[1], v[int((NR + 1) / 2)], v[NR] }'
-}
+summary() { summary_of "$results/$1" "$2"; }
 name_of() {
     case $1 in
     game) echo "Ember Cook" ;;
     before) echo "Ember Cook (before)" ;;
     game_quiet) echo "Ember Cook, music silenced" ;;
     before_quiet) echo "Ember Cook (before), music silenced" ;;
+    game_dialog | before_dialog) echo "$(name_of "${1%_dialog}"), New cook dialog, window, 1024x768 screen" ;;
+    game_dialog_full | before_dialog_full) echo "$(name_of "${1%_dialog_full}"), New cook dialog, full screen 1024x768" ;;
+    game_accelerated | before_accelerated) echo "$(name_of "${1%_accelerated}"), ZEST_RENDERER=accelerated" ;;
     *) echo "$1" ;;
     esac
 }
@@ -529,7 +567,12 @@ for prog in $programs; do
     for c in $columns; do
         m=$(median "$results/$prog.$c")
         # A silenced start measures the idle title alone: its other figures are those of a start, not of a day.
-        case $prog:$c in *_quiet:title_game | *_quiet:title_xserver | *_quiet:first_* | *_quiet:input_ms | *_quiet:answer_ms) ;; *_quiet:*) m=- ;; esac
+        case $prog:$c in
+        *_quiet:title_* | *_quiet:first_* | *_quiet:input_ms | *_quiet:answer_ms) ;;
+        *_dialog*:title_* | *_dialog*:first_* | *_dialog*:input_ms | *_dialog*:answer_ms) ;;
+        *_accelerated:title_* | *_accelerated:first_* | *_accelerated:input_ms | *_accelerated:answer_ms) ;;
+        *_quiet:* | *_dialog*:* | *_accelerated:*) m=- ;;
+        esac
         if [ "$m" = - ]; then row="$row - |"; else row="$row $m ($(spread "$results/$prog.$c")) |"; fi
     done
     echo "$row"

@@ -387,6 +387,44 @@ TEST(RealDisplayTest, AStillPictureIsNotSentAgain)
     dd.Cleanup();
 }
 
+// The accelerated renderer asked for by name on a machine without a GPU render node, whose OpenGL can only be drawn
+// on the processor: its presents cannot wait for the retrace, so nothing is paced by them, and a still picture is not
+// sent to the window again. (The renderer is chosen once a process: ctest runs the test in a process of its own.)
+TEST(RealDisplayTest, AcceleratedRendererWithoutAGpuSendsAStillPictureOnce)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "no X display";
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ignored))
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) GTEST_SKIP() << "this machine has a GPU";
+    ::setenv("ZEST_RENDERER", "accelerated", 1);
+    SetVideoBackend(VideoBackend::Sdl);
+    auto window = Window::Create("Ember Cook accelerated check", 0, 0, 320, 240);
+    ::unsetenv("ZEST_RENDERER");
+    if (!window) GTEST_SKIP() << "no SDL window could be made on " << display;
+    window->Show(true);
+    DisplayApp app;
+    app.mWidth = 320;
+    app.mHeight = 240;
+    app.mColorDepth = 32;
+    app.mSyncDrawing = true;
+    DDInterface dd(&app);
+    ASSERT_EQ(dd.Init(window.get(), true), 0) << dd.mErrorString;
+    {
+        Graphics g(dd.GetScreenImage());
+        g.SetColor(Color(40, 160, 90));
+        g.FillRect(0, 0, 320, 240);
+    }
+    ASSERT_TRUE(dd.Redraw(nullptr)) << dd.mErrorString;
+    PumpPendingPresents();
+    ASSERT_TRUE(dd.Redraw(nullptr)) << dd.mErrorString;
+    EXPECT_FALSE(PresentsCanWaitForVsync()) << "presents drawn on the processor said to wait for the retrace";
+    const int sent = WindowPictureCount();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(dd.Redraw(nullptr)) << dd.mErrorString;
+    EXPECT_EQ(WindowPictureCount(), sent) << "an unchanged picture was sent to the window again";
+    dd.Cleanup();
+}
+
 // With no session message bus to reach, setting up the video launches none: the launcher, found on the PATH, would
 // leave a mark. The environment is as it was afterwards. (The video is set up once a process: ctest runs the test in
 // a process of its own.)
