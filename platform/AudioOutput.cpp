@@ -2,6 +2,7 @@
 #include "platform/AudioOutput.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -231,35 +232,25 @@ private:
 };
 
 // The sound libraries under SDL print their own complaints when there is no card; a missing device is worth one
-// line of ours, not a page of theirs. Standard error is parked on /dev/null while the device opens. An open that
-// never returns must not keep it parked for the rest of the run: the output's owner, letting go of such a device,
-// takes standard error back, and the late end of the open then leaves it alone.
-std::mutex gParkMutex;
-int gParkedFd = -1; // standard error as it was, while parked
-uint64_t gParkToken = 0;
+// line of ours, not a page of theirs. ALSA, the one that prints them, takes a handler for its error texts: a silent
+// one is set once, before the first open. Standard error itself is left alone: the device opens on a thread of its
+// own while the game starts and runs, and whatever the game has to say in that time must be heard.
+void IgnoreAlsaComplaint(const char*, int, const char*, int, const char*, ...) {}
 
-uint64_t ParkStandardError()
+void QuietSoundLibraries()
 {
-    std::lock_guard<std::mutex> lock(gParkMutex);
-    if (gParkedFd >= 0) return 0; // parked already (by an open that did not return)
-    std::fflush(stderr);
-    const int saved = ::dup(2);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved >= 0 && null >= 0) ::dup2(null, 2);
-    if (null >= 0) ::close(null);
-    if (saved < 0) return 0;
-    gParkedFd = saved;
-    return ++gParkToken;
-}
-
-void RestoreStandardError(uint64_t token)
-{
-    std::lock_guard<std::mutex> lock(gParkMutex);
-    if (token == 0 || token != gParkToken || gParkedFd < 0) return;
-    std::fflush(stderr);
-    ::dup2(gParkedFd, 2);
-    ::close(gParkedFd);
-    gParkedFd = -1;
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       // Loaded as SDL loads it; kept loaded, so the handler stays set for the run.
+                       void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+                       if (!alsa) return;
+                       using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+                       using SetHandler = int (*)(Handler);
+                       auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"));
+                       if (set) set(&IgnoreAlsaComplaint);
+                   });
 }
 
 std::mutex gHooksMutex;
@@ -316,7 +307,6 @@ struct SdlShared
     std::unique_ptr<ThreadOutput> fallback;
     // The control thread's own.
     bool subsystem = false;
-    uint64_t parkToken = 0;
     // Touched by the callback only (and by the control thread while no callback runs: before an open, after a
     // close).
     uint64_t openFrames = 0; // frames since the device opened
@@ -382,8 +372,6 @@ public:
             // The device does not answer: its thread ends by itself whenever the sound library lets it go, and
             // the null thread with it.
             mControl.detach();
-            std::lock_guard<std::mutex> lock(s.mutex);
-            RestoreStandardError(s.parkToken);
         }
         std::lock_guard<std::mutex> lock(s.renderMutex);
         s.abandoned = true;
@@ -421,10 +409,7 @@ private:
     static SDL_AudioDeviceID OpenDevice(SdlShared& s, std::string& error)
     {
         CallHook(s.hooks.beforeOpen);
-        {
-            std::lock_guard<std::mutex> lock(s.mutex);
-            s.parkToken = ParkStandardError();
-        }
+        QuietSoundLibraries();
         SDL_AudioDeviceID device = 0;
         std::unique_lock<std::mutex> sdl(gSdlAudioMutex);
         if (!s.subsystem && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
@@ -446,10 +431,6 @@ private:
             device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
             if (device == 0) error = SDL_GetError();
         }
-        sdl.unlock();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        RestoreStandardError(s.parkToken);
-        s.parkToken = 0;
         return device;
     }
 
