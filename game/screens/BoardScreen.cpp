@@ -353,6 +353,19 @@ int BoardScreen::PizzeriaIndex(int level) const
     return PizzeriaOfLevel(level);
 }
 
+void BoardScreen::SetLastMouse(int x, int y)
+{
+    // One position for the play screen and the map, as each screen's mouse handlers leave it: the carried cup, a
+    // snack just taken, the Space key's pick-up and the hover replayed under a still mouse all read it back.
+    app.mouseX = x;
+    app.mouseY = y;
+}
+
+void BoardScreen::SetCursor(int cursor)
+{
+    app.SetCursor(cursor);
+}
+
 int BoardScreen::LastMouseX() const
 {
     return app.mouseX;

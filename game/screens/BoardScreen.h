@@ -65,6 +65,8 @@ public:
     void OpenGameOverWindow() override;
     void OpenTipWindow(int personType) override;
     int PizzeriaIndex(int level) const override;
+    void SetLastMouse(int x, int y) override;
+    void SetCursor(int cursor) override;
     int LastMouseX() const override;
     int LastMouseY() const override;
     void SetShiftDown(bool down) override;

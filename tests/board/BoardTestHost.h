@@ -70,12 +70,20 @@ public:
         (void)x, (void)y, (void)placement;
     }
     void HideHint() override { ++hideHints; }
-    void SetHintControls(int okShown, int checkboxShown) override { hintControls.emplace_back(okShown, checkboxShown); }
+    void SetHintControls(int okShown, int checkboxShown) override
+    {
+        hintControls.emplace_back(okShown, checkboxShown);
+        if (okShown != -1) continueShown = okShown != 0;
+    }
+    // As the game's hint panel: Enter answers only a hint whose Continue shows.
+    bool HintContinueShown() const override { return continueShown; }
     void OpenMenuWindow() override { ++menus; }
     void OpenLevelCompleteWindow() override { ++levelCompletes; }
     void OpenGameOverWindow() override { ++gameOvers; }
     void OpenTipWindow(int personType) override { tips.push_back(personType); }
     int PizzeriaIndex(int level) const override { return level <= 10 ? 0 : std::min(5, (level - 11) / 12 + 1); }
+    // As the game stores it: every position the board's mouse handlers are given.
+    void SetLastMouse(int x, int y) override { mouseX = x, mouseY = y; }
     int LastMouseX() const override { return mouseX; }
     int LastMouseY() const override { return mouseY; }
     void SetShiftDown(bool down) override { shift = down; }
@@ -99,6 +107,7 @@ public:
     int hideHints = 0;
     // The Continue button and no-hints box of each hint shown (1 shown, 0 hidden, -1 left as it is).
     std::vector<std::pair<int, int>> hintControls;
+    bool continueShown = true;
     int menus = 0, levelCompletes = 0, gameOvers = 0;
     std::vector<int> tips;
     int mouseX = 0, mouseY = 0;
