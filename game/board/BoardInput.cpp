@@ -138,6 +138,15 @@ void BoardModel::Hover(int x, int y)
     hoverPerson();
 }
 
+bool BoardModel::HandEmpty() const
+{
+    if (DraggedDish || CupDragged || HeldSlot != -1 || ButtonDown) return false;
+    // Only a dish sent back from the hand slides while neither cooked nor sent: the others that move are finished
+    // pizzas and boxes, snacks and ice creams on their way to the shelf or a customer.
+    return std::none_of(Dishes.begin(), Dishes.end(),
+                        [](const auto& d) { return d->IsSliding() && !d->ready && !d->sent; });
+}
+
 bool BoardModel::HitPerson(Person& p, int x, int y) const
 {
     if (p.gone)

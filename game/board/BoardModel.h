@@ -235,9 +235,10 @@ public:
     // The right end of a customer's mood meter, where the lessons on its mood point.
     int MeterEndX() const { return ShelfX + 22; }
     static int MeterEndY(int slotY) { return slotY + 32; }
-    // Nothing is in the hand: no dish, snack or cup carried and no button held on the field. Lessons wait for it,
+    // Nothing is in the hand: no dish, snack or cup carried, no button held on the field and no pizza let go on its
+    // way back to the shelf (a lesson stops the field, and would leave it hanging in mid-air). Lessons wait for it,
     // except those about the thing carried.
-    bool HandEmpty() const { return DraggedDish == nullptr && !CupDragged && HeldSlot == -1 && !ButtonDown; }
+    bool HandEmpty() const;
     Topping* FindBombPiece() const;
     Topping* FindIceCreamPiece() const;
     Topping* FindLightningPiece() const;

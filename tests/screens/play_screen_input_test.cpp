@@ -123,3 +123,38 @@ TEST_F(PlayScreenTest, ASnackTakenOrAPizzaPickedUpWithSpaceStartsUnderTheHand)
         app->mouseX = 20, app->mouseY = 30;
     }
 }
+
+// The battery's lesson after its run comes due while a pizza is dragged: it waits for the hand, and the pizza let go
+// where it does not fit flies back to its shelf before the lesson stops the field.
+TEST_F(PlayScreenTest, ALessonDueDuringADragWaitsUntilThePizzaLetGoIsBackOnTheShelf)
+{
+    PlayerProfile& player = app->Player();
+    player.noHints = false;
+    player.hintsShown[16] = 0;
+    model->AkkumEnableLevel = player.level;
+    model->TimeLeft = 100;
+    model->Dishes.push_back(std::make_unique<Dish>(0, 1));
+    Dish& dish = *model->Dishes.back();
+    dish.width = dish.height = 2;
+    dish.shelfX = model->ShelfX;
+    dish.SetPosition(*model, static_cast<float>(model->ShelfX), static_cast<float>(model->ShelfY));
+    const float shelfX = dish.x, shelfY = dish.y;
+
+    app->Manager().MouseMove(static_cast<int>(shelfX), static_cast<int>(shelfY));
+    app->Manager().MouseDown(static_cast<int>(shelfX), static_cast<int>(shelfY), 1);
+    ASSERT_EQ(model->DraggedDish, &dish);
+    app->Manager().MouseMove(650, 120); // over no burner
+    app->Step(60);
+    EXPECT_EQ(model->HintId, -1) << "no lesson under a busy hand";
+    app->Manager().MouseUp(650, 120, 1);
+    ASSERT_EQ(model->DraggedDish, nullptr);
+    ASSERT_TRUE(dish.IsSliding()) << "sent back to the shelf";
+    int updates = 0;
+    while (model->HintId == -1 && updates < 300) app->Step(1), ++updates;
+    ASSERT_EQ(model->HintId, 16);
+    EXPECT_FALSE(dish.IsSliding()) << "nothing hangs in mid-air over the stopped field";
+    EXPECT_EQ(dish.x, shelfX);
+    EXPECT_EQ(dish.y, shelfY);
+    app->Step(20);
+    EXPECT_EQ(dish.x, shelfX) << "and it stays on its shelf";
+}
