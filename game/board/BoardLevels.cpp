@@ -665,7 +665,7 @@ void BoardModel::LevelLost()
     App.StopAllMusic();
     PlayerProfile& player = Player();
     player.money = SaturatingAdd(player.money, DayProfit);
-    player.akkumCharge = AkkumCharge;
+    player.akkumCharge = ShownAkkumCharge();
     App.SavePlayers();
     App.OpenGameOverWindow();
     App.PlaySample(BoardSound::LevelFailed);

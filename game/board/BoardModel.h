@@ -132,8 +132,12 @@ public:
     int LostCount = 0;
     int FoodServedCount = 0;
     int TipsCount = 5;
+    // The gauge: 0..10 from a level start, counting down from AkkumChargeScale while the Akkum runs (up to 39 after
+    // a rebuilt grid raised the scale to 40).
     int AkkumCharge = 0;
     int AkkumChargeScale = 10;
+    // The charge the ten lamps show, 0..10: what the player carries into the next level.
+    int ShownAkkumCharge() const { return AkkumCharge < 0 ? 0 : AkkumCharge > 10 ? 10 : AkkumCharge; }
     int AkkumFramesLeft = 0;
     bool AkkumRunning = false;
     int ChargePieceCounter = 0, ChargePieceInterval = 30, RepairCounter = 0, RepairInterval = 60;

@@ -19,6 +19,11 @@ constexpr int kExtLevels = PlayerProfile::kNumLevels - PlayerProfile::kNumStored
 // price, food taste): the tables hold 9, 9, 6, 6, 3, 11 and 11 rows.
 constexpr int32_t kUpgradeMax[PlayerProfile::kNumUpgrades] = {8, 8, 5, 5, 2, 10, 10};
 
+// The carried Akkum charge is the 0..10 the lamps show. Earlier saves stored the running gauge instead, which
+// reads up to 39 after a rebuilt grid raised its scale to 40: such a charge is the full 10, not damage.
+constexpr int32_t kMaxAkkumCharge = 10;
+constexpr int32_t kMaxAkkumGauge = 40;
+
 // Whole bytes left to read.
 int64_t BytesLeft(const Buffer& buffer)
 {
@@ -70,7 +75,8 @@ bool SanitizeProfile(PlayerProfile& p)
     };
     clamp(p.level, 1, PlayerProfile::kNumLevels + 1);
     for (int i = 0; i < PlayerProfile::kNumUpgrades; ++i) clamp(p.upgrades[i], 0, kUpgradeMax[i]);
-    clamp(p.akkumCharge, 0, 10);
+    if (p.akkumCharge > kMaxAkkumCharge && p.akkumCharge <= kMaxAkkumGauge) p.akkumCharge = kMaxAkkumCharge;
+    clamp(p.akkumCharge, 0, kMaxAkkumCharge);
     return changed;
 }
 

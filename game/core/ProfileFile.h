@@ -53,7 +53,8 @@ void EncodePlayers(Buffer& buffer, int32_t currentPlayer, const PlayerList& play
 bool DecodePlayers(Buffer& buffer, int32_t& currentPlayer, PlayerList& players, bool* damaged = nullptr);
 
 // Brings values that would index past the game's tables into range; valid values are left exactly as they are.
-// True when a value was changed.
+// True when a value was changed, except for a carried Akkum charge of 11 to 40, which earlier saves wrote for a
+// full charge: it becomes 10 and counts as no change.
 bool SanitizeProfile(PlayerProfile& profile);
 
 // Checksum of a whole players.dat (FNV-1a), as the companion's blocks name it.

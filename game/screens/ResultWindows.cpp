@@ -93,7 +93,7 @@ static void RecordWonDay(PlayerProfile& player, const BoardModel* model)
     // closed over the tally.
     player.hintsShown[PlayerProfile::kLeftOnMapEntry] = PlayerProfile::kLeftOnMapMark;
     player.money = AddMoney(player.money, profit);
-    if (model) player.akkumCharge = model->AkkumCharge;
+    if (model) player.akkumCharge = model->ShownAkkumCharge();
 }
 
 void LevelCompleteWnd::SaveWonDay()

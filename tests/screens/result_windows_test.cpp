@@ -732,3 +732,49 @@ TEST_F(WindowsTest, TheRealPlayScreensLevelEndsOpenTheResultWindows)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(app->Manager().focusWidget, menu);
 }
+
+// A day that ends while the Akkum runs after a rebuilt grid: its gauge, counting down from 40, reads 39. What the
+// won day's tally and the lost day store is the charge the lamps show, and the next start reads it without a notice.
+TEST_F(WindowsTest, TheChargeADayEndsWithLoadsAgainWithoutANotice)
+{
+    for (const bool won : {true, false})
+    {
+        SCOPED_TRACE(won ? "won" : "lost");
+        app = std::make_unique<WindowsApp>();
+        app->dataFolder = root + "/data/Quillbrook/CookEmber/";
+        std::filesystem::remove_all(app->dataFolder);
+        app->StartWithPlayer("Ann", 8, 100);
+        auto screen = std::make_unique<BoardScreen>(*app);
+        BoardModel& model = *screen->board->model;
+        app->playScreen = std::move(screen);
+        app->Manager().AddWidget(app->board());
+        app->Manager().AddWidget(app->boardInterface());
+        app->FocusGameWidget();
+        model.SettleGrid(); // the grid rebuilt: the gauge's scale is now 40
+        model.AkkumRunning = true;
+        model.AkkumFramesLeft = 99;
+        model.TimeLeft = 50;
+        app->Step(1);
+        ASSERT_TRUE(model.AkkumRunning);
+        ASSERT_EQ(model.AkkumCharge, 39);
+        if (won)
+        {
+            model.OpenLevelComplete();
+            app->Step(50);
+            ASSERT_EQ(app->Player().level, 8) << "the tally shows, the file already holds the won day";
+        }
+        else
+        {
+            model.LevelLost();
+        }
+        DiskGameFiles files;
+        PlayerList stored;
+        int32_t current = -1;
+        std::string notice;
+        ProfileStore(files, app->dataFolder).Load(current, stored, notice);
+        EXPECT_EQ(notice, "");
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0]->level, won ? 9 : 8);
+        EXPECT_EQ(stored[0]->akkumCharge, 10);
+    }
+}
