@@ -347,11 +347,9 @@ void ProfileStore::Load(int32_t& currentPlayer, PlayerList& players, std::string
     const std::string path = PlayersPath();
     const std::string extPath = PlayersExtPath();
     const bool exists = mFiles.Exists(path);
-    // Something that is not a file to read (a folder, a pipe, a link to a device) holds the players as much as a
-    // damaged file may: it goes aside too, or the first save would replace it.
-    if (!exists && !mFiles.PresentOnDisk(path)) return;
     // A file only kept from being read is not damaged: moved aside, it would pass for a damaged one, and the
-    // players in it would be left behind. It stays as it is, and no save replaces it until it can be read.
+    // players in it would be left behind. It stays as it is, and no save replaces it until it can be read. So too
+    // when its folder may not be entered: the file may well be there.
     if (const std::string why = mFiles.ReadRefusal(path); !why.empty())
     {
         mSaveRefusal =
@@ -362,6 +360,9 @@ void ProfileStore::Load(int32_t& currentPlayer, PlayerList& players, std::string
         std::fprintf(stderr, "%s\n", notice.c_str());
         return;
     }
+    // Something that is not a file to read (a folder, a pipe, a link to a device) holds the players as much as a
+    // damaged file may: it goes aside too, or the first save would replace it.
+    if (!exists && !mFiles.PresentOnDisk(path)) return;
 
     // A sound file holds a few players of under a kilobyte each; a longer one is read as far as that bound, its
     // players kept, and the file itself goes aside whole below.

@@ -4,7 +4,7 @@
 #include "game/core/GameFiles.h"
 #include "game/core/ProfileFile.h"
 #include "platform/Files.h"
-#include "platform/System.h"
+#include "platform/programs/PermissionsHold.h"
 
 #include <gtest/gtest.h>
 
@@ -434,6 +434,8 @@ private:
 };
 } // namespace
 
+// A players.dat that cannot be read, or whose folder may not be entered, may hold players all the same: it is left
+// as it is, the player is told why, and no save replaces it.
 TEST(ProfileStore, UnreadablePlayersFileIsLeftAsItIsAndNeverSavedOver)
 {
     CoreTest::TempFolder dir;
@@ -448,44 +450,53 @@ TEST(ProfileStore, UnreadablePlayersFileIsLeftAsItIsAndNeverSavedOver)
     const std::string extBefore = dir.Read("players_ext.dat");
     namespace fs = std::filesystem;
     const fs::path file = fs::path(dir.Folder()) / "players.dat";
-    fs::permissions(file, fs::perms::none);
+    const std::string noPermission = "you have no permission to read it";
 
     NoPermissionFiles simulated;
     DiskGameFiles disk;
-    struct Case
+    const struct
     {
         const char* what;
         GameFiles* files;
+        fs::path shut; // made mode 000 for the case
+        std::string why;
+    } cases[] = {
+        {"permission refused", &simulated, fs::path(), noPermission},
+        {"mode 000 on the disk", &disk, file, noPermission},
+        {"its folder at mode 000 on the disk", &disk, dir.path,
+         "you have no permission to enter its folder " + dir.path.string()},
     };
-    for (const Case& c : {Case{"permission refused", &simulated}, Case{"mode 000 on the disk", &disk}})
+    for (const auto& c : cases)
     {
-        if (&disk == c.files && Platform::CurrentUserId() == 0)
+        SCOPED_TRACE(c.what);
+        if (!c.shut.empty()) fs::permissions(c.shut, fs::perms::none);
         {
-            std::printf("(%s: skipped, root reads a file of mode 000)\n", c.what);
-            continue;
+            // Root reads and writes whatever the modes say, unless it sets that power aside.
+            Platform::Programs::PermissionsHold hold;
+            ASSERT_TRUE(hold.Holds());
+            ProfileStore store(*c.files, dir.Folder());
+            PlayerList players;
+            int32_t current = 7;
+            std::string notice;
+            store.Load(current, players, notice);
+            EXPECT_EQ(current, -1);
+            EXPECT_TRUE(players.empty());
+            EXPECT_EQ(notice, "The player file " + dir.Folder() + "players.dat cannot be read: " + c.why +
+                                  ". It is left as it is; until it can be read, the game starts without its players "
+                                  "and saves no progress over it.");
+            // A new player's save must not replace the players nobody could read.
+            players.push_back(Everything("New", 2));
+            EXPECT_FALSE(store.Save(0, players));
+            EXPECT_NE(store.SaveRefusal().find("cannot be read (" + c.why + ")"), std::string::npos);
         }
-        ProfileStore store(*c.files, dir.Folder());
-        PlayerList players;
-        int32_t current = 7;
-        std::string notice;
-        store.Load(current, players, notice);
-        EXPECT_EQ(current, -1) << c.what;
-        EXPECT_TRUE(players.empty()) << c.what;
-        EXPECT_EQ(notice, "The player file " + dir.Folder() +
-                              "players.dat cannot be read: you have no permission to read it. It is left as it is; "
-                              "until it can be read, the game starts without its players and saves no progress over "
-                              "it.")
-            << c.what;
-        // A new player's save must not replace the players nobody could read.
-        players.push_back(Everything("New", 2));
-        EXPECT_FALSE(store.Save(0, players)) << c.what;
-        EXPECT_NE(store.SaveRefusal().find("cannot be read"), std::string::npos) << c.what;
-        EXPECT_FALSE(dir.Exists("players.dat.damaged")) << c.what;
-        EXPECT_FALSE(dir.Exists("players_ext.dat.damaged")) << c.what;
+        if (!c.shut.empty())
+            fs::permissions(c.shut,
+                            c.shut == file ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::owner_all);
+        EXPECT_FALSE(dir.Exists("players.dat.damaged"));
+        EXPECT_FALSE(dir.Exists("players_ext.dat.damaged"));
+        EXPECT_EQ(dir.Read("players.dat"), before);
+        EXPECT_EQ(dir.Read("players_ext.dat"), extBefore);
     }
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(dir.Read("players.dat"), before);
-    EXPECT_EQ(dir.Read("players_ext.dat"), extBefore);
 }
 
 TEST(ProfileStore, EmptyOrTinyFileCountsAsDamaged)
