@@ -117,9 +117,9 @@ RecordKind KindOfRecord(const uint8_t* data, int64_t size, int64_t from)
                                     uint32_t{data[at + 3]} << 24);
     };
     if (size - from < 2) return RecordKind::Neither;
-    const int16_t length = static_cast<int16_t>(data[from] | data[from + 1] << 8);
-    // A save never writes a negative length.
-    if (length < 0) return RecordKind::Neither;
+    // A length of 0x8000 or more reads as an empty name with nothing after its two bytes: no save writes one, but
+    // the record is whole all the same, and the records after it are where they would be.
+    const int64_t length = std::max<int16_t>(static_cast<int16_t>(data[from] | data[from + 1] << 8), 0);
     if (size - from >= length + RecordBytesWithoutName()) return RecordKind::Whole;
     if (length < 1 || length > kMaxPlayerNameBytes) return RecordKind::Neither;
     // Name, level, reserved value and money.
@@ -383,6 +383,19 @@ void ProfileStore::Load(int32_t& currentPlayer, PlayerList& players, std::string
         return;
     }
 
+    // A save of the players kept must fit the bound a read takes whole: a longer one would go aside as far too long
+    // at the next start, and the same players be written back, start after start. Those whose records end past
+    // the bound stay in the file kept aside.
+    int64_t saved = 8;
+    for (size_t i = 0; i < players.size(); ++i)
+    {
+        saved += RecordBytesWithoutName() + static_cast<int64_t>(players[i]->name.size());
+        if (saved <= kMaxPlayersFileBytes) continue;
+        players.resize(i);
+        if (currentPlayer >= static_cast<int32_t>(i)) currentPlayer = players.empty() ? -1 : 0;
+        break;
+    }
+
     // From here on the players.dat on disk is known, and so (once applied) are the entries that go with it.
     mOnDiskKnown = true;
     mOnDisk.playersSum = PlayersChecksum(buffer);
@@ -407,7 +420,7 @@ void ProfileStore::Load(int32_t& currentPlayer, PlayerList& players, std::string
     }
     mOnDisk.entries = EncodeExtEntries(players);
 
-    const bool overLong = buffer.GetDataLen() > kMaxPlayersFileBytes;
+    const bool overLong = buffer.GetDataLen() > kMaxPlayersFileBytes || saved > kMaxPlayersFileBytes;
     if (overLong)
     {
         // Far too long to copy: the file goes aside as it is, and the players read from its start are written

@@ -698,7 +698,8 @@ TEST(ProfileStore, PlayersFileCutShortIsCopiedAsideAndWrittenWhole)
 }
 
 // Bytes after the last record, or a last record cut before its level and money, are no cook; a value brought into
-// range keeps its cook. Either way the file as it was goes aside and a whole one with the cooks read takes its place.
+// range keeps its cook, as does a name length that reads as an empty name. Either way the file as it was goes aside and
+// a whole one with the cooks read takes its place.
 TEST(ProfileStore, FilesNoSaveWritesGoAsideWithTheDamagedCopy)
 {
     using Make = std::function<std::string(const std::string& one, const std::string& three)>;
@@ -707,6 +708,8 @@ TEST(ProfileStore, FilesNoSaveWritesGoAsideWithTheDamagedCopy)
         const char* name;
         Make make; // from the files of one and of three cooks
         size_t wantCooks;
+        std::string wantSecondName = "Bob";
+        int32_t wantSecondLevel = 37;
     } cases[] = {
         {"100 bytes of text after the last record",
          [](const std::string& one, const std::string&) { return one + std::string(100, 'A'); }, 1},
@@ -721,7 +724,14 @@ TEST(ProfileStore, FilesNoSaveWritesGoAsideWithTheDamagedCopy)
              bytes[level + 1] = static_cast<char>(500 >> 8);
              return bytes;
          },
-         3},
+         3, "Bob", 71},
+        {"a second record whose name length reads FF FF, with no name after it",
+         [](const std::string&, const std::string& three)
+         {
+             const size_t second = 8 + 683;
+             return three.substr(0, second) + "\xff\xff" + three.substr(second + 2 + 3);
+         },
+         3, ""},
     };
     for (const auto& c : cases)
     {
@@ -748,7 +758,8 @@ TEST(ProfileStore, FilesNoSaveWritesGoAsideWithTheDamagedCopy)
         ExpectSame(*saved[0], *players[0]);
         if (c.wantCooks == 3)
         {
-            EXPECT_EQ(players[1]->level, 71);
+            EXPECT_EQ(players[1]->name, c.wantSecondName);
+            EXPECT_EQ(players[1]->level, c.wantSecondLevel);
             EXPECT_EQ(players[1]->money, saved[1]->money);
             ExpectSame(*saved[2], *players[2]);
         }
@@ -758,6 +769,71 @@ TEST(ProfileStore, FilesNoSaveWritesGoAsideWithTheDamagedCopy)
         if (c.wantCooks == 1)
         {
             EXPECT_EQ(dir.Read(kPlayersFileName), one);
+        }
+    }
+}
+
+// A file longer than the bound a start reads goes aside once: the players written back in its place fit that
+// bound, so the next start finds nothing wrong, whether the file was one byte over or far over.
+TEST(ProfileStore, OverLongPlayersFileGoesAsideOnceAndWhatReplacesItStays)
+{
+    // Whole records of empty names but the last, of `lastName` bytes (a record is 680 bytes besides its name).
+    const auto make = [](int records, size_t lastName)
+    {
+        PlayerList players;
+        for (int i = 0; i < records; ++i)
+            players.push_back(Everything(i + 1 == records ? std::string(lastName, 'n') : "", i));
+        Buffer b;
+        EncodePlayers(b, records - 1, players);
+        return Bytes(b);
+    };
+    const int64_t bound = kMaxPlayersFileBytes;
+    const int fit = static_cast<int>((bound - 8) / 680);
+    const size_t spare = static_cast<size_t>(bound - 8 - fit * 680);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"one byte over, of whole records", make(fit, spare + 1)},
+        {"at the bound exactly", make(fit, spare)},
+        {"far over, a record cut by the bound", make(fit + 40, 5)},
+    };
+    ASSERT_EQ(cases[0].bytes.size(), static_cast<size_t>(bound + 1));
+    ASSERT_EQ(cases[1].bytes.size(), static_cast<size_t>(bound));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CoreTest::TempFolder dir;
+        DiskGameFiles files;
+        dir.Write(kPlayersFileName, c.bytes);
+        const bool over = c.bytes.size() > static_cast<size_t>(bound);
+
+        PlayerList players;
+        int32_t current = -1;
+        std::string notice;
+        ProfileStore(files, dir.Folder()).Load(current, players, notice);
+        EXPECT_EQ(notice.find("far too long") != std::string::npos, over) << notice;
+        EXPECT_EQ(dir.Exists("players.dat.damaged"), over);
+        if (over)
+        {
+            EXPECT_EQ(dir.Read("players.dat.damaged"), c.bytes);
+        }
+        EXPECT_LE(dir.Read(kPlayersFileName).size(), static_cast<size_t>(bound));
+        EXPECT_GE(current, 0);
+        EXPECT_LT(current, static_cast<int32_t>(players.size()));
+
+        for (int start = 2; start <= 3; ++start)
+        {
+            PlayerList again;
+            ProfileStore(files, dir.Folder()).Load(current, again, notice);
+            EXPECT_TRUE(notice.empty()) << "start " << start << ": " << notice;
+            EXPECT_EQ(again.size(), players.size()) << "start " << start;
+        }
+        EXPECT_FALSE(dir.Exists("players.dat.damaged-2"));
+        if (!over)
+        {
+            EXPECT_EQ(dir.Read(kPlayersFileName), c.bytes);
         }
     }
 }
