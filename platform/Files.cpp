@@ -431,6 +431,9 @@ namespace
 thread_local int tLastWriteError = 0;
 // With ENOTDIR: the file that stands where one of the folders of the path should be ("" when none was found).
 thread_local std::string tLastWriteNotAFolder;
+// With EACCES: the folder on the path that cannot be entered ("" when every folder can be: then the one the file
+// goes into refuses new files).
+thread_local std::string tLastWriteNotEntered;
 
 // The nearest folder of `path` that is something other than a folder (a file left where a folder was).
 std::string FirstNonFolderAbove(const std::string& path)
@@ -443,11 +446,26 @@ std::string FirstNonFolderAbove(const std::string& path)
     return std::string();
 }
 
+// The folder on the way to `path` that this process may not enter (search): the nearest one that can itself be
+// looked at when `path` cannot. Empty when `path` can be looked at, or for another reason it cannot.
+std::string FolderNotEntered(const std::string& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 || errno != EACCES) return std::string();
+    for (std::string p = ParentOf(path);; p = ParentOf(p))
+    {
+        if (::stat(p.c_str(), &info) == 0) return p;
+        if (errno != EACCES || p == "/" || p == ".") return std::string();
+    }
+}
+
 // Notes why a write to `path` failed (an errno value) for LastWriteFailure; always false.
 bool WriteFailed(int error, const std::string& path = std::string())
 {
     tLastWriteError = error;
     tLastWriteNotAFolder = error == ENOTDIR && !path.empty() ? FirstNonFolderAbove(path) : std::string();
+    tLastWriteNotEntered =
+        (error == EACCES || error == EPERM) && !path.empty() ? FolderNotEntered(path) : std::string();
     return false;
 }
 
@@ -466,7 +484,10 @@ std::string LastWriteFailure()
         return "the disk is read-only";
     case EACCES:
     case EPERM:
-        return "the folder is read-only";
+        // Permission bits, not a read-only disk (that is EROFS): the folder takes no new files from this user, or
+        // one on the way to it cannot even be entered.
+        return tLastWriteNotEntered.empty() ? "you have no permission to write in its folder"
+                                            : "you have no permission to enter the folder " + tLastWriteNotEntered;
     case ENOENT:
         return "the folder does not exist";
     case ENOTDIR:
@@ -702,7 +723,16 @@ bool ExistsButIsNotAFile(const std::string& path)
 std::string WhyFileCannotBeRead(const std::string& path)
 {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::string();
+    if (::stat(path.c_str(), &info) != 0)
+    {
+        // A folder on the way that may not be entered hides whether a file is there at all: that is no missing
+        // file, which a save would be free to create.
+        if (errno != EACCES) return std::string();
+        const std::string folder = FolderNotEntered(path);
+        return folder.empty() ? "you have no permission to enter one of its folders"
+                              : "you have no permission to enter its folder " + folder;
+    }
+    if (!S_ISREG(info.st_mode)) return std::string();
     // Tried, not asked: access() answers for the real user and says yes to root whatever the mode.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd >= 0)

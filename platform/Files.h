@@ -73,8 +73,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 // The file a chain of symbolic links ends at (the path itself when it is no link), whether or not anything is
 // there; empty for a chain that loops or runs too long.
 std::string FollowLinks(const std::string& path);
-// Why this thread's last failed WriteFileAtomically failed, in words for a player ("the disk is full", "the
-// folder is read-only", ...).
+// Why this thread's last failed WriteFileAtomically failed, in words for a player ("the disk is full", "you have
+// no permission to enter the folder /x/y", ...).
 std::string LastWriteFailure();
 
 // Removes the temporary files that atomic writes into `folder` left behind when their process was killed
@@ -110,7 +110,9 @@ bool DirectoryExists(const std::string& path);
 // never end.
 bool ExistsButIsNotAFile(const std::string& path);
 // Why a regular file at `path` cannot be opened for reading, in words ("you have no permission to read it", or the
-// system's words for another error); empty when it opens, or when no regular file is there.
+// system's words for another error); empty when it opens, or when no regular file is there. A folder on the way
+// that may not be entered is told too ("you have no permission to enter its folder /x/y"): whether a file is
+// there cannot be known then.
 std::string WhyFileCannotBeRead(const std::string& path);
 // Whether a file could be created or replaced at `path`: a file can be made in its folder (one is made and removed
 // again), nothing but a regular file is in the way, and a file already there opens for writing. Creates no folder.

@@ -11,34 +11,57 @@ namespace Platform
 namespace
 {
 
-// Where destination pixel d of `to` pixels samples a line of `from` pixels: the pixel centres of both lines lined
-// up, in 16.16 fixed point, kept on the line at its ends.
+// The picture is the one the renderer's linear stretch makes of the same frame, to the last bit: the sample
+// positions step by the same 16.16 fixed-point step from the same start (destination and source pixel centres
+// lined up, the half step rounded), each pixel's four neighbours are weighed in 128ths, and the sum is cut once
+// at the end. (Mixing the rows and then the columns, each cut on its own, makes some pixels a level darker.)
 int64_t SamplePosition(int d, int from, int to)
 {
-    const int64_t pos = (int64_t(2 * d + 1) * from * 65536) / (2 * int64_t(to)) - 32768;
-    return std::clamp<int64_t>(pos, 0, int64_t(from - 1) * 65536);
+    const int64_t step = (int64_t(from) << 16) / to;
+    return (step + 1) / 2 - 32768 + int64_t(d) * step;
 }
 
 struct Tap
 {
     int first;      // the source pixel at or before the sample
     int second;     // the one after it (the same one at the line's end)
-    uint32_t share; // the second one's share, 0 to 255 of 256
+    uint32_t share; // the second one's share, 0 to 127 of 128
 };
+
+constexpr uint32_t kWhole = 128;
 
 Tap TapAt(int d, int from, int to)
 {
     const int64_t pos = SamplePosition(d, from, to);
+    // Before the first pixel's centre and after the last one's, the line's end pixel alone.
+    if (pos < 0) return Tap{0, std::min(1, from - 1), 0};
     const int first = int(pos >> 16);
-    return Tap{first, std::min(first + 1, from - 1), uint32_t(pos >> 8) & 0xFF};
+    if (first > from - 2) return Tap{from - 1, from - 1, 0};
+    return Tap{first, first + 1, uint32_t(pos >> 9) & (kWhole - 1)};
 }
 
-// a and b (0x00RRGGBB) mixed, b's share f of 256.
-uint32_t Mix(uint32_t a, uint32_t b, uint32_t f)
+// A pixel's channels spread for weighing: red and blue 32 bits apart, green on its own, each with room for the
+// sum of four neighbours weighed in 128ths of 128ths.
+struct Spread
 {
-    const uint32_t rb = (((a & 0xFF00FF) * (256 - f) + (b & 0xFF00FF) * f) >> 8) & 0xFF00FF;
-    const uint32_t g = (((a & 0x00FF00) * (256 - f) + (b & 0x00FF00) * f) >> 8) & 0x00FF00;
-    return rb | g;
+    uint64_t rb;
+    uint32_t g;
+};
+
+Spread SpreadOf(uint32_t rgb)
+{
+    return Spread{(uint64_t(rgb & 0xFF0000) << 16) | (rgb & 0xFF), (rgb >> 8) & 0xFF};
+}
+
+// Two neighbours on a line, the second with share f of 128; nothing is cut.
+Spread Weigh(const Spread& a, const Spread& b, uint32_t f)
+{
+    return Spread{a.rb * (kWhole - f) + b.rb * f, a.g * (kWhole - f) + b.g * f};
+}
+
+uint32_t Packed(const Spread& s)
+{
+    return uint32_t((s.rb >> 14) & 0xFF) | uint32_t((s.rb >> (32 + 14 - 16)) & 0xFF0000) | ((s.g >> (14 - 8)) & 0xFF00);
 }
 
 // The first destination pixel whose sample reaches source pixel `source` or beyond.
@@ -80,27 +103,38 @@ void SmoothFrameArea(const PresentedFrame& frame, int width, int height, const R
     const int left = std::max(0, int(area.left)), top = std::max(0, int(area.top));
     const int right = std::min(width, int(area.right)), bottom = std::min(height, int(area.bottom));
     if (left >= right || top >= bottom || frame.width <= 0 || frame.height <= 0) return;
-    // The columns' taps once for the area, and the source pixels they read, as 0x00RRGGBB, one row at a time.
+    // The columns' taps once for the area; of the two source rows a destination row lies between, each row's
+    // columns weighed along the row, kept while the next destination rows lie between the same two.
     static thread_local std::vector<Tap> columns;
-    static thread_local std::vector<uint32_t> rowA, rowB;
-    columns.resize(size_t(right - left));
+    static thread_local std::vector<uint32_t> source;
+    static thread_local std::vector<Spread> rowA, rowB;
+    const size_t count = size_t(right - left);
+    columns.resize(count);
     for (int x = left; x < right; ++x) columns[size_t(x - left)] = TapAt(x, frame.width, width);
     const int firstColumn = columns.front().first, lastColumn = columns.back().second;
     const size_t span = size_t(lastColumn - firstColumn + 1);
-    rowA.resize(span);
-    rowB.resize(span);
+    source.resize(span);
+    rowA.resize(count);
+    rowB.resize(count);
     const bool rgb32 = frame.bitsPerPixel == 32 && frame.redMask == 0xFF0000 && frame.greenMask == 0x00FF00 &&
                        frame.blueMask == 0x0000FF;
-    auto readRow = [&](int y, std::vector<uint32_t>& row)
+    auto readRow = [&](int y, std::vector<Spread>& row)
     {
+        const uint32_t* from;
         if (rgb32)
-        {
-            const uint32_t* from = reinterpret_cast<const uint32_t*>(frame.pixels.data()) +
-                                   size_t(y) * size_t(frame.width) + size_t(firstColumn);
-            for (size_t i = 0; i < span; ++i) row[i] = from[i] & 0xFFFFFF;
-        }
+            from = reinterpret_cast<const uint32_t*>(frame.pixels.data()) + size_t(y) * size_t(frame.width) +
+                   size_t(firstColumn);
         else
-            for (size_t i = 0; i < span; ++i) row[i] = frame.ArgbAt(firstColumn + int(i), y) & 0xFFFFFF;
+        {
+            for (size_t i = 0; i < span; ++i) source[i] = frame.ArgbAt(firstColumn + int(i), y);
+            from = source.data();
+        }
+        for (size_t x = 0; x < count; ++x)
+        {
+            const Tap& c = columns[x];
+            row[x] = Weigh(SpreadOf(from[c.first - firstColumn] & 0xFFFFFF),
+                           SpreadOf(from[c.second - firstColumn] & 0xFFFFFF), c.share);
+        }
     };
     int readA = -1, readB = -1;
     for (int y = top; y < bottom; ++y)
@@ -121,13 +155,8 @@ void SmoothFrameArea(const PresentedFrame& frame, int width, int height, const R
             readRow(t.second, rowB);
             readB = t.second;
         }
-        uint32_t* out = picture + size_t(y) * pitch;
-        for (int x = left; x < right; ++x)
-        {
-            const Tap& c = columns[size_t(x - left)];
-            const size_t i = size_t(c.first - firstColumn), j = size_t(c.second - firstColumn);
-            out[x] = Mix(Mix(rowA[i], rowA[j], c.share), Mix(rowB[i], rowB[j], c.share), t.share);
-        }
+        uint32_t* out = picture + size_t(y) * pitch + left;
+        for (size_t x = 0; x < count; ++x) out[x] = Packed(Weigh(rowA[x], rowB[x], t.share));
     }
 }
 

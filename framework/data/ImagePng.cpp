@@ -3,8 +3,10 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
+#include <cstdlib>
 
 namespace ImageLib
 {
@@ -14,12 +16,36 @@ static_assert(std::endian::native == std::endian::little, "pixel words are store
 namespace
 {
 
+// Deflate's most output per byte of input: a 258-byte match coded in two bits.
+constexpr uint64_t kMostDeflateRatio = 1032;
+
+// The most one allocation of the library may take besides what the file's size allows: its rows (at most
+// 16384 pixels of 8 bytes) and its own state.
+constexpr uint64_t kLibraryBlockBytes = uint64_t{1} << 20;
+
 // Shared with the library's callbacks; lives in the caller's frame so that it survives a long jump.
 struct PngReadJob
 {
     ImageSource* source = nullptr;
     Image* image = nullptr; // owned by the caller once set
+    uint64_t mostBlockBytes = 0;
 };
+
+// The library reads a text, palette or profile chunk whole into one block of the length its header claims, before
+// it finds the data missing: a few bytes claiming a gigabyte would cost a gigabyte. No block it needs for a file
+// is bigger than the file or its rows, so a bigger one is refused (for a chunk it can do without, it passes over
+// the chunk; otherwise decoding fails).
+png_voidp PngMalloc(png_structp png, png_alloc_size_t size)
+{
+    const auto* job = static_cast<const PngReadJob*>(png_get_mem_ptr(png));
+    if (size > job->mostBlockBytes) return nullptr;
+    return std::malloc(size);
+}
+
+void PngFree(png_structp, png_voidp block)
+{
+    std::free(block);
+}
 
 struct PngWriteJob
 {
@@ -61,7 +87,9 @@ void PngFlush(png_structp) {}
 // The library long-jumps out of this function on errors: it holds no object with a destructor.
 bool RunPngDecode(PngReadJob* job)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    job->mostBlockBytes = std::max(job->source->Size(), kLibraryBlockBytes);
+    png_structp png =
+        png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning, job, PngMalloc, PngFree);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info)
@@ -81,6 +109,12 @@ bool RunPngDecode(PngReadJob* job)
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     if (!IsAcceptableSize(width, height)) png_error(png, "Image too large");
+    // The filtered rows come out of deflate, which makes at most 1032 bytes of every byte it is given: a picture
+    // whose rows the file could never hold is refused before its pixels are allocated. (Interlaced rows take a few
+    // bytes more, so the bound holds for them as well.)
+    const uint64_t bitsPerPixel = uint64_t{png_get_bit_depth(png, info)} * png_get_channels(png, info);
+    const uint64_t rawBytes = uint64_t{height} * (1 + (uint64_t{width} * bitsPerPixel + 7) / 8);
+    if (rawBytes > (job->source->Size() + 1) * kMostDeflateRatio) png_error(png, "Image larger than its data");
 
     png_set_expand(png);
     png_set_strip_16(png);

@@ -24,6 +24,8 @@ namespace
 constexpr size_t kMaxStreamBytes = size_t{256} << 20;
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr int kMaxResolutionLevel = 32;
+constexpr uint64_t kMostPixelsPerByte = 4096;
+constexpr uint64_t kPixelsAlwaysAllowed = uint64_t{1} << 18;
 
 thread_local int tLastError = J2K_OK;
 
@@ -125,6 +127,11 @@ int CheckSizeSegment(const std::vector<uint8_t>& bytes, OPJ_CODEC_FORMAT format)
         return J2K_ERROR_TOO_LARGE;
     const uint64_t tiles = ((x1 - tileX0 + tileW - 1) / tileW) * ((y1 - tileY0 + tileH - 1) / tileH);
     if (tiles * (14 + components) > bytes.size() - start) return J2K_ERROR_TOO_LARGE;
+    // The format lets one empty packet of a byte stand for a whole plane of any size, so a file of a hundred bytes
+    // can declare a flat picture of 64 megapixels, and its decoding costs over half a gigabyte. No picture is taken
+    // whose pixels outnumber what its bytes could describe at the rate the JPEG decoder allows (a few thousand a
+    // byte: even a flat picture from a real encoder stays near that), with a quarter of a megapixel to spare.
+    if ((x1 - x0) * (y1 - y0) > bytes.size() * kMostPixelsPerByte + kPixelsAlwaysAllowed) return J2K_ERROR_TOO_LARGE;
     return J2K_OK;
 }
 

@@ -123,9 +123,9 @@ RecordKind KindOfRecord(const uint8_t* data, int64_t size, int64_t from)
                                     uint32_t{data[at + 3]} << 24);
     };
     if (size - from < 2) return RecordKind::Neither;
-    const int16_t length = static_cast<int16_t>(data[from] | data[from + 1] << 8);
-    // A save never writes a negative length.
-    if (length < 0) return RecordKind::Neither;
+    // A length of 0x8000 or more reads as an empty name with nothing after its two bytes: no save writes one, but
+    // the record is whole all the same, and the records after it are where they would be.
+    const int64_t length = std::max<int16_t>(static_cast<int16_t>(data[from] | data[from + 1] << 8), 0);
     if (size - from >= length + RecordBytesWithoutName()) return RecordKind::Whole;
     if (length < 1 || length > kMaxPlayerNameBytes) return RecordKind::Neither;
     // Name, level, reserved value and money.
@@ -353,11 +353,9 @@ void ProfileStore::Load(int32_t& currentPlayer, PlayerList& players, std::string
     const std::string path = PlayersPath();
     const std::string extPath = PlayersExtPath();
     const bool exists = mFiles.Exists(path);
-    // Something that is not a file to read (a folder, a pipe, a link to a device) holds the players as much as a
-    // damaged file may: it goes aside too, or the first save would replace it.
-    if (!exists && !mFiles.PresentOnDisk(path)) return;
     // A file only kept from being read is not damaged: moved aside, it would pass for a damaged one, and the
-    // players in it would be left behind. It stays as it is, and no save replaces it until it can be read.
+    // players in it would be left behind. It stays as it is, and no save replaces it until it can be read. So too
+    // when its folder may not be entered: the file may well be there.
     if (const std::string why = mFiles.ReadRefusal(path); !why.empty())
     {
         mSaveRefusal =
@@ -368,6 +366,9 @@ void ProfileStore::Load(int32_t& currentPlayer, PlayerList& players, std::string
         std::fprintf(stderr, "%s\n", notice.c_str());
         return;
     }
+    // Something that is not a file to read (a folder, a pipe, a link to a device) holds the players as much as a
+    // damaged file may: it goes aside too, or the first save would replace it.
+    if (!exists && !mFiles.PresentOnDisk(path)) return;
 
     // A sound file holds a few players of under a kilobyte each; a longer one is read as far as that bound, its
     // players kept, and the file itself goes aside whole below.
@@ -386,6 +387,19 @@ void ProfileStore::Load(int32_t& currentPlayer, PlayerList& players, std::string
                                : "The player file was damaged; it was kept as " + moved + ".";
         std::fprintf(stderr, "%s\n", notice.c_str());
         return;
+    }
+
+    // A save of the players kept must fit the bound a read takes whole: a longer one would go aside as far too long
+    // at the next start, and the same players be written back, start after start. Those whose records end past
+    // the bound stay in the file kept aside.
+    int64_t saved = 8;
+    for (size_t i = 0; i < players.size(); ++i)
+    {
+        saved += RecordBytesWithoutName() + static_cast<int64_t>(players[i]->name.size());
+        if (saved <= kMaxPlayersFileBytes) continue;
+        players.resize(i);
+        if (currentPlayer >= static_cast<int32_t>(i)) currentPlayer = players.empty() ? -1 : 0;
+        break;
     }
 
     // From here on the players.dat on disk is known, and so (once applied) are the entries that go with it.
@@ -412,7 +426,7 @@ void ProfileStore::Load(int32_t& currentPlayer, PlayerList& players, std::string
     }
     mOnDisk.entries = EncodeExtEntries(players);
 
-    const bool overLong = buffer.GetDataLen() > kMaxPlayersFileBytes;
+    const bool overLong = buffer.GetDataLen() > kMaxPlayersFileBytes || saved > kMaxPlayersFileBytes;
     if (overLong)
     {
         // Far too long to copy: the file goes aside as it is, and the players read from its start are written

@@ -17,7 +17,8 @@ class GameFiles;
 using PlayerList = std::vector<std::unique_ptr<PlayerProfile>>;
 
 constexpr int32_t kPlayersFileMagic = 1108;
-// Far more than any players.dat a save writes (a handful of players of under a kilobyte each).
+// Far more than any players.dat a save writes (a handful of players of under a kilobyte each). A longer file goes
+// aside, and the players kept from it are those that a save writes within this bound.
 constexpr int64_t kMaxPlayersFileBytes = 1 << 20;
 // Companion "players_ext.dat": magic, version, then the entries: per profile in players.dat order the name, ten
 // expert flags and ten day profits of levels 61..70. Version 2 holds the entries in blocks, newest first, each
@@ -44,12 +45,13 @@ void EncodePlayers(Buffer& buffer, int32_t currentPlayer, const PlayerList& play
 // False (list and current player untouched) when the magic is wrong. Records are read to the end of the data, a
 // cut last one with zeros for what is missing; values no part of the game can use are brought into range (see
 // SanitizeProfile) and a current player that names no profile becomes the first one, or -1 without profiles.
-// A record that lies whole inside the data is a player, whatever its name (any bytes, up to 32767 of them) and
-// values. A record cut by the end of the data is a player only when its name (1 to kMaxPlayerNameBytes bytes),
-// level (1 to 71) and money (not below 0) are all there and in range. A record of zero bytes only (a file padded
-// or grown with zeros, as a cut write can leave it) is passed over; anything else ends the players, and it and
-// all after it are no players. `damaged` (when given) tells whether bytes were passed over so or a player's value
-// was brought into range: the data are then not what a save writes.
+// A record that lies whole inside the data is a player, whatever its name (any bytes, up to 32767 of them; a
+// length of 0x8000 or more reads as an empty name) and values. A record cut by the end of the data is a player
+// only when its name (1 to kMaxPlayerNameBytes bytes), level (1 to 71) and money (not below 0) are all there and
+// in range. A record of zero bytes only (a file padded or grown with zeros, as a cut write can leave it) is
+// passed over; anything else ends the players, and it and all after it are no players. `damaged` (when given)
+// tells whether bytes were passed over so or a player's value was brought into range: the data are then not what
+// a save writes.
 bool DecodePlayers(Buffer& buffer, int32_t& currentPlayer, PlayerList& players, bool* damaged = nullptr);
 
 // Brings values that would index past the game's tables into range; valid values are left exactly as they are.

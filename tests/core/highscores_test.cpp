@@ -117,9 +117,9 @@ TEST(Highscores, ShortFilesArePaddedLongOnesCutAndCutRecordsDropped)
     EXPECT_EQ(table, Defaults());
 }
 
-// A high-score row reads a negative name length as an empty name and reads on; a players record with one is no
-// save's (a name is never empty), so it is no player and the players end there.
-TEST(Highscores, NegativeNameLengthIsAnEmptyRowNameButNoPlayer)
+// One rule for the two home files: a name length read as negative is an empty name after its two bytes, and every
+// complete record after it is still read.
+TEST(Highscores, BothFileReadersTakeANegativeNameLengthAsAnEmptyNameAndReadOn)
 {
     const auto withNegativeFirstName = [](const Buffer& written, int at)
     {
@@ -154,11 +154,15 @@ TEST(Highscores, NegativeNameLengthIsAnEmptyRowNameButNoPlayer)
     Buffer profilesRead = withNegativeFirstName(profiles, 8);
     PlayerList read;
     int32_t current = -1;
-    bool skipped = false;
+    bool skipped = true;
     ASSERT_TRUE(DecodePlayers(profilesRead, current, read, &skipped));
-    EXPECT_TRUE(read.empty());
-    EXPECT_TRUE(skipped);
-    EXPECT_EQ(current, -1);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0]->name, "");
+    EXPECT_EQ(read[0]->money, 77);
+    EXPECT_EQ(read[1]->name, "Bob");
+    EXPECT_EQ(current, 1);
+    EXPECT_FALSE(skipped) << "no bytes passed over";
+    EXPECT_FALSE(PlayersFileIsWhole(profilesRead)) << "but no save writes it so";
 }
 
 // One policy for the order: a full file is read best first as a short one is.

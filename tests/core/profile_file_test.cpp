@@ -4,7 +4,7 @@
 #include "game/core/GameFiles.h"
 #include "game/core/ProfileFile.h"
 #include "platform/Files.h"
-#include "platform/System.h"
+#include "platform/programs/PermissionsHold.h"
 
 #include <gtest/gtest.h>
 
@@ -450,6 +450,8 @@ private:
 };
 } // namespace
 
+// A players.dat that cannot be read, or whose folder may not be entered, may hold players all the same: it is left
+// as it is, the player is told why, and no save replaces it.
 TEST(ProfileStore, UnreadablePlayersFileIsLeftAsItIsAndNeverSavedOver)
 {
     CoreTest::TempFolder dir;
@@ -464,44 +466,53 @@ TEST(ProfileStore, UnreadablePlayersFileIsLeftAsItIsAndNeverSavedOver)
     const std::string extBefore = dir.Read("players_ext.dat");
     namespace fs = std::filesystem;
     const fs::path file = fs::path(dir.Folder()) / "players.dat";
-    fs::permissions(file, fs::perms::none);
+    const std::string noPermission = "you have no permission to read it";
 
     NoPermissionFiles simulated;
     DiskGameFiles disk;
-    struct Case
+    const struct
     {
         const char* what;
         GameFiles* files;
+        fs::path shut; // made mode 000 for the case
+        std::string why;
+    } cases[] = {
+        {"permission refused", &simulated, fs::path(), noPermission},
+        {"mode 000 on the disk", &disk, file, noPermission},
+        {"its folder at mode 000 on the disk", &disk, dir.path,
+         "you have no permission to enter its folder " + dir.path.string()},
     };
-    for (const Case& c : {Case{"permission refused", &simulated}, Case{"mode 000 on the disk", &disk}})
+    for (const auto& c : cases)
     {
-        if (&disk == c.files && Platform::CurrentUserId() == 0)
+        SCOPED_TRACE(c.what);
+        if (!c.shut.empty()) fs::permissions(c.shut, fs::perms::none);
         {
-            std::printf("(%s: skipped, root reads a file of mode 000)\n", c.what);
-            continue;
+            // Root reads and writes whatever the modes say, unless it sets that power aside.
+            Platform::Programs::PermissionsHold hold;
+            ASSERT_TRUE(hold.Holds());
+            ProfileStore store(*c.files, dir.Folder());
+            PlayerList players;
+            int32_t current = 7;
+            std::string notice;
+            store.Load(current, players, notice);
+            EXPECT_EQ(current, -1);
+            EXPECT_TRUE(players.empty());
+            EXPECT_EQ(notice, "The player file " + dir.Folder() + "players.dat cannot be read: " + c.why +
+                                  ". It is left as it is; until it can be read, the game starts without its players "
+                                  "and saves no progress over it.");
+            // A new player's save must not replace the players nobody could read.
+            players.push_back(Everything("New", 2));
+            EXPECT_FALSE(store.Save(0, players));
+            EXPECT_NE(store.SaveRefusal().find("cannot be read (" + c.why + ")"), std::string::npos);
         }
-        ProfileStore store(*c.files, dir.Folder());
-        PlayerList players;
-        int32_t current = 7;
-        std::string notice;
-        store.Load(current, players, notice);
-        EXPECT_EQ(current, -1) << c.what;
-        EXPECT_TRUE(players.empty()) << c.what;
-        EXPECT_EQ(notice, "The player file " + dir.Folder() +
-                              "players.dat cannot be read: you have no permission to read it. It is left as it is; "
-                              "until it can be read, the game starts without its players and saves no progress over "
-                              "it.")
-            << c.what;
-        // A new player's save must not replace the players nobody could read.
-        players.push_back(Everything("New", 2));
-        EXPECT_FALSE(store.Save(0, players)) << c.what;
-        EXPECT_NE(store.SaveRefusal().find("cannot be read"), std::string::npos) << c.what;
-        EXPECT_FALSE(dir.Exists("players.dat.damaged")) << c.what;
-        EXPECT_FALSE(dir.Exists("players_ext.dat.damaged")) << c.what;
+        if (!c.shut.empty())
+            fs::permissions(c.shut,
+                            c.shut == file ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::owner_all);
+        EXPECT_FALSE(dir.Exists("players.dat.damaged"));
+        EXPECT_FALSE(dir.Exists("players_ext.dat.damaged"));
+        EXPECT_EQ(dir.Read("players.dat"), before);
+        EXPECT_EQ(dir.Read("players_ext.dat"), extBefore);
     }
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(dir.Read("players.dat"), before);
-    EXPECT_EQ(dir.Read("players_ext.dat"), extBefore);
 }
 
 TEST(ProfileStore, EmptyOrTinyFileCountsAsDamaged)
@@ -703,7 +714,8 @@ TEST(ProfileStore, PlayersFileCutShortIsCopiedAsideAndWrittenWhole)
 }
 
 // Bytes after the last record, or a last record cut before its level and money, are no cook; a value brought into
-// range keeps its cook. Either way the file as it was goes aside and a whole one with the cooks read takes its place.
+// range keeps its cook, as does a name length that reads as an empty name. Either way the file as it was goes aside and
+// a whole one with the cooks read takes its place.
 TEST(ProfileStore, FilesNoSaveWritesGoAsideWithTheDamagedCopy)
 {
     using Make = std::function<std::string(const std::string& one, const std::string& three)>;
@@ -712,6 +724,8 @@ TEST(ProfileStore, FilesNoSaveWritesGoAsideWithTheDamagedCopy)
         const char* name;
         Make make; // from the files of one and of three cooks
         size_t wantCooks;
+        std::string wantSecondName = "Bob";
+        int32_t wantSecondLevel = 37;
     } cases[] = {
         {"100 bytes of text after the last record",
          [](const std::string& one, const std::string&) { return one + std::string(100, 'A'); }, 1},
@@ -726,7 +740,14 @@ TEST(ProfileStore, FilesNoSaveWritesGoAsideWithTheDamagedCopy)
              bytes[level + 1] = static_cast<char>(500 >> 8);
              return bytes;
          },
-         3},
+         3, "Bob", 71},
+        {"a second record whose name length reads FF FF, with no name after it",
+         [](const std::string&, const std::string& three)
+         {
+             const size_t second = 8 + 683;
+             return three.substr(0, second) + "\xff\xff" + three.substr(second + 2 + 3);
+         },
+         3, ""},
     };
     for (const auto& c : cases)
     {
@@ -753,7 +774,8 @@ TEST(ProfileStore, FilesNoSaveWritesGoAsideWithTheDamagedCopy)
         ExpectSame(*saved[0], *players[0]);
         if (c.wantCooks == 3)
         {
-            EXPECT_EQ(players[1]->level, 71);
+            EXPECT_EQ(players[1]->name, c.wantSecondName);
+            EXPECT_EQ(players[1]->level, c.wantSecondLevel);
             EXPECT_EQ(players[1]->money, saved[1]->money);
             ExpectSame(*saved[2], *players[2]);
         }
@@ -763,6 +785,71 @@ TEST(ProfileStore, FilesNoSaveWritesGoAsideWithTheDamagedCopy)
         if (c.wantCooks == 1)
         {
             EXPECT_EQ(dir.Read(kPlayersFileName), one);
+        }
+    }
+}
+
+// A file longer than the bound a start reads goes aside once: the players written back in its place fit that
+// bound, so the next start finds nothing wrong, whether the file was one byte over or far over.
+TEST(ProfileStore, OverLongPlayersFileGoesAsideOnceAndWhatReplacesItStays)
+{
+    // Whole records of empty names but the last, of `lastName` bytes (a record is 680 bytes besides its name).
+    const auto make = [](int records, size_t lastName)
+    {
+        PlayerList players;
+        for (int i = 0; i < records; ++i)
+            players.push_back(Everything(i + 1 == records ? std::string(lastName, 'n') : "", i));
+        Buffer b;
+        EncodePlayers(b, records - 1, players);
+        return Bytes(b);
+    };
+    const int64_t bound = kMaxPlayersFileBytes;
+    const int fit = static_cast<int>((bound - 8) / 680);
+    const size_t spare = static_cast<size_t>(bound - 8 - fit * 680);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"one byte over, of whole records", make(fit, spare + 1)},
+        {"at the bound exactly", make(fit, spare)},
+        {"far over, a record cut by the bound", make(fit + 40, 5)},
+    };
+    ASSERT_EQ(cases[0].bytes.size(), static_cast<size_t>(bound + 1));
+    ASSERT_EQ(cases[1].bytes.size(), static_cast<size_t>(bound));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CoreTest::TempFolder dir;
+        DiskGameFiles files;
+        dir.Write(kPlayersFileName, c.bytes);
+        const bool over = c.bytes.size() > static_cast<size_t>(bound);
+
+        PlayerList players;
+        int32_t current = -1;
+        std::string notice;
+        ProfileStore(files, dir.Folder()).Load(current, players, notice);
+        EXPECT_EQ(notice.find("far too long") != std::string::npos, over) << notice;
+        EXPECT_EQ(dir.Exists("players.dat.damaged"), over);
+        if (over)
+        {
+            EXPECT_EQ(dir.Read("players.dat.damaged"), c.bytes);
+        }
+        EXPECT_LE(dir.Read(kPlayersFileName).size(), static_cast<size_t>(bound));
+        EXPECT_GE(current, 0);
+        EXPECT_LT(current, static_cast<int32_t>(players.size()));
+
+        for (int start = 2; start <= 3; ++start)
+        {
+            PlayerList again;
+            ProfileStore(files, dir.Folder()).Load(current, again, notice);
+            EXPECT_TRUE(notice.empty()) << "start " << start << ": " << notice;
+            EXPECT_EQ(again.size(), players.size()) << "start " << start;
+        }
+        EXPECT_FALSE(dir.Exists("players.dat.damaged-2"));
+        if (!over)
+        {
+            EXPECT_EQ(dir.Read(kPlayersFileName), c.bytes);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "data/J2KCodec.h"
 #include "platform/Debug.h"
 #include "platform/Modules.h"
+#include "platform/System.h"
 #include "platform/Threads.h"
 
 #include <gtest/gtest.h>
@@ -398,6 +399,60 @@ TEST(ImagePng, RefusesOversizeAndDamagedFiles)
     for (const Case& c : cases) EXPECT_FALSE(Decode(ImageLib::DecodePNG, c.bytes)) << c.name;
 }
 
+// A chunk the library reads whole, claiming 1.3 GB after a 33-byte head and holding nothing: each file is refused
+// in moments and with no more memory than a small one needs, while a picture with a chunk that inflates beyond the
+// file still decodes (the chunk is passed over).
+TEST(ImagePng, ChunksClaimingMoreThanTheFileCostNothing)
+{
+    Platform::DebugOutputCapture quiet; // the decoders report every refusal
+    const Bytes png = MakePng({.width = 2, .height = 2, .colourType = PNG_COLOR_TYPE_GRAY, .samples = {1, 2, 3, 4}});
+    const auto chunk = [](const char* type, const Bytes& data)
+    {
+        Bytes out;
+        for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<uint8_t>(data.size() >> shift));
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(type[i]));
+        out.insert(out.end(), data.begin(), data.end());
+        const uLong crc = crc32(0, out.data() + 4, static_cast<uInt>(out.size() - 4));
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(crc >> (24 - 8 * i)));
+        return out;
+    };
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "pCAL", "sCAL", "eXIf", "abCd"})
+    {
+        SCOPED_TRACE(type);
+        Bytes hostile(png.begin(), png.begin() + 33); // signature and header
+        for (uint8_t b : {0x4F, 0x00, 0x00, 0x01}) hostile.push_back(b);
+        hostile.insert(hostile.end(), type, type + 4);
+        ASSERT_EQ(hostile.size(), 41u);
+        uint64_t peakBefore = 0, nowBefore = 0, peakAfter = 0, nowAfter = 0;
+        ASSERT_TRUE(Platform::GetProcessMemory(peakBefore, nowBefore));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(Decode(ImageLib::DecodePNG, hostile));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(Platform::GetProcessMemory(peakAfter, nowAfter));
+        // What the fuzz targets are held to; a refusal takes milliseconds, a gigabyte many seconds.
+        EXPECT_LT(seconds, 5.0);
+        if (peakAfter > peakBefore)
+        {
+            EXPECT_LT(peakAfter - nowBefore, 64u * 1024) << "KB over what was held before";
+        }
+    }
+
+    // Three megabytes of text in some three kilobytes.
+    const Bytes text(3 << 20, 'a');
+    Bytes packed(compressBound(static_cast<uLong>(text.size())));
+    uLongf packedSize = static_cast<uLongf>(packed.size());
+    ASSERT_EQ(compress2(packed.data(), &packedSize, text.data(), static_cast<uLong>(text.size()), 9), Z_OK);
+    Bytes zText = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    zText.insert(zText.end(), packed.begin(), packed.begin() + static_cast<long>(packedSize));
+    Bytes withText(png.begin(), png.begin() + 33);
+    const Bytes textChunk = chunk("zTXt", zText);
+    withText.insert(withText.end(), textChunk.begin(), textChunk.end());
+    withText.insert(withText.end(), png.begin() + 33, png.end());
+    auto image = Decode(ImageLib::DecodePNG, withText);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(Pixels(*image), Pixels(*Decode(ImageLib::DecodePNG, png)));
+}
+
 // ---- JPEG ----
 
 TEST(ImageJpeg, ColourRoundTripIsWithinTolerance)
@@ -533,6 +588,46 @@ TEST(ImageJ2k, MissingOrOldCodecLoadsNothingAndIsFreed)
         J2KCodecLoaded codec;
         EXPECT_TRUE(Decode(ImageLib::DecodeJ2K, file)) << c.name << ": restored";
     }
+}
+
+// A codestream of one grey plane whose single packet is empty (one byte): a flat picture of any size in 82 bytes.
+Bytes FlatCodestream(uint32_t width, uint32_t height)
+{
+    Bytes out;
+    const auto put16 = [&out](uint32_t v)
+    {
+        out.push_back(static_cast<uint8_t>(v >> 8));
+        out.push_back(static_cast<uint8_t>(v));
+    };
+    const auto put32 = [&](uint32_t v)
+    {
+        put16(v >> 16);
+        put16(v & 0xFFFF);
+    };
+    put16(0xFF4F);                      // start of codestream
+    put16(0xFF51), put16(41), put16(0); // image and tile size
+    for (uint32_t v : {width, height, 0u, 0u, width, height, 0u, 0u}) put32(v);
+    put16(1), out.push_back(7), out.push_back(1), out.push_back(1);                           // one 8-bit plane
+    put16(0xFF52), put16(12), out.push_back(0), out.push_back(0), put16(1), out.push_back(0); // one layer
+    for (uint8_t b : {0, 4, 4, 0, 1}) out.push_back(b);                // no decomposition, 64x64 blocks, reversible
+    put16(0xFF5C), put16(4), out.push_back(0x40), out.push_back(0x40); // no quantisation
+    put16(0xFF90), put16(10), put16(0), put32(15), out.push_back(0), out.push_back(1); // the one tile part
+    put16(0xFF93), out.push_back(0);                                                   // its empty packet
+    put16(0xFFD9);
+    return out;
+}
+
+TEST(ImageJ2k, PicturesFarLargerThanTheirBytesAreRefused)
+{
+    Platform::DebugOutputCapture quiet; // the decoders report every refusal
+    J2KCodecLoaded codec;
+    const auto small = Decode(ImageLib::DecodeJ2K, FlatCodestream(16, 16));
+    ASSERT_TRUE(small) << "the fixture is a sound file";
+    EXPECT_EQ(small->GetBits()[255], 0xFF808080u);
+    EXPECT_TRUE(Decode(ImageLib::DecodeJ2K, FlatCodestream(512, 512))) << "a quarter megapixel is always allowed";
+    // Half a gigabyte and seconds to decode before the bound.
+    EXPECT_FALSE(Decode(ImageLib::DecodeJ2K, FlatCodestream(16384, 4096)));
+    EXPECT_FALSE(Decode(ImageLib::DecodeJ2K, FlatCodestream(1024, 1024)));
 }
 
 TEST(ImageJ2k, ModuleEntriesReportSizesAndErrors)

@@ -6,6 +6,7 @@
 #include "platform/Modules.h"
 #include "platform/System.h"
 #include "platform/programs/LargePageRead.h"
+#include "platform/programs/PermissionsHold.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,47 @@ TEST_F(FilesTest, FailedAtomicWritesLeaveThePreviousFileAndNoLitter)
     EXPECT_FALSE(Platform::WriteFileAtomically(root + "/home", "x")) << "a folder is not replaced";
     EXPECT_TRUE(fs::is_directory(root + "/home"));
     EXPECT_FALSE(Platform::WriteFileAtomically("", "x"));
+}
+
+// A file behind a folder that may not be entered is no missing file, and a write refused by permissions is not
+// put down to a read-only disk: each says which folder is in the way.
+TEST_F(FilesTest, FoldersThatRefuseThisUserAreNamed)
+{
+    const std::string shut = root + "/shut", closed = root + "/closed";
+    WriteText(shut + "/inner/players.dat", "kept");
+    WriteText(closed + "/players.dat", "kept");
+    fs::permissions(shut, fs::perms::none);
+    fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        Platform::Programs::PermissionsHold hold;
+        ASSERT_TRUE(hold.Holds()) << "root's power over permissions could not be set aside";
+        const struct
+        {
+            const char* name;
+            std::string path;
+            std::string why, writeWhy;
+        } cases[] = {
+            {"a file in a folder of mode 000", shut + "/inner/players.dat",
+             "you have no permission to enter its folder " + shut,
+             "you have no permission to enter the folder " + shut},
+            {"a file in a folder of mode 500", closed + "/players.dat", "",
+             "you have no permission to write in its folder"},
+            {"a new file in a folder of mode 500", closed + "/new.dat", "",
+             "you have no permission to write in its folder"},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(Platform::WhyFileCannotBeRead(c.path), c.why);
+            EXPECT_FALSE(Platform::WriteFileAtomically(c.path, "new"));
+            EXPECT_EQ(Platform::LastWriteFailure(), c.writeWhy);
+        }
+    }
+    fs::permissions(shut, fs::perms::owner_all);
+    fs::permissions(closed, fs::perms::owner_all);
+    EXPECT_EQ(ReadText(shut + "/inner/players.dat"), "kept");
+    EXPECT_EQ(ReadText(closed + "/players.dat"), "kept");
+    EXPECT_EQ(Platform::WhyFileCannotBeRead(root + "/absent"), "") << "a file that is not there is only missing";
 }
 
 TEST_F(FilesTest, ReadWholeFileHonoursTheLimit)

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/SurfacesInternal.h"
+#include "platform/programs/SoftwareStretch.h"
 
 using namespace Platform;
 
@@ -100,5 +102,37 @@ TEST(SmoothTest, PartsSmoothedWhereChangesReachEqualTheWholePicture)
                                   << " the first differing pixel is " << first % size_t(c.width) << ","
                                   << first / size_t(c.width);
         }
+    }
+}
+
+// Full screen shows what the renderer's linear stretch of the same frame would show, pixel for pixel: a frame of
+// noise (every share of every pair of neighbours), on the screen sizes a player has.
+TEST(SmoothTest, TheWholePictureIsTheSoftwareRenderersLinearStretch)
+{
+    struct Case
+    {
+        int frameWidth, frameHeight, width, height;
+    };
+    const Case cases[] = {{1024, 768, 1280, 1024}, {1024, 768, 1366, 768}, {1024, 768, 1920, 1080},
+                          {1024, 768, 1280, 800},  {800, 600, 1024, 768},  {1024, 768, 800, 600},
+                          {320, 240, 1000, 750}};
+    std::mt19937 random(1108);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.frameWidth) + "x" + std::to_string(c.frameHeight) + " on " +
+                     std::to_string(c.width) + "x" + std::to_string(c.height));
+        PresentedFrame frame = Bars(c.frameWidth, c.frameHeight, 32);
+        std::vector<uint32_t> source(size_t(c.frameWidth) * size_t(c.frameHeight));
+        for (uint32_t& p : source) p = random() & 0xFFFFFF;
+        std::memcpy(frame.pixels.data(), source.data(), frame.pixels.size());
+        const std::vector<uint32_t> renderer =
+            Programs::SoftwareRendererStretch(source, c.frameWidth, c.frameHeight, c.width, c.height);
+        ASSERT_EQ(renderer.size(), size_t(c.width) * size_t(c.height)) << SDL_GetError();
+        const std::vector<uint32_t> ours = Whole(frame, c.width, c.height);
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < ours.size(); ++i)
+            if (ours[i] != renderer[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << "first at " << first % size_t(c.width) << "," << first / size_t(c.width) << ": "
+                              << std::hex << ours[first] << " against " << renderer[first];
     }
 }
