@@ -26,6 +26,8 @@ const Color kFieldBack(12, 14, 13, 255);
 const Color kFieldRim(201, 160, 104, 255);
 const Color kFieldCaret(240, 128, 40, 255);
 constexpr int kKeyEnter = 13;
+constexpr int kKeyUp = 38;
+constexpr int kKeyDown = 40;
 
 // The wood of the carved frame: the game's one outline colour outside, walnut in the band, a lit top-left bevel and
 // a shaded bottom-right one, and a shadow falling from the frame onto the list inside.
@@ -376,6 +378,13 @@ void ChPlayerDialog::Draw(Graphics* g)
 void ChPlayerDialog::KeyDown(int keyCode)
 {
     if (keyCode == kKeyEnter && !closing) Choose();
+    // Up and Down move the selection a line at a time, stopping at the first and the last line; Enter then chooses.
+    if ((keyCode == kKeyUp || keyCode == kKeyDown) && !closing)
+    {
+        const int last = list->GetLineCount() - 1;
+        const int from = std::clamp(list->selectIndex, 0, std::max(0, last));
+        list->SetSelect(std::clamp(from + (keyCode == kKeyDown ? 1 : -1), 0, std::max(0, last)));
+    }
 }
 
 bool ChPlayerDialog::EscapeKey()
