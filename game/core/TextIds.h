@@ -46,7 +46,7 @@ enum TextId : int
     TXT_THREE_D_MODE_MAY = 34, // 3-D mode may be slow or unstable on this computer. Use it anyway?
     TXT_FULL_SCREEN_ONLY = 35, // Full screen only
     TXT_DISPLAY_CAN_ONLY_RUN = 36, // This display can only run the game in full screen.
-    TXT_HAVE_DAY_PROGRESS_CONTINUE = 37, // You have a day in progress. Continue where you left off, or start a...
+    TXT_HAVE_DAY_PROGRESS_CONTINUE = 37, // You have a day in progress. Continue starts that day over, with you...
     TXT_NEW_GAME = 38, // New game
     TXT_CONTINUE = 39, // Continue
     TXT_MAIN_MENU = 40, // Main menu
@@ -119,7 +119,7 @@ enum TextId : int
     TXT_HAPPY_CUSTOMERS_TIP_BETTER = 125, // Happy customers tip better. Keep an eye on their mood faces!
     TXT_COFFEE_MACHINE_FULL_CLICK = 126, // The coffee machine is full. Click it for a cup, then click a grumpy...
     TXT_GIVE_CUP_CUSTOMER_COFFEE = 127, // Give the cup to the customer. Coffee raises the mood at once.
-    TXT_WELCOME_SHOP_BUY_FIRST = 128, // Welcome to the shop! Buy your first new recipe here to earn more pe...
+    TXT_WELCOME_SHOP_BUY_FIRST = 128, // Buy this recipe first: it earns more per pizza, and the other cards...
     TXT_RECIPE = 129, // Recipe
     TXT_BUY = 130, // Buy
     TXT_PAYS_PER_PIZZA = 131, // Pays per pizza:
@@ -223,6 +223,7 @@ enum TextId : int
     TXT_TODAY_IS_DAY = 229, // Today is day
     TXT_LEAVE_SHOP_FOR_MENU = 230, // Close the shop and go to the main menu? Nothing is lost: your finis...
     TXT_BAKED_ORDERS_GO_TO_CUSTOMERS = 231, // Baked orders are boxed and go to their customers by themselves.
+    TXT_NAME_FIELD_FULL = 232, // The name is full: 12 letters at most.
 };
 
 } // namespace Zest

@@ -614,12 +614,14 @@ void GameApp::SubmitScore()
     const int32_t score = mapWnd ? std::max(mapWnd->model.displayedTotal, mapWnd->model.targetTotal) : 0;
     if (score < highscores[kNumHighscores - 1].score) return;
     windows->OpenHighscores(-1);
-    // The game counts as finished before the name is asked for.
-    player->level = 1;
-    SavePlayers();
     std::string name;
     const int result = windows->AskText(Text(TXT_CONGRATULATIONS_SCORE) + " " + std::to_string(score) + "!",
                                         Text(TXT_ONE_BEST_CHEFS_NAME), player->name, 12, true, name, false);
+    // A game closed while the name is asked for is not over: the file keeps the won last day, and the next start
+    // brings the ending and this prompt back. An answered prompt (a name or Cancel) ends it.
+    if (mShutdown) return;
+    player->level = 1;
+    SavePlayers();
     if (result != 1) return;
     lastEditText = name;
     const int place = InsertHighscore(highscores, {name, score, ExpertCounts(*player)});

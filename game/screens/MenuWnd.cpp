@@ -25,6 +25,8 @@ const Color kWhite(255, 255, 255, 255);
 const Color kGreen(13, 94, 36, 255);
 constexpr int kKeyEscape = 27;
 constexpr int kKeyF1 = 112;
+constexpr int kKeyLeft = 37;
+constexpr int kKeyRight = 39;
 
 // The buttons stand in two columns mirrored about the panel's middle, Continue alone on that middle above them;
 // each icon is centred over its button, kIconGap above it. Columns are given by their centres.
@@ -155,6 +157,8 @@ void OpenHowDialog(GameApp* app)
     const int w = ImageWidth(IMAGE_MONITOR), h = ImageHeight(IMAGE_MONITOR);
     how->Resize(400 - w / 2, 600 - h, w, h);
     app->AddDialog(DIALOG_SHOP, how);
+    // The arrow keys turn the pages: the keyboard goes to the pages while they are open, and back to the menu after.
+    app->mWidgetManager->SetFocus(how);
 }
 
 HowDialog::HowDialog(GameApp* gameApp)
@@ -193,6 +197,8 @@ HowDialog::HowDialog(GameApp* gameApp)
     setUp(previousButton, kPreviousId, 145, IMAGE_SMBUTTON100, IMAGE_SMBUTTON100_OVER, IMAGE_SMBUTTON100_OVER,
           IMAGE_SMBUTTON100_DISABLED, NextButtonX() - (indicatorWidth + 20) - ImageWidth(IMAGE_SMBUTTON100));
     escapeButton = closeButton.get();
+    // The pages open on the first: there is nothing to go back to.
+    previousButton->SetDisabled(true);
     // Its title is written by the pages themselves.
     titleBand = IMAGE_TITLE_BAND;
 }
@@ -201,6 +207,13 @@ bool HowDialog::EnterKey()
 {
     // Page by page, and closed from the last one.
     return PressButton(nextButton.get()) || PressButton(closeButton.get());
+}
+
+void HowDialog::KeyDown(int keyCode)
+{
+    // Left and Right turn the pages as the page buttons do, and do nothing past either end.
+    if (keyCode == kKeyLeft) PressButton(previousButton.get());
+    if (keyCode == kKeyRight) PressButton(nextButton.get());
 }
 
 HowDialog::~HowDialog()

@@ -62,6 +62,7 @@ public:
     void Draw(Graphics* g) override;
     void ButtonReleased(int id) override;
     bool EnterKey() override;
+    void KeyDown(int keyCode) override;
     // Text 142 + " " + page + " " + text 143 + " " + page count.
     std::string PageIndicator(int page) const;
 

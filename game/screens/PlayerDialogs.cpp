@@ -26,6 +26,8 @@ const Color kFieldBack(12, 14, 13, 255);
 const Color kFieldRim(201, 160, 104, 255);
 const Color kFieldCaret(240, 128, 40, 255);
 constexpr int kKeyEnter = 13;
+constexpr int kKeyUp = 38;
+constexpr int kKeyDown = 40;
 
 // The wood of the carved frame: the game's one outline colour outside, walnut in the band, a lit top-left bevel and
 // a shaded bottom-right one, and a shadow falling from the frame onto the list inside.
@@ -158,7 +160,7 @@ void DialogWithEdit::Draw(Graphics* g)
         DrawWrappedText(g,
                         Rect(contentInsets.mLeft, editWidget->y + editWidget->height + 4,
                              width - contentInsets.mLeft - contentInsets.mRight, 40),
-                        refusal, 0, -1);
+                        refusal, -1, -1);
     }
 }
 
@@ -229,7 +231,18 @@ bool DialogWithEdit::IsFilteredChar(char chr)
 bool DialogWithEdit::AllowChar(int id, char chr)
 {
     (void)id;
-    return !filter || !IsFilteredChar(chr);
+    if (filter && IsFilteredChar(chr)) return false;
+    // A name field that is full takes no more letters: the caret stays where it is, and a note under the field says
+    // why, so that a long name is not cut short without a word. It goes when the name changes.
+    const EditWidget& edit = *editWidget;
+    if (filter && edit.maxChars >= 0 && static_cast<int>(edit.text.size()) >= edit.maxChars && !edit.HasSelection() &&
+        refusal.empty())
+    {
+        refusal = app->Text(TXT_NAME_FIELD_FULL);
+        refusedText = edit.text;
+        MarkDirty();
+    }
+    return true;
 }
 
 int AskForTextEntry(GameApp* app, const std::string& header, const std::string& prompt, const std::string& initial,
@@ -376,6 +389,13 @@ void ChPlayerDialog::Draw(Graphics* g)
 void ChPlayerDialog::KeyDown(int keyCode)
 {
     if (keyCode == kKeyEnter && !closing) Choose();
+    // Up and Down move the selection a line at a time, stopping at the first and the last line; Enter then chooses.
+    if ((keyCode == kKeyUp || keyCode == kKeyDown) && !closing)
+    {
+        const int last = list->GetLineCount() - 1;
+        const int from = std::clamp(list->selectIndex, 0, std::max(0, last));
+        list->SetSelect(std::clamp(from + (keyCode == kKeyDown ? 1 : -1), 0, std::max(0, last)));
+    }
 }
 
 bool ChPlayerDialog::EscapeKey()

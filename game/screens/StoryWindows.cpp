@@ -201,7 +201,8 @@ void GameCompleteWnd::ButtonReleased(int id)
     (void)id;
     app->mWidgetManager->RemoveWidget(this);
     app->SubmitScore();
-    ResetCurrentPlayer(app);
+    // Closed during the name prompt, the game keeps its ending for the next start.
+    if (!app->mShutdown) ResetCurrentPlayer(app);
 }
 
 } // namespace Zest

@@ -180,13 +180,16 @@ void TitleWnd::ButtonReleased(int id)
         PlayerProfile* player = app->CurrentPlayer();
         // Nobody to play as yet: ask for a name first, as at the first start.
         if (player == nullptr && (!app->AskForNewPlayer() || (player = app->CurrentPlayer()) == nullptr)) return;
-        if (player->level > 1 && player->level < 71)
+        if (player->level > 1 && player->level <= PlayerProfile::kNumLevels)
         {
             ShowContinueDialog();
         }
         else
         {
-            player->level = 1;
+            // A cook who won the last day and closed the game before its ending was through (over the tally, the
+            // farewell, the game-complete page or the name prompt) comes back to the ending: the map shows it for
+            // a level past the last day, and only the ending's end starts the game over.
+            if (player->level <= PlayerProfile::kNumLevels) player->level = 1;
             app->StartGame();
         }
         break;

@@ -396,3 +396,67 @@ TEST_F(DialogKeysTest, EveryWindowGivesTheKeysBackToTheScreenUnderIt)
         }
     }
 }
+
+// The how-to-play pages opened from the in-game menu: Back is unavailable on the first page, Left and Right turn the
+// pages as the page buttons do and stop at either end; the menu has the keyboard again once the pages close.
+TEST_F(DialogKeysTest, ArrowKeysTurnTheHowToPlayPagesAndBackWaitsForAPageToGoBackTo)
+{
+    constexpr int kLeft = 37, kRight = 39;
+    Fresh();
+    OnBoard();
+    app->windows->OpenInGameMenu();
+    app->Step(60);
+    auto* menu = app->Dialog<MenuWnd>(DIALOG_MENU);
+    ASSERT_NE(menu, nullptr);
+    app->Click(menu->buttons[MenuWnd::HowToPlayId].get());
+    auto* how = app->Dialog<HowDialog>(DIALOG_SHOP);
+    ASSERT_NE(how, nullptr);
+    EXPECT_TRUE(how->previousButton->disabled) << "Back looks ready on the first page";
+    app->samples.clear();
+    app->Click(how->previousButton.get());
+    EXPECT_EQ(how->page, 1);
+    EXPECT_EQ(app->Count(click), 0) << "Back answered on the first page";
+
+    const struct
+    {
+        int key, page;
+        bool previousDisabled, nextDisabled;
+    } steps[] = {{kLeft, 1, true, false},  {kRight, 2, false, false}, {kRight, 3, false, false},
+                 {kRight, 4, false, true}, {kRight, 4, false, true},  {kLeft, 3, false, false},
+                 {kLeft, 2, false, false}, {kLeft, 1, true, false}};
+    for (const auto& s : steps)
+    {
+        Press(s.key);
+        EXPECT_EQ(how->page, s.page);
+        EXPECT_EQ(how->previousButton->disabled, s.previousDisabled) << s.page;
+        EXPECT_EQ(how->nextButton->disabled, s.nextDisabled) << s.page;
+    }
+    EXPECT_EQ(app->Count(click), 6) << "a key that turned no page clicked";
+    Press(kEscape);
+    EXPECT_EQ(app->GetDialog(DIALOG_SHOP), nullptr);
+    EXPECT_EQ(app->Manager().focusWidget, menu);
+}
+
+// On the choose-your-cook list Up and Down move the selection a line at a time, stopping at either end, and Enter
+// chooses the cook it stands on.
+TEST_F(DialogKeysTest, UpAndDownMoveTheCookChoice)
+{
+    constexpr int kUp = 38, kDown = 40;
+    Fresh(); // the new-cook line, Ann (current) and Ben
+    app->windows->OpenPlayerChoice();
+    auto* choice = app->Dialog<ChPlayerDialog>(DIALOG_MENU);
+    ASSERT_NE(choice, nullptr);
+    app->Step(60);
+    ASSERT_EQ(choice->list->selectIndex, 1);
+    const struct
+    {
+        int key, selected;
+    } steps[] = {{kDown, 2}, {kDown, 2}, {kUp, 1}, {kUp, 0}, {kUp, 0}, {kDown, 1}, {kDown, 2}};
+    for (const auto& s : steps)
+    {
+        Press(s.key);
+        EXPECT_EQ(choice->list->selectIndex, s.selected);
+    }
+    Press(kEnter);
+    EXPECT_EQ(app->currentPlayer, 1) << "Ben not chosen";
+}

@@ -223,8 +223,9 @@ TEST_F(ShellTest, TitleButtonsOpenTheirWindowsAndPlayRoutesByLevel)
         }
         else
         {
+            // A new game, or the ending of one whose last day was won: its level stays for the map to end it.
             EXPECT_TRUE(app->Windows().opened.empty());
-            EXPECT_EQ(app->players[0]->level, 1);
+            EXPECT_EQ(app->players[0]->level, c.level);
         }
     }
     app->Windows().opened.clear();

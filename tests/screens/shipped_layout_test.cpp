@@ -322,6 +322,21 @@ TEST_F(ShippedLayoutTest, QuestionsAndMessagesKeepTheirTextsOnTheirBoards)
     std::string name;
     app->windows->AskText(app->Text(TXT_NEW_COOK_2), app->Text(TXT_PLEASE_TYPE_NAME), "", 12, true, name);
     app->ProcessDeferredDeletes();
+
+    // A full name field: the note under it stays on the board too.
+    app->respond = [&](Dialog* dialog)
+    {
+        auto* edit = dynamic_cast<DialogWithEdit*>(dialog);
+        EXPECT_NE(edit, nullptr);
+        if (edit == nullptr) return 0;
+        for (char c : std::string("Marta Kowalska")) app->Manager().KeyChar(c);
+        EXPECT_EQ(edit->refusal, app->Text(TXT_NAME_FIELD_FULL));
+        Draw("layout_name_full");
+        EXPECT_EQ(OnTheFrame(*edit, IMAGE_MONITOR_SMALL), "");
+        return 0;
+    };
+    app->windows->AskText(app->Text(TXT_NEW_COOK_2), app->Text(TXT_PLEASE_TYPE_NAME), "", 12, true, name);
+    app->ProcessDeferredDeletes();
 }
 
 TEST_F(ShippedLayoutTest, TheNamePromptsFitTheirSmallWindow)
@@ -598,6 +613,42 @@ TEST_F(ShippedLayoutTest, TheShopsFirstTipLeavesTheCardsInSight)
     EXPECT_LE(hint.textRect.mHeight - words, 16) << "an empty note under the words";
     app->HideHint();
     app->Manager().RemoveWidget(&map);
+}
+
+// The first shop tip keeps the other recipe cards shut until its recipe is bought: a click on another card opens
+// nothing, and the tip says why.
+TEST_F(ShippedLayoutTest, TheShopsFirstTipSaysTheOtherCardsWaitForItsRecipe)
+{
+    app->Player().level = 2;
+    app->StartGame();
+    for (int i = 0; i < 300 && app->Shows(app->boardTransition.get()); ++i) app->Step(1);
+    app->Manager().KeyDown(13); // into the shop
+    ASSERT_FALSE(app->mapWnd->model.mapPhase);
+    ASSERT_TRUE(app->Shows(app->hintWnd.get()));
+    const MapRect& other = MapModel::kRecipeAreas[3];
+    const int cx = other.x + other.w / 2, cy = other.y + other.h / 2;
+    app->Manager().MouseMove(cx, cy);
+    app->Manager().MouseDown(cx, cy, 1);
+    app->Manager().MouseUp(cx, cy, 1);
+    EXPECT_EQ(app->GetDialog(DIALOG_SHOP), nullptr) << "the other card opened during the tip";
+    const std::string& tip = app->hintWnd->text;
+    EXPECT_NE(tip.find("the other cards open"), std::string::npos) << tip;
+    app->Step(60);
+    Draw("layout_shop_first_tip");
+}
+
+// The title's Continue starts the day in progress over, and its question says so, as the leave question did when
+// the cook left the day.
+TEST_F(ShippedLayoutTest, TheTitlesContinueSaysTheDayStartsOver)
+{
+    app->Click(app->titleWnd->playButton.get());
+    auto* dialog = app->Dialog<Dialog>(DIALOG_CONTINUE);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(dialog->lines.find("starts that day over"), std::string::npos) << dialog->lines;
+    EXPECT_EQ(dialog->lines.find("where you left off"), std::string::npos) << dialog->lines;
+    EXPECT_NE(app->Text(TXT_LEAVE_DAY_FOR_MENU).find("the day starts over"), std::string::npos);
+    app->Step(60);
+    Draw("layout_continue_question");
 }
 
 // Every lesson of the play field stands clear of what it speaks of and of the Menu button, on the screen; one on

@@ -444,6 +444,106 @@ TEST_F(TitleDialogsTest, ClosedBetweenDaysTheNextStartComesBackToTheMap)
     }
 }
 
+// A cook who won the last day and closed the game at any moment of its ending (no question asked) meets the whole
+// ending at the next start's Play: the farewell, the game-complete page and the name prompt; once it is through,
+// the next start begins a new game and the table holds the cook once.
+TEST_F(TitleDialogsTest, ClosedDuringTheEndingTheNextStartFinishesItOnce)
+{
+    const auto mapContinue = [&]
+    {
+        ASSERT_TRUE(app->Shows(app->mapWnd.get()));
+        app->Click(app->mapWnd->continueButton.get());
+    };
+    const auto toFarewell = [&]
+    {
+        app->Step(60);
+        app->Click(app->Dialog<LevelCompleteWnd>(DIALOG_LEVEL_COMPLETE)->okButton.get());
+        Settle();
+    };
+    const auto annRows = [&]
+    {
+        return std::count_if(app->highscores.begin(), app->highscores.end(),
+                             [](const HighscoreEntry& row) { return row.name == "Ann"; });
+    };
+    const auto closeAtTheNamePrompt = [&](Dialog* d)
+    {
+        if (dynamic_cast<DialogWithEdit*>(d) == nullptr) return DIALOG_BUTTON_NO;
+        app->mQueue.push_back({nullptr, Platform::WM_CLOSE, 0, 0});
+        while (app->ProcessQueuedInput())
+        {
+        }
+        return d->result;
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> play;
+    } cases[] = {
+        {"over the last day's tally", [&] { app->Step(60); }},
+        {"over the farewell's fireworks", [&] { toFarewell(); }},
+        {"over the chef's farewell", [&] { toFarewell(), mapContinue(); }},
+        {"over the game-complete page", [&] { toFarewell(), mapContinue(), mapContinue(); }},
+        {"at the name prompt",
+         [&]
+         {
+             toFarewell(), mapContinue(), mapContinue();
+             ASSERT_TRUE(app->Shows(app->gameCompleteWnd.get()));
+             app->respond = closeAtTheNamePrompt;
+             app->Click(app->gameCompleteWnd->button.get());
+             app->respond = nullptr;
+             ASSERT_EQ(app->waitedIds, std::vector<int>{DIALOG_TEXT_ENTRY});
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        app.reset();
+        app = std::make_unique<WindowsApp>();
+        app->dataFolder = root + "/data/Quillbrook/CookEmber/";
+        std::filesystem::remove_all(app->dataFolder); // the table of defaults, without the last case's entry
+        app->StartWithPlayer("Ann", PlayerProfile::kNumLevels, 0);
+        app->Player().dayProfits[0] = 50000; // a score for the best chefs' table
+        app->SavePlayers();
+        app->Manager().AddWidget(app->board());
+        app->Manager().AddWidget(app->boardInterface());
+        app->FocusGameWidget();
+        app->windows->OpenLevelComplete();
+        c.play();
+        CloseAndStartAgain();
+
+        app->Click(app->titleWnd->playButton.get());
+        EXPECT_EQ(app->GetDialog(DIALOG_CONTINUE), nullptr);
+        Settle();
+        ASSERT_TRUE(app->Shows(app->mapWnd.get()));
+        EXPECT_EQ(app->Player().level, PlayerProfile::kNumLevels + 1);
+        mapContinue();
+        EXPECT_TRUE(app->mapWnd->model.endingSecondStage) << "the chef's farewell";
+        mapContinue();
+        ASSERT_TRUE(app->Shows(app->gameCompleteWnd.get()));
+        app->waitedIds.clear();
+        app->respond = [&](Dialog* d)
+        {
+            if (auto* entry = dynamic_cast<DialogWithEdit*>(d)) app->Click(entry->okButton.get());
+            return d->result;
+        };
+        app->Click(app->gameCompleteWnd->button.get());
+        app->respond = nullptr;
+        EXPECT_EQ(app->waitedIds, std::vector<int>{DIALOG_TEXT_ENTRY}) << "the name is asked for";
+        EXPECT_EQ(annRows(), 1);
+
+        // Once through, never again: the next start's Play begins a new game, and the table holds Ann once.
+        CloseAndStartAgain();
+        EXPECT_EQ(app->Player().level, 1);
+        EXPECT_EQ(app->Player().money, 0);
+        EXPECT_EQ(annRows(), 1);
+        app->Click(app->titleWnd->playButton.get());
+        Settle();
+        ASSERT_TRUE(app->Shows(app->mapWnd.get()));
+        EXPECT_EQ(app->Player().level, 1);
+        EXPECT_FALSE(app->mapWnd->model.endingSecondStage);
+    }
+}
+
 // Continue's question says where Continue leads: to a day in progress, or back to the map when no day was begun.
 TEST_F(TitleDialogsTest, ContinuesQuestionSaysWhetherADayIsInProgress)
 {
