@@ -4,11 +4,18 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <errno.h>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -402,6 +409,71 @@ bool PresentToWindowSurface(Window& window, SDL_Window* native, WindowPresenter&
         SDL_UpdateWindowSurfaceRects(native, sent.data(), int(sent.size()));
     return true;
 }
+// True when DISPLAY names a local X display that nobody serves: neither its socket (the abstract one or the
+// file in /tmp/.X11-unix) nor, for a display with no host, the TCP port the X library falls back to takes a
+// connection. A server that is resetting keeps its socket and still takes connections, so it is not mistaken for
+// none. Anything not certain (a remote host, another error) answers false, and the display is tried as usual.
+bool LocalDisplayHasNoServer(const char* display)
+{
+    if (!display) return false;
+    const std::string name = display;
+    const size_t colon = name.rfind(':');
+    if (colon == std::string::npos) return false;
+    std::string host = name.substr(0, colon);
+    std::string protocol;
+    const size_t slash = host.find('/');
+    if (slash != std::string::npos)
+    {
+        protocol = host.substr(0, slash);
+        host = host.substr(slash + 1);
+    }
+    if (!protocol.empty() && protocol != "unix") return false;
+    if (!host.empty() && host != "unix") return false;
+    const std::string number = name.substr(colon + 1, name.find('.', colon) - colon - 1);
+    if (number.empty() || number.size() > 5 || number.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    // Each way answers: a server took the connection, nobody is there (refused, or no such socket), or unsure.
+    enum class Answer
+    {
+        Served,
+        Nobody,
+        Unsure
+    };
+    // (An address family the machine does not have, such as IPv6 turned off, has nobody there either.)
+    auto tryConnect = [](int family, const sockaddr* address, socklen_t length)
+    {
+        const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return errno == EAFNOSUPPORT ? Answer::Nobody : Answer::Unsure;
+        const int result = ::connect(fd, address, length);
+        const int error = errno;
+        ::close(fd);
+        if (result == 0) return Answer::Served;
+        const bool nobody = error == ENOENT || error == ECONNREFUSED || error == EADDRNOTAVAIL || error == ENETUNREACH;
+        return nobody ? Answer::Nobody : Answer::Unsure;
+    };
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    for (const bool abstract : {true, false})
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const size_t offset = abstract ? 1 : 0;
+        std::memcpy(address.sun_path + offset, path.data(), path.size());
+        const socklen_t length =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+        if (tryConnect(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length) != Answer::Nobody) return false;
+    }
+    if (host == "unix" || protocol == "unix") return true;
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string port = std::to_string(6000 + std::stoi(number));
+    if (::getaddrinfo("localhost", port.c_str(), &hints, &found) != 0 || !found) return false;
+    bool none = true;
+    for (const addrinfo* a = found; a && none; a = a->ai_next)
+        none = tryConnect(a->ai_family, a->ai_addr, a->ai_addrlen) == Answer::Nobody;
+    ::freeaddrinfo(found);
+    return none;
+}
 } // namespace
 
 void SdlWindowExposed()
@@ -428,6 +500,14 @@ bool SdlEnsureVideo()
     // off-screen one included: the program would then run unseen and say nothing. An X server refuses for a
     // moment while it resets (the connection of a program starting just as its last client leaves is dropped), so
     // a few tries are made; only a window system's driver counts, or the one asked for by name.
+    // A display that has no server at all is told at once: the tries are for one that is resetting.
+    if (x11 && *x11 && (!wayland || !*wayland) && (!chosen || !*chosen) && LocalDisplayHasNoServer(x11))
+    {
+        gVideoFailure = "The display cannot be opened: no X server is running on the display " + std::string(x11) +
+                        " (nothing answers at its socket)";
+        gVideoGaveUp = true;
+        return false;
+    }
     std::string error;
     const NoBusLaunched noBus;
     for (int attempt = 0; attempt < 5; ++attempt)
