@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -508,6 +509,9 @@ bool SdlEnsureVideo()
         gVideoGaveUp = true;
         return false;
     }
+    // Writes to the X server that has gone fail with EPIPE, and Xlib then calls the handler that tells the lost
+    // display: the signal would end the process first, with nothing said or saved.
+    std::signal(SIGPIPE, SIG_IGN);
     std::string error;
     const NoBusLaunched noBus;
     for (int attempt = 0; attempt < 5; ++attempt)
