@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/SurfacesInternal.h"
 #include "platform/Threads.h"
@@ -237,6 +238,84 @@ bool NativeWindowGone(SDL_Window* native)
     SDL_VERSION(&wm.version);
     if (!SDL_GetWindowWMInfo(native, &wm) || wm.subsystem != SDL_SYSWM_X11) return false;
     return X11WindowGone(wm.info.x11.window);
+}
+
+// The launcher's startup notification, taken from the environment when the display opens (so that programs the game
+// starts later do not answer it in its place); empty when there is none, or once it has been completed.
+std::string gStartupId;
+
+void TakeStartupId()
+{
+    const char* id = std::getenv("DESKTOP_STARTUP_ID");
+    if (!id) return;
+    gStartupId = id;
+    ::unsetenv("DESKTOP_STARTUP_ID");
+}
+
+// The window carries the launch's id, so a desktop can tie it to the launch (set while the window is still hidden).
+void MarkWindowWithStartupId(SDL_Window* native)
+{
+    if (gStartupId.empty()) return;
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (!SDL_GetWindowWMInfo(native, &wm) || wm.subsystem != SDL_SYSWM_X11) return;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using ChangeProperty = int (*)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*, int);
+    const auto intern = reinterpret_cast<InternAtom>(XlibFunction("XInternAtom"));
+    const auto change = reinterpret_cast<ChangeProperty>(XlibFunction("XChangeProperty"));
+    if (!intern || !change) return;
+    Display* display = wm.info.x11.display;
+    change(display, wm.info.x11.window, intern(display, "_NET_STARTUP_ID", False),
+           intern(display, "UTF8_STRING", False), 8, PropModeReplace,
+           reinterpret_cast<const unsigned char*>(gStartupId.data()), int(gStartupId.size()));
+}
+
+// Once the window is shown, the launch is over: the desktop is told to stop its busy cursor ("remove" with the id,
+// in pieces of 20 bytes, the first of its own type, the text's closing zero byte included). Done once.
+void CompleteStartupNotification(SDL_Window* native)
+{
+    if (gStartupId.empty()) return;
+    const std::string id = std::exchange(gStartupId, std::string());
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (!SDL_GetWindowWMInfo(native, &wm) || wm.subsystem != SDL_SYSWM_X11) return;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using SendEvent = Status (*)(Display*, ::Window, Bool, long, XEvent*);
+    using Flush = int (*)(Display*);
+    const auto intern = reinterpret_cast<InternAtom>(XlibFunction("XInternAtom"));
+    const auto send = reinterpret_cast<SendEvent>(XlibFunction("XSendEvent"));
+    const auto flush = reinterpret_cast<Flush>(XlibFunction("XFlush"));
+    if (!intern || !send || !flush) return;
+    // A value with a blank, a quote or a backslash is quoted, those two escaped.
+    std::string value = id;
+    if (id.find_first_of(" \"\\") != std::string::npos)
+    {
+        value = "\"";
+        for (const char c : id)
+        {
+            if (c == '"' || c == '\\') value += '\\';
+            value += c;
+        }
+        value += '"';
+    }
+    const std::string message = "remove: ID=" + value;
+    Display* display = wm.info.x11.display;
+    const Atom begin = intern(display, "_NET_STARTUP_INFO_BEGIN", False);
+    const Atom more = intern(display, "_NET_STARTUP_INFO", False);
+    const ::Window root = DefaultRootWindow(display);
+    const size_t length = message.size() + 1;
+    for (size_t at = 0; at < length; at += 20)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.display = display;
+        event.xclient.window = wm.info.x11.window;
+        event.xclient.message_type = at == 0 ? begin : more;
+        event.xclient.format = 8;
+        std::memcpy(event.xclient.data.b, message.c_str() + at, std::min<size_t>(20, length - at));
+        send(display, root, False, PropertyChangeMask, &event);
+    }
+    flush(display);
 }
 
 // Whether a window manager looks after the window's screen: one that follows the desktop conventions names its
@@ -512,6 +591,7 @@ bool SdlEnsureVideo()
     // Writes to the X server that has gone fail with EPIPE, and Xlib then calls the handler that tells the lost
     // display: the signal would end the process first, with nothing said or saved.
     std::signal(SIGPIPE, SIG_IGN);
+    TakeStartupId();
     std::string error;
     const NoBusLaunched noBus;
     for (int attempt = 0; attempt < 5; ++attempt)
@@ -613,6 +693,7 @@ bool SdlCreateWindow(Window& window, const char* title)
     WindowAccess::Native(window) = native;
     WindowAccess::Presenter(window) = std::make_unique<WindowPresenter>();
     WatchNativeWindow(native);
+    MarkWindowWithStartupId(native);
     // The GPU renderer is made now, while the connection is known to be alive and before the window is placed:
     // made by the first present, it would be set up in the moments when a server that is going away takes the
     // window, and a renderer that has to remake the window (for OpenGL, or back after OpenGL failed) puts the new
@@ -683,7 +764,10 @@ void SdlApplyWindow(Window& window)
         if (wasFullScreen) SDL_SetWindowPosition(native, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     if (window.IsVisible())
+    {
         SDL_ShowWindow(native);
+        CompleteStartupNotification(native);
+    }
     else
         SDL_HideWindow(native);
 }
