@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/Clock.h"
 
@@ -341,7 +342,7 @@ struct SdlShared
     bool failed = false;   // no device opened at the start: the null thread is the output for good
     bool ended = false;    // the control thread is done with the device
     bool opening = false;  // the control thread is inside an open of the device
-    bool toldHung = false; // the player was told that the device does not answer
+    bool toldHung = false; // the player was told that the open under way does not answer
     std::condition_variable openDone;
     std::unique_ptr<ThreadOutput> fallback;
     // The control thread's own.
@@ -538,7 +539,8 @@ private:
                 lock.lock();
                 s.opening = false;
                 s.openDone.notify_all();
-                const bool told = s.toldHung;
+                // The hang is over either way: a later open that hangs is a new one, told again.
+                const bool told = std::exchange(s.toldHung, false);
                 const bool closing = s.closing;
                 lock.unlock();
                 watch.join();
@@ -627,7 +629,7 @@ private:
     static void WatchOpen(SdlShared& s)
     {
         std::unique_lock<std::mutex> lock(s.mutex);
-        if (s.openDone.wait_for(lock, kDeviceAnswerWait, [&s] { return !s.opening; }) || s.toldHung) return;
+        if (s.openDone.wait_for(lock, kDeviceAnswerWait, [&s] { return !s.opening; })) return;
         s.toldHung = true;
         lock.unlock();
         s.Say("audio: the sound device does not answer (" + HungDeviceCause() + "); continuing silently");

@@ -383,11 +383,12 @@ TEST(AudioOutput, ADeviceThatDoesNotAnswerIsToldOnceNamingWhatHoldsItUp)
         {
             SdlDriver device(c.driver, hooks);
             const auto start = std::chrono::steady_clock::now();
+            std::atomic<bool> sounding{true};
             auto output = OpenAudioOutput(ParseAudioConfig("sdl"),
                                           [&](int16_t* out, int n)
                                           {
                                               if (out) std::fill(out, out + n * 2, 0);
-                                              return true;
+                                              return sounding.load();
                                           });
             ASSERT_TRUE(output);
             std::unique_lock<std::mutex> lock(mutex);
@@ -404,6 +405,15 @@ TEST(AudioOutput, ADeviceThatDoesNotAnswerIsToldOnceNamingWhatHoldsItUp)
             if (c.lines.size() > 1)
                 changed.wait_for(lock, std::chrono::seconds(30), [&] { return said.size() >= c.lines.size(); });
             lock.unlock();
+            // A device that answered late and opens again after a silence, at once, has nothing more to say.
+            if (c.lines.size() > 1)
+            {
+                sounding = false;
+                EXPECT_TRUE(Until([&] { return output->Paused(); })) << "the silent device stayed open";
+                sounding = true;
+                output->Resume();
+                EXPECT_TRUE(Until([&] { return !output->Paused(); })) << "the device did not open again";
+            }
             output.reset();
         }
         std::lock_guard<std::mutex> lock(mutex);
