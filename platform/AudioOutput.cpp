@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/Clock.h"
 
@@ -269,6 +272,32 @@ void CallHook(const std::function<void()>& hook)
 // How long the output's owner waits for the device's thread to finish when it lets go: a device closes in a few
 // milliseconds; one that takes longer is not answering, and the program does not wait for it.
 constexpr auto kLongestDeviceWait = std::chrono::milliseconds(250);
+// A device that has not opened after this long is not answering (a sound server that took the connection and says
+// nothing may hold an open for half a minute before the library gives up): the player is told, while sounds go on
+// unheard on the null thread.
+constexpr auto kDeviceAnswerWait = std::chrono::milliseconds(1500);
+
+// What holds up an open that has not returned: the sound server the library is talking to, when one is known.
+std::string HungDeviceCause()
+{
+    const auto seconds = std::to_string(kDeviceAnswerWait.count() / 1000) + "." +
+                         std::to_string(kDeviceAnswerWait.count() % 1000 / 100) + " s";
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const std::string chosen = driver ? driver : "";
+    if (!chosen.empty() && chosen != "pulseaudio" && chosen != "pulse")
+        return "its \"" + chosen + "\" driver has not answered in " + seconds;
+    const char* server = std::getenv("PULSE_SERVER");
+    std::string where = server ? server : "";
+    if (where.empty())
+    {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        struct stat info;
+        const std::string socket = std::string(runtime ? runtime : "") + "/pulse/native";
+        if (runtime && *runtime && ::stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) where = socket;
+    }
+    if (!where.empty()) return "the sound server at " + where + " has not answered in " + seconds;
+    return "it has not answered in " + seconds;
+}
 
 // What the device's threads (SDL's callback, the control thread) share with the output. It lives on while either
 // holds it: the output may be gone, its owner not waiting for a device that does not answer, while the control
@@ -287,6 +316,14 @@ struct SdlShared
         return render(out, frames);
     }
 
+    // A line for the person running the program, on standard error (and to the test hook).
+    void Say(const std::string& line)
+    {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+        if (hooks.said) hooks.said(line);
+    }
+
     AudioRenderFunction render;
     AudioDeviceHooks hooks;
     std::mutex renderMutex;
@@ -300,10 +337,13 @@ struct SdlShared
     std::condition_variable controlDone;
     SDL_AudioDeviceID device = 0;
     bool closing = false;
-    bool resumed = false; // Resume was called since the last block began
-    bool idle = false;    // the callback asks for the device to close
-    bool failed = false;  // no device opened at the start: the null thread is the output for good
-    bool ended = false;   // the control thread is done with the device
+    bool resumed = false;  // Resume was called since the last block began
+    bool idle = false;     // the callback asks for the device to close
+    bool failed = false;   // no device opened at the start: the null thread is the output for good
+    bool ended = false;    // the control thread is done with the device
+    bool opening = false;  // the control thread is inside an open of the device
+    bool toldHung = false; // the player was told that the open under way does not answer
+    std::condition_variable openDone;
     std::unique_ptr<ThreadOutput> fallback;
     // The control thread's own.
     bool subsystem = false;
@@ -489,14 +529,26 @@ private:
                     // Sounds go on, unheard, while the device opens: a sound server may take its time to answer.
                     s.fallback = std::make_unique<ThreadOutput>(render, AudioBackend::Null, std::string());
                 }
+                s.opening = true;
                 lock.unlock();
+                // An open that does not return is told from another thread, once, naming what holds it up; the
+                // error the library gives in the end (often that of the next driver it tried) is then not news.
+                std::thread watch([&s] { WatchOpen(s); });
                 std::string error;
                 const SDL_AudioDeviceID opened = OpenDevice(s, error);
-                if (opened == 0)
-                    std::fprintf(stderr,
-                                 first ? "audio: no sound device (%s); continuing silently\n"
-                                       : "audio: the sound device did not open again (%s); continuing silently\n",
-                                 error.c_str());
+                lock.lock();
+                s.opening = false;
+                s.openDone.notify_all();
+                // The hang is over either way: a later open that hangs is a new one, told again.
+                const bool told = std::exchange(s.toldHung, false);
+                const bool closing = s.closing;
+                lock.unlock();
+                watch.join();
+                if (opened == 0 && !told)
+                    s.Say((first ? "audio: no sound device (" : "audio: the sound device did not open again (") +
+                          error + "); continuing silently");
+                else if (opened != 0 && told && !closing)
+                    s.Say("audio: the sound device answered after all; sound is heard");
                 lock.lock();
                 if (s.closing)
                 {
@@ -571,6 +623,16 @@ private:
         // it started.
         SDL_TLSCleanup();
         CallHook(s.hooks.threadEnded);
+    }
+
+    // Tells the player, once, when the open under way has not returned in time.
+    static void WatchOpen(SdlShared& s)
+    {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        if (s.openDone.wait_for(lock, kDeviceAnswerWait, [&s] { return !s.opening; })) return;
+        s.toldHung = true;
+        lock.unlock();
+        s.Say("audio: the sound device does not answer (" + HungDeviceCause() + "); continuing silently");
     }
 
     // A device that takes blocks without waiting for them to play (ALSA's null device does, under SDL) would have

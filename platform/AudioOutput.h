@@ -75,9 +75,10 @@ public:
 // device (never on the caller's), so a test can hold an open or a close where a hung sound server would.
 struct AudioDeviceHooks
 {
-    std::function<void()> beforeOpen;  // before each open of the device, the first included
-    std::function<void()> beforeClose; // before a silent device is closed
-    std::function<void()> threadEnded; // last thing the device's thread does, the output gone or not
+    std::function<void()> beforeOpen;             // before each open of the device, the first included
+    std::function<void()> beforeClose;            // before a silent device is closed
+    std::function<void()> threadEnded;            // last thing the device's thread does, the output gone or not
+    std::function<void(const std::string&)> said; // each line the output writes to standard error, as written
 };
 // Outputs opened later use `hooks`; a null pointer removes them.
 void SetAudioDeviceHooks(const AudioDeviceHooks* hooks);

@@ -2,9 +2,9 @@
 #include "platform/Debug.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -16,7 +16,15 @@ namespace
 bool EnabledAtStart()
 {
     const char* value = std::getenv("ZEST_DEBUG_OUTPUT");
-    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+    if (value == nullptr) return false;
+    const std::optional<bool> wanted = ParseDebugOutputValue(value);
+    // A word not understood is named rather than guessed at: "no" taken as yes would fill a player's terminal.
+    if (!wanted)
+        std::fprintf(stderr,
+                     "debug output: unknown ZEST_DEBUG_OUTPUT value \"%s\" (1, yes, true or on; 0, no, false or off); "
+                     "left off\n",
+                     value);
+    return wanted.value_or(false);
 }
 
 std::atomic<bool> gEnabled{EnabledAtStart()};
@@ -29,6 +37,15 @@ std::deque<std::string> gPendingReports;
 std::atomic<bool> gHasPendingReports{false};
 
 } // namespace
+
+std::optional<bool> ParseDebugOutputValue(const std::string& value)
+{
+    std::string word;
+    for (const char c : value) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (word.empty() || word == "0" || word == "no" || word == "false" || word == "off") return false;
+    if (word == "1" || word == "yes" || word == "true" || word == "on") return true;
+    return std::nullopt;
+}
 
 void OutputDebugString(const std::string& text)
 {

@@ -4,6 +4,7 @@
 // Leaves out: any attached-debugger detection; the text is written exactly as given (no newline added).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ void OutputDebugString(const std::string& text);
 // environment, or the -debugoutput switch on the command line, turns it on.
 void SetDebugOutputEnabled(bool enabled);
 bool IsDebugOutputEnabled();
+// What a ZEST_DEBUG_OUTPUT value asks for: 1, yes, true and on turn the output on; 0, no, false, off and an empty
+// value leave it off (in any case). Anything else is no answer; at start-up such a value is named on standard error
+// and the output stays off.
+std::optional<bool> ParseDebugOutputValue(const std::string& value);
 
 // A line the person running the program must see (a problem that changes what they get, such as settings that
 // cannot be saved): always written to standard error with a newline, whatever the debugger-output switch says.

@@ -941,6 +941,10 @@ HWND WindowFromPoint(POINT point)
 
 void InstallCloseSignals()
 {
+    // A write to a connection whose other end has gone (the X server's, most of all) must fail with EPIPE, which
+    // the code that writes handles (the lost display is told and the settings saved), not end the process
+    // without a word. Left ignored for the rest of the run.
+    std::signal(SIGPIPE, SIG_IGN);
     if (gSignalsInstalled) return;
     struct sigaction action = {};
     action.sa_handler = OnCloseSignal;

@@ -350,7 +350,8 @@ HWND WindowFromPoint(POINT point);
 
 // Installs SIGTERM/SIGINT (close) and SIGHUP (end of session) handlers; the pump turns them into WM_CLOSE /
 // WM_ENDSESSION to the first window that is not a pure message target (else the first window). CreateWindowEx
-// installs them; calling again is harmless.
+// installs them; calling again is harmless. SIGPIPE is ignored from then on, so that a write to a connection that
+// has gone fails with an error the writer handles.
 void InstallCloseSignals();
 // Whether such a signal came and the pump has not taken it yet.
 bool CloseSignalPending();

@@ -4,6 +4,7 @@
 #include "platform/Debug.h"
 #include "platform/System.h"
 
+#include <csignal>
 #include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,7 +30,17 @@ intptr_t Spawn(const std::string& file)
     std::string program = "xdg-open";
     char* argv[] = {program.data(), const_cast<char*>(file.c_str()), nullptr};
     pid_t child = 0;
-    if (::posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return kShellOpenFailed;
+    // The game ignores SIGPIPE; the browser and the scripts on the way to it get the usual disposition back.
+    posix_spawnattr_t attributes;
+    if (::posix_spawnattr_init(&attributes) != 0) return kShellOpenFailed;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const int spawned = ::posix_spawnp(&child, program.c_str(), nullptr, &attributes, argv, environ);
+    ::posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) return kShellOpenFailed;
     // Collect the child when it ends so it does not linger as a zombie; nobody waits for its result.
     std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
     return kShellOpenOk;

@@ -4,16 +4,25 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <errno.h>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/SurfacesInternal.h"
 #include "platform/Threads.h"
@@ -231,6 +240,84 @@ bool NativeWindowGone(SDL_Window* native)
     return X11WindowGone(wm.info.x11.window);
 }
 
+// The launcher's startup notification, taken from the environment when the display opens (so that programs the game
+// starts later do not answer it in its place); empty when there is none, or once it has been completed.
+std::string gStartupId;
+
+void TakeStartupId()
+{
+    const char* id = std::getenv("DESKTOP_STARTUP_ID");
+    if (!id) return;
+    gStartupId = id;
+    ::unsetenv("DESKTOP_STARTUP_ID");
+}
+
+// The window carries the launch's id, so a desktop can tie it to the launch (set while the window is still hidden).
+void MarkWindowWithStartupId(SDL_Window* native)
+{
+    if (gStartupId.empty()) return;
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (!SDL_GetWindowWMInfo(native, &wm) || wm.subsystem != SDL_SYSWM_X11) return;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using ChangeProperty = int (*)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*, int);
+    const auto intern = reinterpret_cast<InternAtom>(XlibFunction("XInternAtom"));
+    const auto change = reinterpret_cast<ChangeProperty>(XlibFunction("XChangeProperty"));
+    if (!intern || !change) return;
+    Display* display = wm.info.x11.display;
+    change(display, wm.info.x11.window, intern(display, "_NET_STARTUP_ID", False),
+           intern(display, "UTF8_STRING", False), 8, PropModeReplace,
+           reinterpret_cast<const unsigned char*>(gStartupId.data()), int(gStartupId.size()));
+}
+
+// Once the window is shown, the launch is over: the desktop is told to stop its busy cursor ("remove" with the id,
+// in pieces of 20 bytes, the first of its own type, the text's closing zero byte included). Done once.
+void CompleteStartupNotification(SDL_Window* native)
+{
+    if (gStartupId.empty()) return;
+    const std::string id = std::exchange(gStartupId, std::string());
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    if (!SDL_GetWindowWMInfo(native, &wm) || wm.subsystem != SDL_SYSWM_X11) return;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using SendEvent = Status (*)(Display*, ::Window, Bool, long, XEvent*);
+    using Flush = int (*)(Display*);
+    const auto intern = reinterpret_cast<InternAtom>(XlibFunction("XInternAtom"));
+    const auto send = reinterpret_cast<SendEvent>(XlibFunction("XSendEvent"));
+    const auto flush = reinterpret_cast<Flush>(XlibFunction("XFlush"));
+    if (!intern || !send || !flush) return;
+    // A value with a blank, a quote or a backslash is quoted, those two escaped.
+    std::string value = id;
+    if (id.find_first_of(" \"\\") != std::string::npos)
+    {
+        value = "\"";
+        for (const char c : id)
+        {
+            if (c == '"' || c == '\\') value += '\\';
+            value += c;
+        }
+        value += '"';
+    }
+    const std::string message = "remove: ID=" + value;
+    Display* display = wm.info.x11.display;
+    const Atom begin = intern(display, "_NET_STARTUP_INFO_BEGIN", False);
+    const Atom more = intern(display, "_NET_STARTUP_INFO", False);
+    const ::Window root = DefaultRootWindow(display);
+    const size_t length = message.size() + 1;
+    for (size_t at = 0; at < length; at += 20)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.display = display;
+        event.xclient.window = wm.info.x11.window;
+        event.xclient.message_type = at == 0 ? begin : more;
+        event.xclient.format = 8;
+        std::memcpy(event.xclient.data.b, message.c_str() + at, std::min<size_t>(20, length - at));
+        send(display, root, False, PropertyChangeMask, &event);
+    }
+    flush(display);
+}
+
 // Whether a window manager looks after the window's screen: one that follows the desktop conventions names its
 // check window on the root window. Without one nobody acts on a full-screen request, and SDL's X driver then waits
 // 100 ms for a change that never comes each time the window is shown or its state changes.
@@ -402,6 +489,71 @@ bool PresentToWindowSurface(Window& window, SDL_Window* native, WindowPresenter&
         SDL_UpdateWindowSurfaceRects(native, sent.data(), int(sent.size()));
     return true;
 }
+// True when DISPLAY names a local X display that nobody serves: neither its socket (the abstract one or the
+// file in /tmp/.X11-unix) nor, for a display with no host, the TCP port the X library falls back to takes a
+// connection. A server that is resetting keeps its socket and still takes connections, so it is not mistaken for
+// none. Anything not certain (a remote host, another error) answers false, and the display is tried as usual.
+bool LocalDisplayHasNoServer(const char* display)
+{
+    if (!display) return false;
+    const std::string name = display;
+    const size_t colon = name.rfind(':');
+    if (colon == std::string::npos) return false;
+    std::string host = name.substr(0, colon);
+    std::string protocol;
+    const size_t slash = host.find('/');
+    if (slash != std::string::npos)
+    {
+        protocol = host.substr(0, slash);
+        host = host.substr(slash + 1);
+    }
+    if (!protocol.empty() && protocol != "unix") return false;
+    if (!host.empty() && host != "unix") return false;
+    const std::string number = name.substr(colon + 1, name.find('.', colon) - colon - 1);
+    if (number.empty() || number.size() > 5 || number.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    // Each way answers: a server took the connection, nobody is there (refused, or no such socket), or unsure.
+    enum class Answer
+    {
+        Served,
+        Nobody,
+        Unsure
+    };
+    // (An address family the machine does not have, such as IPv6 turned off, has nobody there either.)
+    auto tryConnect = [](int family, const sockaddr* address, socklen_t length)
+    {
+        const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return errno == EAFNOSUPPORT ? Answer::Nobody : Answer::Unsure;
+        const int result = ::connect(fd, address, length);
+        const int error = errno;
+        ::close(fd);
+        if (result == 0) return Answer::Served;
+        const bool nobody = error == ENOENT || error == ECONNREFUSED || error == EADDRNOTAVAIL || error == ENETUNREACH;
+        return nobody ? Answer::Nobody : Answer::Unsure;
+    };
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    for (const bool abstract : {true, false})
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const size_t offset = abstract ? 1 : 0;
+        std::memcpy(address.sun_path + offset, path.data(), path.size());
+        const socklen_t length =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+        if (tryConnect(AF_UNIX, reinterpret_cast<const sockaddr*>(&address), length) != Answer::Nobody) return false;
+    }
+    if (host == "unix" || protocol == "unix") return true;
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string port = std::to_string(6000 + std::stoi(number));
+    if (::getaddrinfo("localhost", port.c_str(), &hints, &found) != 0 || !found) return false;
+    bool none = true;
+    for (const addrinfo* a = found; a && none; a = a->ai_next)
+        none = tryConnect(a->ai_family, a->ai_addr, a->ai_addrlen) == Answer::Nobody;
+    ::freeaddrinfo(found);
+    return none;
+}
 } // namespace
 
 void SdlWindowExposed()
@@ -428,6 +580,18 @@ bool SdlEnsureVideo()
     // off-screen one included: the program would then run unseen and say nothing. An X server refuses for a
     // moment while it resets (the connection of a program starting just as its last client leaves is dropped), so
     // a few tries are made; only a window system's driver counts, or the one asked for by name.
+    // A display that has no server at all is told at once: the tries are for one that is resetting.
+    if (x11 && *x11 && (!wayland || !*wayland) && (!chosen || !*chosen) && LocalDisplayHasNoServer(x11))
+    {
+        gVideoFailure = "The display cannot be opened: no X server is running on the display " + std::string(x11) +
+                        " (nothing answers at its socket)";
+        gVideoGaveUp = true;
+        return false;
+    }
+    // Writes to the X server that has gone fail with EPIPE, and Xlib then calls the handler that tells the lost
+    // display: the signal would end the process first, with nothing said or saved.
+    std::signal(SIGPIPE, SIG_IGN);
+    TakeStartupId();
     std::string error;
     const NoBusLaunched noBus;
     for (int attempt = 0; attempt < 5; ++attempt)
@@ -529,6 +693,7 @@ bool SdlCreateWindow(Window& window, const char* title)
     WindowAccess::Native(window) = native;
     WindowAccess::Presenter(window) = std::make_unique<WindowPresenter>();
     WatchNativeWindow(native);
+    MarkWindowWithStartupId(native);
     // The GPU renderer is made now, while the connection is known to be alive and before the window is placed:
     // made by the first present, it would be set up in the moments when a server that is going away takes the
     // window, and a renderer that has to remake the window (for OpenGL, or back after OpenGL failed) puts the new
@@ -599,7 +764,10 @@ void SdlApplyWindow(Window& window)
         if (wasFullScreen) SDL_SetWindowPosition(native, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     if (window.IsVisible())
+    {
         SDL_ShowWindow(native);
+        CompleteStartupNotification(native);
+    }
     else
         SDL_HideWindow(native);
 }

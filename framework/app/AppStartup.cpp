@@ -326,7 +326,8 @@ std::string ZestAppBase::CommandLineUsage() const
            "  -debugoutput       write debugging messages to standard error\n"
            "  -screensaver       run as a screen saver\n"
            "  -crash             crash at once, to try the crash report\n"
-           "  --help             show this text\n"
+           "  --help, -help, -h, -?\n"
+           "                     show this text\n"
            "  --version          show the program's name and version\n";
 }
 

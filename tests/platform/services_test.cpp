@@ -119,6 +119,22 @@ TEST_F(HeadlessServices, DebugOutputIsSwitchableAndCapturable)
     SetDebugOutputEnabled(false); // the default: a player's terminal stays quiet
 }
 
+TEST(DebugOutputValue, TakesTheUsualYesAndNoWordsAndNoOther)
+{
+    struct Case
+    {
+        const char* value;
+        std::optional<bool> wanted;
+    };
+    const Case cases[] = {
+        {"1", true},          {"yes", true},        {"YES", true},       {"True", true},         {"on", true},
+        {"0", false},         {"no", false},        {"No", false},       {"FALSE", false},       {"off", false},
+        {"", false},          {"2", std::nullopt},  {"y", std::nullopt}, {" yes", std::nullopt}, {"nope", std::nullopt},
+        {"00", std::nullopt}, {"-1", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseDebugOutputValue(c.value), c.wanted) << '"' << c.value << '"';
+}
+
 TEST_F(HeadlessServices, OpeningAddressesIsRecordedAndNeverStartsABrowserHere)
 {
     {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/AudioOutput.h"
 #include "platform/Clock.h"
@@ -332,5 +333,91 @@ TEST(AudioOutput, ADeviceThatDoesNotAnswerHoldsUpNeitherTheStartNorTheEnd)
         changed.notify_all();
         changed.wait(lock, [&] { return ended; });
         EXPECT_EQ(frames.load(), after);
+    }
+}
+
+// A device whose open does not return is told once, within about two seconds, as a device that does not answer,
+// naming what holds it up: the sound server when one is in use, else the driver. The error the library gives when
+// the open fails in the end (for a hung server, that of the next driver it tried) is no second line; a device that
+// answers late says so.
+TEST(AudioOutput, ADeviceThatDoesNotAnswerIsToldOnceNamingWhatHoldsItUp)
+{
+    struct Case
+    {
+        const char* driver;
+        const char* server; // PULSE_SERVER, or null
+        std::vector<std::string> lines;
+    };
+    const std::string missing = "unix:" + (std::filesystem::temp_directory_path() / "no-sound-server-here").string();
+    const Case cases[] = {
+        {"dummy",
+         nullptr,
+         {"audio: the sound device does not answer (its \"dummy\" driver has not answered in 1.5 s); continuing "
+          "silently",
+          "audio: the sound device answered after all; sound is heard"}},
+        {"pulseaudio",
+         missing.c_str(),
+         {"audio: the sound device does not answer (the sound server at " + missing +
+          " has not answered in 1.5 s); continuing silently"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.driver);
+        if (c.server) ::setenv("PULSE_SERVER", c.server, 1);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+        std::vector<std::string> said;
+        AudioDeviceHooks hooks;
+        hooks.beforeOpen = [&]
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+        };
+        hooks.said = [&](const std::string& line)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            said.push_back(line);
+            changed.notify_all();
+        };
+        {
+            SdlDriver device(c.driver, hooks);
+            const auto start = std::chrono::steady_clock::now();
+            std::atomic<bool> sounding{true};
+            auto output = OpenAudioOutput(ParseAudioConfig("sdl"),
+                                          [&](int16_t* out, int n)
+                                          {
+                                              if (out) std::fill(out, out + n * 2, 0);
+                                              return sounding.load();
+                                          });
+            ASSERT_TRUE(output);
+            std::unique_lock<std::mutex> lock(mutex);
+            // Bounds for a busy machine; the device is held for half a minute.
+            EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return !said.empty(); }))
+                << "the device that does not answer was never told";
+            const auto told = std::chrono::steady_clock::now() - start;
+            EXPECT_GE(told, std::chrono::milliseconds(1400));
+            EXPECT_LT(told, std::chrono::seconds(5));
+            released = true;
+            changed.notify_all();
+            // A device that answers late is told once it has; the output let go first would not say it. (What the
+            // others say comes before their thread ends, which the driver's end waits for.)
+            if (c.lines.size() > 1)
+                changed.wait_for(lock, std::chrono::seconds(30), [&] { return said.size() >= c.lines.size(); });
+            lock.unlock();
+            // A device that answered late and opens again after a silence, at once, has nothing more to say.
+            if (c.lines.size() > 1)
+            {
+                sounding = false;
+                EXPECT_TRUE(Until([&] { return output->Paused(); })) << "the silent device stayed open";
+                sounding = true;
+                output->Resume();
+                EXPECT_TRUE(Until([&] { return !output->Paused(); })) << "the device did not open again";
+            }
+            output.reset();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(said, c.lines);
+        ::unsetenv("PULSE_SERVER");
     }
 }
