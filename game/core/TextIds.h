@@ -223,6 +223,7 @@ enum TextId : int
     TXT_TODAY_IS_DAY = 229, // Today is day
     TXT_LEAVE_SHOP_FOR_MENU = 230, // Close the shop and go to the main menu? Nothing is lost: your finis...
     TXT_BAKED_ORDERS_GO_TO_CUSTOMERS = 231, // Baked orders are boxed and go to their customers by themselves.
+    TXT_NAME_FIELD_FULL = 232, // The name is full: 12 letters at most.
 };
 
 } // namespace Zest

@@ -160,7 +160,7 @@ void DialogWithEdit::Draw(Graphics* g)
         DrawWrappedText(g,
                         Rect(contentInsets.mLeft, editWidget->y + editWidget->height + 4,
                              width - contentInsets.mLeft - contentInsets.mRight, 40),
-                        refusal, 0, -1);
+                        refusal, -1, -1);
     }
 }
 
@@ -231,7 +231,18 @@ bool DialogWithEdit::IsFilteredChar(char chr)
 bool DialogWithEdit::AllowChar(int id, char chr)
 {
     (void)id;
-    return !filter || !IsFilteredChar(chr);
+    if (filter && IsFilteredChar(chr)) return false;
+    // A name field that is full takes no more letters: the caret stays where it is, and a note under the field says
+    // why, so that a long name is not cut short without a word. It goes when the name changes.
+    const EditWidget& edit = *editWidget;
+    if (filter && edit.maxChars >= 0 && static_cast<int>(edit.text.size()) >= edit.maxChars && !edit.HasSelection() &&
+        refusal.empty())
+    {
+        refusal = app->Text(TXT_NAME_FIELD_FULL);
+        refusedText = edit.text;
+        MarkDirty();
+    }
+    return true;
 }
 
 int AskForTextEntry(GameApp* app, const std::string& header, const std::string& prompt, const std::string& initial,

@@ -161,6 +161,78 @@ TEST_F(WindowsTest, BlankNamesAreRefusedWithAWordAndTheSpacesRoundANameGo)
     EXPECT_EQ(name, "Eve");
 }
 
+// A name field that is full takes no more letters and says so under the field; the note goes when the name changes.
+// Twelve letters, or a letter typed over a selection, say nothing; nor does a free-text prompt.
+TEST_F(WindowsTest, AFullNameFieldSaysSoUnderTheField)
+{
+    const std::string full = app->Text(TXT_NAME_FIELD_FULL);
+    ASSERT_FALSE(full.empty());
+    const auto type = [&](const std::string& text)
+    {
+        for (char c : text) app->Manager().KeyChar(c);
+    };
+    app->respond = [&](Dialog* d)
+    {
+        auto* entry = dynamic_cast<DialogWithEdit*>(d);
+        EditWidget& field = *entry->editWidget;
+        type("Marta Kowals");
+        EXPECT_EQ(entry->refusal, "") << "twelve letters fit";
+        type("ka-Ruiz");
+        EXPECT_EQ(field.text, "Marta Kowals");
+        EXPECT_EQ(field.cursorPos, 12) << "the caret moved on";
+        EXPECT_EQ(entry->refusal, full);
+        ClearDrawn();
+        DrawWidget(*entry);
+        const auto* said = FindText("FONT_DEFAULT", full);
+        EXPECT_NE(said, nullptr) << "the note is not shown";
+        const int sy = said ? said->y - entry->y : -1;
+        EXPECT_TRUE(sy > field.y + field.height && sy < entry->okButton->y) << sy;
+
+        app->Manager().KeyDown(8); // Backspace
+        EXPECT_EQ(field.text, "Marta Kowal");
+        EXPECT_EQ(entry->refusal, "");
+        type("s");
+        field.hilitePos = 0; // the whole name selected: a letter typed replaces it
+        type("Z");
+        EXPECT_EQ(field.text, "Z");
+        EXPECT_EQ(entry->refusal, "");
+        app->Click(entry->okButton.get());
+        return entry->result;
+    };
+    std::string name;
+    EXPECT_EQ(app->windows->AskText("head", "prompt", "", DialogWithEdit::kMaxNameChars, true, name, true), 1);
+    EXPECT_EQ(name, "Z");
+
+    app->respond = [&](Dialog* d)
+    {
+        auto* entry = dynamic_cast<DialogWithEdit*>(d);
+        type("a value of 1234567890");
+        EXPECT_EQ(entry->editWidget->text, "a value of 12345");
+        EXPECT_EQ(entry->refusal, "") << "a free-text prompt is no name";
+        app->Click(entry->okButton.get());
+        return entry->result;
+    };
+    EXPECT_EQ(app->windows->AskText("Speed", "Value:", "", 16, true, name), 1);
+}
+
+// A note under the field too long for one line writes its second line under the first, not over it.
+TEST_F(WindowsTest, ANoteUnderTheNameFieldKeepsItsLinesApart)
+{
+    DialogWithEdit d(app.get(), "head", "prompt", "");
+    d.Resize(190, 150, 420, 301);
+    d.refusal = "one two three four five six seven eight nine ten eleven twelve thirteen";
+    ClearDrawn();
+    DrawWidget(d);
+    const WidgetTest::FixedFont::Text *first = nullptr, *second = nullptr;
+    for (const auto& t : Drawn("FONT_DEFAULT"))
+    {
+        if (t.text.rfind("one ", 0) == 0) first = &t;
+        if (t.text.find("thirteen") != std::string::npos) second = &t;
+    }
+    ASSERT_TRUE(first && second && first != second) << "not written on two lines";
+    EXPECT_GE(second->y - first->y, Font("FONT_DEFAULT").GetHeight());
+}
+
 TEST_F(WindowsTest, FirstStartAsksForAPlayerThroughTheTextEntry)
 {
     const auto answer = TypeAnswer(*app, "Eve");

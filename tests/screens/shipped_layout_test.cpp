@@ -323,6 +323,20 @@ TEST_F(ShippedLayoutTest, QuestionsAndMessagesKeepTheirTextsOnTheirBoards)
     app->windows->AskText(app->Text(TXT_NEW_COOK_2), app->Text(TXT_PLEASE_TYPE_NAME), "", 12, true, name);
     app->ProcessDeferredDeletes();
 
+    // A full name field: the note under it stays on the board too.
+    app->respond = [&](Dialog* dialog)
+    {
+        auto* edit = dynamic_cast<DialogWithEdit*>(dialog);
+        EXPECT_NE(edit, nullptr);
+        if (edit == nullptr) return 0;
+        for (char c : std::string("Marta Kowalska")) app->Manager().KeyChar(c);
+        EXPECT_EQ(edit->refusal, app->Text(TXT_NAME_FIELD_FULL));
+        Draw("layout_name_full");
+        EXPECT_EQ(OnTheFrame(*edit, IMAGE_MONITOR_SMALL), "");
+        return 0;
+    };
+    app->windows->AskText(app->Text(TXT_NEW_COOK_2), app->Text(TXT_PLEASE_TYPE_NAME), "", 12, true, name);
+    app->ProcessDeferredDeletes();
 }
 
 TEST_F(ShippedLayoutTest, TheNamePromptsFitTheirSmallWindow)
