@@ -633,6 +633,8 @@ TEST_F(ShippedLayoutTest, TheShopsFirstTipSaysTheOtherCardsWaitForItsRecipe)
     EXPECT_EQ(app->GetDialog(DIALOG_SHOP), nullptr) << "the other card opened during the tip";
     const std::string& tip = app->hintWnd->text;
     EXPECT_NE(tip.find("the other cards open"), std::string::npos) << tip;
+    app->Step(60);
+    Draw("layout_shop_first_tip");
 }
 
 // The title's Continue starts the day in progress over, and its question says so, as the leave question did when
