@@ -46,7 +46,7 @@ enum TextId : int
     TXT_THREE_D_MODE_MAY = 34, // 3-D mode may be slow or unstable on this computer. Use it anyway?
     TXT_FULL_SCREEN_ONLY = 35, // Full screen only
     TXT_DISPLAY_CAN_ONLY_RUN = 36, // This display can only run the game in full screen.
-    TXT_HAVE_DAY_PROGRESS_CONTINUE = 37, // You have a day in progress. Continue starts that day over, keeping ...
+    TXT_HAVE_DAY_PROGRESS_CONTINUE = 37, // You have a day in progress. Continue starts that day over, with you...
     TXT_NEW_GAME = 38, // New game
     TXT_CONTINUE = 39, // Continue
     TXT_MAIN_MENU = 40, // Main menu
