@@ -136,7 +136,7 @@ const Break kBreaks[] = {
          text.erase(at, text.find('\n', at) + 1 - at);
          WriteFile(t / "properties/lng.xml", text);
      },
-     "231 entries"},
+     "232 entries"},
     {"text_without_glyph", [](const fs::path& t) { Replace(t / "properties/lng.xml", ">Choose<", ">Choose \x7f<"); },
      "no glyph for character 127"},
     {"empty_placeholder",

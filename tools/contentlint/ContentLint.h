@@ -52,6 +52,6 @@ struct ResourceId
 const std::vector<ResourceId>& BoundIds();
 
 // Entries the language table must hold at least.
-constexpr int kLanguageEntries = 232;
+constexpr int kLanguageEntries = 233;
 
 } // namespace ContentLint
