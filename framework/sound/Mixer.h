@@ -111,8 +111,8 @@ public:
     int64_t FramesLeft();
 
 private:
-    // Held by whoever calls into the source (a fill for one block or one seek, a seek asked from outside), never
-    // while taking mMutex's side: taken first when both are.
+    // Held by whoever calls into the source: a fill, for one block, one seek or one stretch dropped at a time, or
+    // a seek asked from outside. When both locks are held, this one is taken first.
     std::mutex mDecodeMutex;
     std::mutex mMutex; // guards everything below but the source and the scratch, and is never held over a source call
     std::unique_ptr<StreamSource> mSource;

@@ -41,9 +41,9 @@ public:
     // One pass, as the library reckons it, so that a song at no volume is passed over by time, not played; -1 for
     // a song the library cannot time.
     int64_t Frames() const override { return mFrames; }
-    // No: the library's reckoning of time drifts from what it plays once the song changes its tempo (by the
-    // difference of a tick at the two tempos), and a song that goes round by its own jumps carries the tempo, speed
-    // and volume it set late in a pass into the next, where a seek by time starts from the first pass's.
+    // No: the library's reckoning of time drifts from what it plays once the song changes its tempo (by some
+    // frames at each change), and a song that goes round by its own jumps carries the tempo, speed and volume it
+    // set late in a pass into the next, where a seek by time starts from the first pass's.
     bool SeeksExactly() const override { return false; }
     // Mixed without interpolation: every channel moves on as it would, for a fraction of the work.
     int64_t ReadAndDrop(int64_t frames) override;
