@@ -105,75 +105,151 @@ float PcmSample(const PcmData& pcm, int64_t frame, int channel)
 
 // ---------------------------------------------------------------- Stream
 
+int64_t StreamSource::ReadAndDrop(int64_t frames)
+{
+    constexpr int kBlock = 4096;
+    std::vector<int16_t> scratch(static_cast<size_t>(kBlock) * static_cast<size_t>(std::max(1, Channels())));
+    int64_t done = 0;
+    while (done < frames)
+    {
+        const int got = Read(scratch.data(), static_cast<int>(std::min<int64_t>(frames - done, kBlock)));
+        if (got <= 0) break;
+        done += got;
+    }
+    return done;
+}
+
 Stream::Stream(std::unique_ptr<StreamSource> source, int ringFrames)
     : mSource(std::move(source)), mChannels(mSource->Channels()), mRate(mSource->Rate()), mRingFrames(ringFrames)
 {
     const int64_t length = mSource->Frames();
     mLength = length > 0 ? length : -1;
+    mSeeksExactly = mSource->SeeksExactly();
 }
 
 void Stream::Fill(int limit)
 {
+    constexpr int kDecodeBlock = 4096;
     int rewindsThisFill = 0;
     for (;;)
     {
-        // The lock is held for one block of decoding at a time: a seek waits for that block to finish, and the
-        // render call (taking frames, or asking whether a start has enough ahead) never waits for a whole ring.
-        std::lock_guard<std::mutex> lock(mMutex);
-        if (mSkip > 0)
+        // One block decoded, one seek made or one stretch read and dropped at a time: a seek asked from outside waits
+        // for no more than that. The ring's lock is taken only around what they find and leave, never over them.
+        std::lock_guard<std::mutex> decoding(mDecodeMutex);
+        bool tellLooping = false, looping = false;
+        int64_t seekTo = -1, drop = 0;
+        int room = 0;
         {
-            // What was passed over unheard is sought past, never decoded; a looping song goes round as often as
-            // it would have played round. A place the source cannot reach ends the stream there.
-            int64_t target = mDecoded + mSkip;
-            if (target >= mLength && mLooping)
+            std::lock_guard<std::mutex> lock(mMutex);
+            looping = mLooping;
+            if (mSkip > 0)
             {
-                const int64_t loop = mSource->LoopFrame();
-                const int64_t from = loop > 0 && loop < mLength ? loop : 0;
-                target = from + (target - from) % (mLength - from);
+                // What was passed over unheard is sought past where a seek lands where the song would be, and read
+                // through where it does not. The source reads next at mDecoded - mDrop.
+                const int64_t target = mDecoded + mSkip;
+                mSkip = 0;
+                if (!looping && target >= mLength)
+                {
+                    seekTo = mLength; // a place the source cannot reach ends the stream there
+                    mDrop = 0;
+                }
+                else if (!mSeeksExactly)
+                    mDrop += target - mDecoded;
+                else
+                    seekTo = target % mLength; // round as often as it would have played round
+                mDecoded = seekTo >= 0 ? seekTo : target;
             }
-            else if (target >= mLength)
-                target = mLength;
-            mSkip = 0;
-            mDecoded = target;
-            if (!mSource->Seek(target))
+            drop = std::min<int64_t>(mDrop, kMixRate / 4);
+            if (seekTo < 0 && drop == 0)
             {
+                // (Looping not told yet is told before the next read.)
+                if (mCount >= std::min(mRingFrames, limit) || mSourceEnded) return;
+                room = std::min(mRingFrames - mCount, kDecodeBlock);
+            }
+            tellLooping = mLoopingToTell;
+            mLoopingToTell = false;
+        }
+        if (tellLooping) mSource->SetLooping(looping);
+        if (seekTo >= 0)
+        {
+            if (!mSource->Seek(seekTo))
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                mSourceEnded = true;
+                mDrop = 0;
+                return;
+            }
+            continue;
+        }
+        if (drop > 0)
+        {
+            const int64_t passed = mSource->ReadAndDrop(drop);
+            std::lock_guard<std::mutex> lock(mMutex);
+            mDrop -= std::min(passed, mDrop);
+            if (passed < drop)
+            {
+                // The song ended short of the place: it ends there, as it would have.
+                mDrop = 0;
                 mSourceEnded = true;
                 return;
             }
-        }
-        if (mCount >= std::min(mRingFrames, limit) || mSourceEnded) return;
-        // The ring is made at the first fill: the game opens all its songs at the start and plays one at a time,
-        // and a song that never plays holds no ring.
-        if (mRing.empty()) mRing.resize(static_cast<size_t>(mRingFrames) * static_cast<size_t>(mChannels));
-        const int tail = (mHead + mCount) % mRingFrames;
-        const int room = std::min(mRingFrames - mCount, mRingFrames - tail);
-        const int got = mSource->Read(&mRing[static_cast<size_t>(tail) * mChannels], std::min(room, 4096));
-        if (got > 0)
-        {
-            mCount += got;
-            mDecoded += got;
-            rewindsThisFill = 0;
             continue;
         }
-        // The end (or a broken stream): a looping stream starts over at once, so the seam has no gap. A source
-        // that yields nothing right after a rewind is empty or broken; give up rather than spin.
-        if (got == 0 && mLooping && rewindsThisFill == 0 && mSource->Seek(0))
+        if (mScratch.empty()) mScratch.resize(static_cast<size_t>(kDecodeBlock) * static_cast<size_t>(mChannels));
+        const int got = mSource->Read(mScratch.data(), room);
         {
-            mDecoded = 0;
-            ++rewindsThisFill;
-            continue;
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (got > 0)
+            {
+                mDecoded += got;
+                rewindsThisFill = 0;
+                // Frames passed over while this block decoded were the block's own first: it was not in the ring
+                // yet.
+                const int passed = static_cast<int>(std::min<int64_t>(got, mSkip));
+                mSkip -= passed;
+                // The ring is made at the first fill: the game opens all its songs at the start and plays one at a
+                // time, and a song that never plays holds no ring.
+                if (mRing.empty()) mRing.resize(static_cast<size_t>(mRingFrames) * static_cast<size_t>(mChannels));
+                for (int done = passed; done < got;)
+                {
+                    const int tail = (mHead + mCount) % mRingFrames;
+                    const int chunk = std::min(got - done, mRingFrames - tail);
+                    std::memcpy(&mRing[static_cast<size_t>(tail) * mChannels],
+                                &mScratch[static_cast<size_t>(done) * mChannels],
+                                static_cast<size_t>(chunk) * mChannels * sizeof(int16_t));
+                    mCount += chunk;
+                    done += chunk;
+                }
+                continue;
+            }
+            // The end (or a broken stream): a looping stream starts over at once, so the seam has no gap. A source
+            // that yields nothing right after a rewind is empty or broken; give up rather than spin.
+            if (!(got == 0 && mLooping && rewindsThisFill == 0))
+            {
+                mSourceEnded = true;
+                // Read to its end while not looping (the feeder also fills songs that have not started yet):
+                // looping asked for later still goes on from here.
+                mEndedWithoutLoop = got == 0 && !mLooping;
+                return;
+            }
         }
-        mSourceEnded = true;
-        // Read to its end while not looping (the feeder also fills songs that have not started yet): looping
-        // asked for later still goes on from here.
-        mEndedWithoutLoop = got == 0 && !mLooping;
+        const bool rewound = mSource->Seek(0);
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!rewound)
+        {
+            mSourceEnded = true;
+            return;
+        }
+        // What was passed over meanwhile goes on from the start.
+        mDecoded = 0;
+        ++rewindsThisFill;
     }
 }
 
 bool Stream::ReadyToStart()
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    return mSkip == 0 && (mSourceEnded || mCount >= std::min(mRingFrames, std::max(1, mRate / 2)));
+    return mSkip == 0 && mDrop == 0 && (mSourceEnded || mCount >= std::min(mRingFrames, std::max(1, mRate / 2)));
 }
 
 int Stream::Take(int16_t* out, int frames)
@@ -259,13 +335,15 @@ int64_t Stream::FramesLeft()
 
 bool Stream::SeekFrame(int64_t frame)
 {
+    std::lock_guard<std::mutex> decoding(mDecodeMutex);
+    const bool ok = mSource->Seek(frame);
     std::lock_guard<std::mutex> lock(mMutex);
     mHead = 0;
     mCount = 0;
-    const bool ok = mSource->Seek(frame);
     mPosition = ok ? frame : 0;
     mDecoded = mPosition;
     mSkip = 0;
+    mDrop = 0;
     mSourceEnded = !ok;
     mEndedWithoutLoop = false;
     return ok;
@@ -273,13 +351,15 @@ bool Stream::SeekFrame(int64_t frame)
 
 bool Stream::SeekOrder(int order, int row)
 {
-    std::lock_guard<std::mutex> lock(mMutex);
+    std::lock_guard<std::mutex> decoding(mDecodeMutex);
     if (!mSource->SeekOrder(order, row)) return false;
+    std::lock_guard<std::mutex> lock(mMutex);
     mHead = 0;
     mCount = 0;
     mPosition = 0;
     mDecoded = 0;
     mSkip = 0;
+    mDrop = 0;
     mSourceEnded = false;
     mEndedWithoutLoop = false;
     return true;
@@ -289,7 +369,7 @@ void Stream::SetLooping(bool looping)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     mLooping = looping;
-    mSource->SetLooping(looping);
+    mLoopingToTell = true;
     // A song the feeder read to its end before looping was asked for rewinds at the next fill, behind what the
     // ring still holds, so the loop has no gap.
     if (looping && mEndedWithoutLoop)

@@ -52,10 +52,13 @@ public:
     // The song's length in frames when the source knows it without decoding, else -1. A stream can pass over a
     // stretch of such a source unheard by seeking, instead of decoding it.
     virtual int64_t Frames() const { return -1; }
-    // Where a looping song goes on after its end, in frames from its start: 0 for a song that starts over, later
-    // for one that jumps back into itself (a tracker module). A stream passing over a looping song unheard goes
-    // round this stretch. Asked on the thread that decodes, and only of a source that knows its length.
-    virtual int64_t LoopFrame() { return 0; }
+    // Whether a seek lands exactly where reading up to the place would, in any pass of a looping song (as for a
+    // source that starts over at its end). Where it does not, a stream passing over the song unheard reads its way
+    // to the place instead (StreamSource::ReadAndDrop), unless that is past the end of a song that does not loop.
+    virtual bool SeeksExactly() const { return true; }
+    // Reads `frames` frames and drops them, ending where reading them would; as cheaply as the source can (a
+    // module mixes what nobody hears without interpolating). Returns the frames passed: fewer at the song's end.
+    virtual int64_t ReadAndDrop(int64_t frames);
 };
 
 // A source plus the ring of decoded frames between the feeder and the render call.
@@ -68,7 +71,9 @@ public:
 
     // Decodes until the ring is full (or holds `limit` frames), or the source
     // has ended; looping sources rewind and go on without a gap. Runs on the feeder, or on the caller to have a
-    // start ready before the first block; never under the mixer lock.
+    // start ready before the first block; never under the mixer lock. Only this and the seeks call into the source,
+    // one at a time: everything else here (what the render call and the game's thread ask) only looks at the ring
+    // and never waits for a block to decode or a seek to be made.
     void Fill(int limit = 1 << 30);
     // True once the ring holds half a second (or the ring's worth, when that is less), or the source has nothing
     // more to give: enough for a start that the feeder, however late its next turn, keeps going without a gap.
@@ -79,17 +84,19 @@ public:
     // Copies without consuming.
     int Peek(int16_t* out, int frames);
     // Passes over `frames` frames as if they were taken, without decoding them: the ring's frames go first, and
-    // the next fill seeks past the rest (wrapping round a looping song). False, with nothing done, when the source
+    // the next fill seeks past the rest (wrapping round a looping song), or reads its way there where a seek would
+    // not land where the song would be (StreamSource::SeeksExactly). False, with nothing done, when the source
     // cannot tell its length (see StreamSource::Frames): such a stream has to be decoded to move on.
     bool Skip(int64_t frames);
     // True once the source has ended (not looping) and the ring is empty.
     bool Finished();
     // Frames taken since the start or the last seek.
     int64_t Position();
-    // Drops the ring and moves the source; the next Fill decodes from there.
+    // Drops the ring and moves the source; the next Fill decodes from there. Waits for a block being decoded.
     bool SeekFrame(int64_t frame);
     // The same to an order position; a position the source does not have changes nothing.
     bool SeekOrder(int order, int row);
+    // Told to the source by the next fill, before it reads: never waits for the source.
     void SetLooping(bool looping);
     int BufferedFrames();
     int RingFrames() const { return mRingFrames; }
@@ -104,8 +111,12 @@ public:
     int64_t FramesLeft();
 
 private:
-    std::mutex mMutex; // guards everything below; held while decoding so seeks wait for a block to finish
+    // Held by whoever calls into the source: a fill, for one block, one seek or one stretch dropped at a time, or
+    // a seek asked from outside. When both locks are held, this one is taken first.
+    std::mutex mDecodeMutex;
+    std::mutex mMutex; // guards everything below but the source and the scratch, and is never held over a source call
     std::unique_ptr<StreamSource> mSource;
+    std::vector<int16_t> mScratch; // a block read outside mMutex, before it goes into the ring (mDecodeMutex)
     int mChannels;
     int mRate;
     std::vector<int16_t> mRing;
@@ -114,11 +125,14 @@ private:
     int mCount = 0;
     int64_t mPosition = 0;
     bool mLooping = false;
+    bool mLoopingToTell = false; // SetLooping was called since the source was last told
     bool mSourceEnded = false;
     bool mEndedWithoutLoop = false; // ended at the source's end while not looping
     int64_t mLength = -1;           // the source's frames, when it knows them (StreamSource::Frames)
+    bool mSeeksExactly = true;      // StreamSource::SeeksExactly
     int64_t mDecoded = 0;           // where the source reads next, in frames from the song's start
     int64_t mSkip = 0;              // frames passed over beyond the ring, for the next fill to seek past
+    int64_t mDrop = 0;              // frames the fill still reads and drops to reach mDecoded, where no seek lands
 };
 using StreamPtr = std::shared_ptr<Stream>;
 

@@ -194,26 +194,17 @@ void ModuleSource::MoveToFrame(int64_t frame)
     mDropFrames = landed < seconds ? std::llround((seconds - landed) * mRate) : 0;
 }
 
-int64_t ModuleSource::LoopFrame()
+int64_t ModuleSource::ReadAndDrop(int64_t frames)
 {
-    if (mLoopFrame >= 0) return mLoopFrame;
-    mLoopFrame = 0;
-    // Moved to its end, a module is at the row its jump back leads to; the time of that row's first visit is
-    // where the loop begins. Found once, on modules of its own so that the song playing is not disturbed.
-    ::openmpt_module* end = CreateModule(mBytes, true);
-    if (!end) return mLoopFrame;
-    openmpt_module_set_position_seconds(end, mDuration);
-    const int order = openmpt_module_get_current_order(end);
-    const int row = openmpt_module_get_current_row(end);
-    openmpt_module_destroy(end);
-    if (order == 0 && row == 0) return mLoopFrame;
-    if (::openmpt_module* timing = CreateModule(mBytes, true))
-    {
-        const double seconds = openmpt_module_set_position_order_row(timing, order, row);
-        openmpt_module_destroy(timing);
-        if (seconds > 0 && seconds < mDuration) mLoopFrame = std::llround(seconds * mRate);
-    }
-    return mLoopFrame;
+    // A move made now has the module it makes mix cheaply as well.
+    if (mMove.pending) MakeMove();
+    int32_t filter = 0;
+    const bool cheap =
+        openmpt_module_get_render_param(mModule, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, &filter) &&
+        filter != 1 && openmpt_module_set_render_param(mModule, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+    const int64_t passed = StreamSource::ReadAndDrop(frames);
+    if (cheap) openmpt_module_set_render_param(mModule, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, filter);
+    return passed;
 }
 
 void ModuleSource::ForgetEnd()

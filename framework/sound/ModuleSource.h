@@ -41,8 +41,12 @@ public:
     // One pass, as the library reckons it, so that a song at no volume is passed over by time, not played; -1 for
     // a song the library cannot time.
     int64_t Frames() const override { return mFrames; }
-    // The time of the row the song's own jump at its end leads back to.
-    int64_t LoopFrame() override;
+    // No: the library's reckoning of time drifts from what it plays once the song changes its tempo (by some
+    // frames at each change), and a song that goes round by its own jumps carries the tempo, speed and volume it
+    // set late in a pass into the next, where a seek by time starts from the first pass's.
+    bool SeeksExactly() const override { return false; }
+    // Mixed without interpolation: every channel moves on as it would, for a fraction of the work.
+    int64_t ReadAndDrop(int64_t frames) override;
 
     // One pass through the song, as the library reckons it, in seconds.
     double DurationSeconds() const { return mDuration; }
@@ -75,7 +79,6 @@ private:
     std::vector<int> mOrderRows;
     double mDuration = 0;
     int64_t mFrames = -1;
-    int64_t mLoopFrame = -1;   // not found yet
     int64_t mDropFrames = 0;   // read and dropped from the row a time move landed on, to reach the frame asked for
     int16_t mLast[2] = {0, 0}; // the last frame read, the start of the ramp at the song's end
     int mEndRampLeft = 0;

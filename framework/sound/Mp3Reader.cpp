@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "sound/SoundReaders.h"
 
@@ -89,16 +90,38 @@ public:
     // The decoder's reckoning of the frames the file holds (from its info frame, else from its size); an estimate,
     // and -1 when it has none.
     int64_t ExpectedFrames() { return static_cast<int64_t>(mpg123_length(mHandle)); }
-    // The frames the file holds, exactly: every frame header is read (no frame decoded) to count them, the
-    // encoder's delay and padding taken off as decoding takes them off. The decoder starts afresh after it, so
-    // the first read gives what it gives without the count. -1 when the file cannot be gone through.
+    // The frames reading the file from its start yields, exactly. Every frame header is read (no frame decoded)
+    // to find about where it ends; the last few frames are then decoded from a seek, which reckons places as
+    // reading does. The count alone will not do: for a file whose end disagrees with its encoder's note of its
+    // length (cut short, damaged) it counts whole frames, while reading still drops the encoder's delay at the
+    // start. The decoder starts afresh after it, so the first read gives what it gives without the count. -1
+    // when the file cannot be gone through.
     int64_t CountFrames()
     {
         const int scanned = mpg123_scan(mHandle);
-        const int64_t frames = scanned == MPG123_OK ? static_cast<int64_t>(mpg123_length(mHandle)) : -1;
+        const int64_t counted = scanned == MPG123_OK ? static_cast<int64_t>(mpg123_length(mHandle)) : -1;
+        int64_t frames = -1;
+        if (counted > 0)
+        {
+            // Well before where the count ends (more than any encoder's delay), or else from the start.
+            constexpr int64_t kBefore = 3 * 4096;
+            std::vector<int16_t> scratch(static_cast<size_t>(4096) * static_cast<size_t>(mChannels));
+            for (const int64_t from : {std::max<int64_t>(0, counted - kBefore), int64_t{0}})
+            {
+                if (!Seek(from)) continue;
+                int64_t read = 0;
+                for (int got; (got = Read(scratch.data(), 4096)) > 0;) read += got;
+                if (read > 0 || from == 0)
+                {
+                    frames = from + read;
+                    break;
+                }
+            }
+        }
         if (!Start()) return -1;
         mEnded = false;
         mFailed = false;
+        mDecodedAny = false;
         return frames > 0 ? frames : -1;
     }
 

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "SoundTestSupport.h"
 #include "platform/Clock.h"
@@ -505,7 +509,12 @@ public:
     void SetLooping(bool looping) override { mSource->SetLooping(looping); }
     bool SeekOrder(int order, int row) override { return mSource->SeekOrder(order, row); }
     int64_t Frames() const override { return mSource->Frames(); }
-    int64_t LoopFrame() override { return mSource->LoopFrame(); }
+    bool SeeksExactly() const override { return mSource->SeeksExactly(); }
+    int64_t ReadAndDrop(int64_t frames) override
+    {
+        ++mReads;
+        return mSource->ReadAndDrop(frames);
+    }
 
 private:
     std::unique_ptr<StreamSource> mSource;
@@ -527,36 +536,62 @@ StreamPtr OpenSong(const std::string& bytes, const std::string& name, int& reads
 
 } // namespace
 
-// Modules and MP3 at no gain are passed over as an Ogg song is: not decoded, the output let go to sleep, the place
-// kept through the silence (round the song's own loop, or to its end), and heard again from there without a click.
-// A module's place is its time as the module library reckons it; a looping one goes round the stretch its own jump
-// at the end leads back to.
+// Modules and MP3 at no gain are passed over as an Ogg song is: not decoded while silent, the output let go to
+// sleep, the place kept through the silence (round the song's own loop, or to its end), and heard again from there
+// without a click. A module raised is read through to its place, unheard: it goes round by its own jumps with the
+// tempo, speed and volume it set late in a pass, which only playing it tells. An MP3 cut short or damaged is as
+// long as what reading it gives.
 TEST(Mixer, ModulesAndMp3AtNoGainAreNotDecodedAndGoOnWhereTheyWouldBe)
 {
+    enum Damage
+    {
+        Whole,
+        CutMidFrame,
+        Overwritten, // a stretch in the middle overwritten: the decoder loses the frames from there
+    };
     const struct
     {
         const char* file;
+        Damage damage;
         bool looping;
         int silentBlocks;
         // Of a sample heard after the raise, against the song never silenced; of a silent song's end, against the
         // block the song heard throughout ends in.
         int tolerance;
     } cases[] = {
-        {"song.xm", false, 40, 4},       // within the first pass
-        {"song.xm", true, 400, 4},       // several times round the whole song
-        {"song_loop1.xm", true, 400, 4}, // round its second order only, as its jump leads
-        {"song.xm", false, 100, 1},      // beyond its end (which the library reckons to within a tick and a ramp)
-        {"tone_vbr.mp3", false, 10, 2},  // within the song (the decoder's filters start afresh: a rounding step)
-        {"tone_vbr.mp3", true, 400, 2},  // round it many times
-        {"tone.mp3", false, 30, 0},      // beyond its end
+        // A module is read through to its place, unheard and cheaply: the very samples but for a rounding.
+        {"song.xm", Whole, false, 40, 1},       // within the first pass
+        {"song.xm", Whole, true, 400, 1},       // several times round the whole song
+        {"song_loop1.xm", Whole, true, 400, 1}, // round its second order only, as its jump leads
+        {"song.xm", Whole, false, 100, 1}, // beyond its end (which the library reckons to within a tick and a ramp)
+        // Later passes at another pace (and, the XM, half as loud) than the first: within the first pass but after
+        // the change of tempo, across its end once, and round it several times.
+        {"song_tempo.mod", Whole, true, 100, 1},
+        {"song_tempo.mod", Whole, true, 170, 1},
+        {"song_tempo.mod", Whole, true, 400, 1},
+        {"song_tempo.xm", Whole, true, 100, 1},
+        {"song_tempo.xm", Whole, true, 400, 1},
+        {"tone_vbr.mp3", Whole, false, 10, 2}, // within the song (the decoder's filters start afresh: a rounding step)
+        {"tone_vbr.mp3", Whole, true, 400, 2}, // round it many times
+        {"tone.mp3", Whole, false, 30, 0},     // beyond its end
+        {"tone_vbr.mp3", CutMidFrame, true, 400, 2},
+        {"tone.mp3", CutMidFrame, false, 30, 0},
+        {"tone.mp3", Overwritten, true, 400, 2},
+        {"tone.mp3", Overwritten, false, 30, 0},
     };
     constexpr int kBlock = 1024;
     constexpr int kHeardBlocks = 20;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.file << (c.looping ? " looping" : "") << ", " << c.silentBlocks
-                                        << " silent blocks");
-        const std::string bytes = SoundTest::ReadFile(SoundTest::FixturePath(c.file));
+        SCOPED_TRACE(testing::Message() << c.file
+                                        << (c.damage == CutMidFrame   ? " cut mid-frame"
+                                            : c.damage == Overwritten ? " overwritten"
+                                                                      : "")
+                                        << (c.looping ? " looping" : "") << ", " << c.silentBlocks << " silent blocks");
+        std::string bytes = SoundTest::ReadFile(SoundTest::FixturePath(c.file));
+        if (c.damage == CutMidFrame) bytes.resize(bytes.size() * 6 / 10 + 7);
+        if (c.damage == Overwritten)
+            for (size_t i = 0; i < 40; ++i) bytes[bytes.size() / 2 + i] ^= 0x5A;
         const int64_t silent = static_cast<int64_t>(c.silentBlocks) * kBlock;
 
         // The song heard throughout, for what it decodes and what the silenced one must sound like after.
@@ -662,6 +697,95 @@ TEST(Mixer, ASongRaisedAfterAPauseHasItsNewPlaceFedAtOnce)
     const auto heard = Render(mixer, kBlock);
     for (int i = 221; i < kBlock; ++i)
         ASSERT_EQ(heard[2 * static_cast<size_t>(i)], PlaceSource::At(kBlock + kPause + i)) << "frame " << i;
+}
+
+namespace
+{
+
+// A song of PlaceSource's frames whose seeks wait until the test lets them go: a decoder's seek that takes long
+// (a module made anew and moved by time takes tens of milliseconds on a busy machine).
+class LatchedSource : public StreamSource
+{
+public:
+    struct Latch
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool seeking = false;
+        bool released = false;
+        void Release()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+            changed.notify_all();
+        }
+    };
+    explicit LatchedSource(Latch& latch) : mLatch(latch) {}
+    int Channels() const override { return 1; }
+    int Rate() const override { return 44100; }
+    int Read(int16_t* out, int frames) override
+    {
+        for (int i = 0; i < frames; ++i) out[i] = PlaceSource::At(mPos + i);
+        mPos += frames;
+        return frames;
+    }
+    bool Seek(int64_t frame) override
+    {
+        std::unique_lock<std::mutex> lock(mLatch.mutex);
+        mLatch.seeking = true;
+        mLatch.changed.notify_all();
+        mLatch.changed.wait(lock, [&] { return mLatch.released; });
+        mPos = frame;
+        return true;
+    }
+    int64_t Frames() const override { return 10 * 44100; }
+
+private:
+    Latch& mLatch;
+    int64_t mPos = 0;
+};
+
+} // namespace
+
+// A song raised from silence is sought to its new place by the feeder. Meanwhile the game's calls on its voice and
+// the mixer, and the render call, answer at once: none of them waits for the seek.
+TEST(Mixer, NoCallOfTheGameNorTheRenderWaitsForADecodersSeek)
+{
+    LatchedSource::Latch latch;
+    auto song = std::make_shared<Stream>(std::make_unique<LatchedSource>(latch));
+    Mixer mixer;
+    auto voice = mixer.CreateVoice();
+    voice->SetStream(song);
+    voice->SetGains(0.0f, 0.0f);
+    voice->Play(true);
+    std::vector<int16_t> out(2 * 4096);
+    ASSERT_FALSE(mixer.Render(out.data(), 4096)); // passed over: the feeder will seek past it
+    voice->SetGains(1.0f, 1.0f);
+    std::thread feeder([&] { mixer.FeedStreams(); });
+    {
+        std::unique_lock<std::mutex> lock(latch.mutex);
+        latch.changed.wait(lock, [&] { return latch.seeking; });
+    }
+    auto calls = std::async(std::launch::async,
+                            [&]
+                            {
+                                std::vector<int16_t> block(2 * 1024);
+                                const bool playing = voice->IsPlaying();
+                                voice->SetGains(0.5f, 0.5f);
+                                voice->SetLooping(true);
+                                voice->SetPaused(true);
+                                voice->SetPaused(false);
+                                voice->Play(true);
+                                song->SetLooping(true);
+                                mixer.Render(block.data(), 1024);
+                                return playing && mixer.PlayingVoices() == 1;
+                            });
+    // Not a pace: only a bound on how long a call that waits for the seek would be let hang before failing.
+    const bool answered = calls.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    latch.Release();
+    feeder.join();
+    EXPECT_TRUE(answered) << "a call waited for the decoder's seek";
+    EXPECT_TRUE(calls.get());
 }
 
 // A silent song that does not loop ends when its length has gone by, though the output, with nothing to sound,

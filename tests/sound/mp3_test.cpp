@@ -136,6 +136,39 @@ TEST(Mp3, JunkInFrontIsSkippedAndATruncatedFileGivesItsWholeFrames)
     EXPECT_TRUE(std::equal(a.begin(), a.begin() + static_cast<long>(firstFrames), b.begin()));
 }
 
+// The length the streamed source tells (without decoding) is what reading it gives, also for a file whose end
+// disagrees with its encoder's note of its length: cut short in a frame, or overwritten in the middle, where the
+// decoder loses the frames from the damage on.
+TEST(Mp3, TheStreamedSourceTellsTheLengthReadingGives)
+{
+    const auto overwritten = [](std::string bytes)
+    {
+        for (size_t i = 0; i < 40; ++i) bytes[bytes.size() / 2 + i] ^= 0x5A;
+        return bytes;
+    };
+    const std::pair<const char*, std::string> files[] = {
+        {"whole", Fixture("tone.mp3")},
+        {"cut mid-frame", Fixture("tone.mp3").substr(0, Fixture("tone.mp3").size() / 2 + 7)},
+        {"variable rate, cut mid-frame", Fixture("tone_vbr.mp3").substr(0, Fixture("tone_vbr.mp3").size() * 6 / 10)},
+        {"tagged, cut mid-frame", Fixture("tone_tags.mp3").substr(0, 3001)},
+        {"overwritten", overwritten(Fixture("tone.mp3"))},
+        {"no info frame, cut mid-frame", Fixture("tone_layer2.mp3").substr(0, 3001)},
+    };
+    for (const auto& [what, bytes] : files)
+    {
+        auto stream = OpenMp3Stream(OpenMemorySoundFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        ASSERT_TRUE(stream) << what;
+        const int64_t told = stream->Frames();
+        int64_t read = 0;
+        std::vector<int16_t> block(1000 * 2);
+        for (int n; (n = stream->Read(block.data(), 1000)) > 0;) read += n;
+        EXPECT_EQ(told, read) << what;
+        SoundData data;
+        ASSERT_TRUE(Decode(bytes, data)) << what;
+        EXPECT_EQ(Frames(data), read) << what;
+    }
+}
+
 TEST(Mp3, FilesThatAreNotMpegAudioAreRefused)
 {
     const std::string mp3 = Fixture("tone.mp3");
