@@ -49,12 +49,13 @@ check_told() {
     grep -q "could not be shown in a box" "$tmp/err.txt" && fail "$1: a message box was tried on a display that is not there"
 }
 
-# No server: nothing to wait for. The retries alone would sleep 3 s.
+# No server: nothing to wait for. The retries alone would sleep 3 s; the start-up before the display is asked for
+# took up to 1.7 s with the machine busy.
 run_game
 echo "no socket: ended after $ms ms with code $code: $(grep -m 1 'FATAL' "$tmp/err.txt")"
 check_told "no socket"
 grep -q "no X server is running on the display :$display" "$tmp/err.txt" || fail "no socket: not said so"
-[ "$ms" -lt 2500 ] || fail "a display with no socket took $ms ms to be reported"
+[ "$ms" -lt 2800 ] || fail "a display with no socket took $ms ms to be reported"
 
 # A socket that takes each connection and closes it at once: the server could be resetting, so it is tried again.
 python3 - "$display" "$tmp/connections" <<'PY' &
