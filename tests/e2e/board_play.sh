@@ -2,6 +2,11 @@
 # Plays the field in the real window on an X display: swaps two pieces and drags a pizza onto lit burners.
 # Usage: board_play.sh <embercook_play> <fixture folder> [screenshot folder]. Exits 77 (skipped) without a display.
 set -u
+# On an X server of its own when Xvfb is there: it clicks at screen positions and reads the screen back, so it runs
+# beside the other tests instead of alone.
+if [ -z "${EMBERCOOK_OWN_DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
+    EMBERCOOK_OWN_DISPLAY=1 exec "$(dirname "$0")/../../tools/with_display.sh" 1024x768 "$0" "$@"
+fi
 
 app=$1
 fixtures=$2

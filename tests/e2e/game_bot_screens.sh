@@ -4,6 +4,11 @@
 # picture is taken from outside each time. Then it plays on to the end of day 2.
 # Usage: game_bot_screens.sh <game_bot> <content folder> [screenshot folder]. Exits 77 without a display or tool.
 set -u
+# On an X server of its own when Xvfb is there: it clicks at screen positions and reads the screen back, so it runs
+# beside the other tests instead of alone.
+if [ -z "${EMBERCOOK_OWN_DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
+    EMBERCOOK_OWN_DISPLAY=1 exec "$(dirname "$0")/../../tools/with_display.sh" 1024x768 "$0" "$@"
+fi
 
 app=$1
 content=$2

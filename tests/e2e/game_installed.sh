@@ -1,62 +1,130 @@
 #!/usr/bin/env bash
-# The newcomer's install, word for word: a fresh copy of the checkout, `./play --version` in it without a display
-# (which builds what ./play builds, and nothing more), then the README's install line and, at the end, its uninstall
-# line, each run as written but for the prefix, a folder of the test's own. In between, the install is checked: the
-# desktop entry and the software-centre metadata pass the freedesktop validators, every icon size is there (and the
-# scalable one draws), the program is stripped, the manual page is sound and names every switch, this install's data
-# folder and the version, the credits name licence files that lie beside them, and the installed program, started
-# from an empty folder with a fresh home, reaches its title with its window's icon set and its music playing from
-# the installed data. The uninstall must leave no file behind under the prefix.
-# Usage: game_installed.sh <checkout> [screenshot folder]. Exits 77 without a display, a tool or a git checkout.
+# The newcomer's install, word for word, from the build folder under test (nothing is compiled a second time): the
+# checkout's `./play --version`, run without a display on a copy of the script whose build folder is that one,
+# answers the version, and the build it asks for makes every file of the build folder that the install copies; then
+# the README's two install lines, the system's and the one user's, each run as written but for the prefix (folders of
+# the test's own, the system's given relative to the folder the line runs in), each leaving its own list of what it
+# wrote. In between, the first install is checked: the desktop entry and the software-centre metadata pass the
+# freedesktop validators, every icon size is there (and the scalable one draws), the program is stripped, the manual
+# page is sound and names every switch, this install's data folder (absolute) and the version, the credits name
+# licence files that lie beside them, and the installed program, started from an empty folder with a fresh home,
+# reaches its title with its window's icon set and its music playing from the installed data. At the end each of
+# the README's uninstall lines removes its own install, every file of it, and nothing of the other.
+# Usage: game_installed.sh <checkout> <build folder> [screenshot folder]. Exits 77 without a display or a tool.
 set -u
+# On an X server of its own when Xvfb is there: it clicks at screen positions and reads the screen back, so it runs
+# beside the other tests instead of alone.
+if [ -z "${EMBERCOOK_OWN_DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
+    EMBERCOOK_OWN_DISPLAY=1 exec "$(dirname "$0")/../../tools/with_display.sh" 1024x768 "$0" "$@"
+fi
 
 checkout=$1
-shots=${2:-}
+build=$(cd "$2" && pwd) || { echo "FAILED: no build folder $2"; exit 1; }
+shots=${3:-}
 limit=60
 name=installed
 app_id=org.embercook.EmberCook
 
-root=$(mktemp -d "${TMPDIR:-/tmp}/embercook-install.XXXXXX")
-trap 'rm -rf "$root"' EXIT
+root=$(mktemp -d "${TMPDIR:-/tmp}/embercook-install.XXXXXX") || { echo "FAILED: no temporary folder"; exit 1; }
+# The installs write cmake's own list into the build folder: the one there before is put back at the end.
+kept_list=$build/install_manifest.txt
+[ -f "$kept_list" ] && cp "$kept_list" "$root/kept_list"
+end_install() {
+    if [ -f "$root/kept_list" ]; then cp "$root/kept_list" "$kept_list"; else rm -f "$kept_list"; fi
+    rm -rf "$root"
+}
+trap end_install EXIT
 bad() { echo "FAILED: $*"; exit 1; }
 [ -n "${DISPLAY:-}" ] || { echo "SKIPPED: no X display"; exit 77; }
-for tool in git desktop-file-validate appstreamcli groff rsvg-convert identify xprop; do
+for tool in ninja desktop-file-validate appstreamcli groff rsvg-convert identify xprop; do
     command -v "$tool" >/dev/null 2>&1 || { echo "SKIPPED: $tool is not installed (deps/packages.txt)"; exit 77; }
 done
-git -C "$checkout" rev-parse --git-dir >/dev/null 2>&1 || { echo "SKIPPED: $checkout is not a git checkout"; exit 77; }
+readme=$checkout/README.md
+[ -f "$readme" ] && [ -x "$checkout/play" ] || bad "the checkout has no README.md or play"
+[ -f "$build/build.ninja" ] || bad "$build is not a build folder"
 
-# A fresh clone of the working tree as it stands (with what is not committed yet, without anything ignored: no
-# build folder, no pack): what `git clone` gives a newcomer, for the code under test.
+# The README's lines, as written there: the two installs and the two uninstalls, in the order it gives them.
+mapfile -t install_lines < <(grep -E '^cmake --install build/release --prefix [^ ]+' "$readme" |
+    sed -E 's/[[:space:]]+#.*$//')
+mapfile -t uninstall_lines < <(grep -E '^(sudo )?xargs .*install_manifest\.txt' "$readme" | sed -E 's/[[:space:]]+#.*$//')
+[ ${#install_lines[@]} -eq 2 ] || bad "the README has ${#install_lines[@]} install lines, not the system's and the user's"
+[ ${#uninstall_lines[@]} -eq 2 ] || bad "the README has ${#uninstall_lines[@]} uninstall lines, not one for each install"
+
+# ./play without a display, on a copy of the script whose build folder is the one under test. cmake's builds are
+# recorded and only shown (a dry run, listing what is out of date), so the program answers from that folder.
 clone=$root/clone
-mkdir -p "$clone"
-(cd "$checkout" && git ls-files -z --cached --others --exclude-standard |
-    while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
-    tar --null -T - -cf -) | (cd "$clone" && tar -xf -) || bad "cannot copy the checkout"
-readme=$clone/README.md
-[ -f "$readme" ] && [ -x "$clone/play" ] || bad "the copy has no README.md or play"
-
-# The README's two lines, as written there.
-install_line=$(grep -m1 -E '^cmake --install build/release --prefix [^ ]+' "$readme" | sed -E 's/[[:space:]]+#.*$//')
-[ -n "$install_line" ] || bad "the README has no install line"
-uninstall_line=$(grep -oE "\`xargs [^\`]*install_manifest.txt\`" "$readme" | head -n 1 | tr -d '`')
-[ -n "$uninstall_line" ] || bad "the README has no uninstall line"
-readme_prefix=$(awk '{print $5}' <<<"$install_line")
-prefix=$root/usr
-# Only the prefix is the test's own.
-install_line=${install_line/" --prefix $readme_prefix"/" --prefix $prefix"}
-echo "install: $install_line"
-echo "uninstall: $uninstall_line"
-
-# ./play without a display: it builds and the program answers its version, no window needed.
+mkdir -p "$clone/build" "$root/bin" || bad "cannot make $clone"
+cp -p "$checkout/play" "$clone/" && cp -pr "$checkout/deps" "$clone/" || bad "cannot copy play and deps/"
+ln -s "$build" "$clone/build/release" || bad "cannot link the build folder"
+real_cmake=$(command -v cmake) || bad "no cmake"
+{
+    echo '#!/usr/bin/env bash'
+    echo 'if [ "${1:-}" = --build ] && [[ " $* " != *" --target help "* ]]; then'
+    echo "    printf '%s\\n' \"\$*\" >>'$root/play_builds.txt'"
+    echo "    exec '$real_cmake' \"\$@\" -- -n"
+    echo 'fi'
+    echo "exec '$real_cmake' \"\$@\""
+} >"$root/bin/cmake" && chmod +x "$root/bin/cmake" || bad "cannot write the recording cmake"
 started=$(date +%s)
-told=$(cd "$clone" && env -u DISPLAY -u WAYLAND_DISPLAY ./play --version 2>"$root/play.err") ||
-    { tail -n 40 "$root/play.err"; bad "./play --version failed"; }
-told=$(tail -n 1 <<<"$told")
+(cd "$clone" && env -u DISPLAY -u WAYLAND_DISPLAY PATH="$root/bin:$PATH" ./play --version) >"$root/play.out" 2>&1 ||
+    { tail -n 40 "$root/play.out"; bad "./play --version failed"; }
+told=$(tail -n 1 "$root/play.out")
 echo "./play --version: \"$told\" after $(($(date +%s) - started)) s"
-(cd "$clone" && bash -c "$install_line") >"$root/install.log" 2>&1 || { cat "$root/install.log"; bad "the install line"; }
-manifest=$clone/build/release/install_manifest.txt
-[ -s "$manifest" ] || bad "the install wrote no record of its files"
-grep -v "^$prefix/" "$manifest" && bad "the install's record names files outside the prefix"
+# (A dry run shows the check of the globbed folders, and so cmake's run after it, whatever the check would find.)
+steps=$(grep -E '^\[[0-9]+/[0-9]+\] ' "$root/play.out" |
+    grep -cvE 'copy_if_different|Re-checking globbed directories|Re-running CMake')
+[ "$steps" -eq 0 ] || echo "note: $build is not up to date ($steps steps to do): the install takes what it has"
+[ "$(wc -l <"$root/play_builds.txt")" = 1 ] || bad "./play ran not one build: $(cat "$root/play_builds.txt")"
+play_targets=$(sed -E 's/.* --target ([^-]+)( -.*)?$/\1/' "$root/play_builds.txt")
+echo "./play builds: $play_targets"
+# Every file of the build folder that the install copies and the build tool makes is made by ./play's build (the
+# ones filled in when configuring or installing are no build tool's).
+# shellcheck disable=SC2086
+ninja -C "$build" -t graph $play_targets 2>"$root/graph.err" >"$root/graph.dot" ||
+    bad "ninja cannot show ./play's build: $(cat "$root/graph.err")"
+sed -n 's/^"[^"]*" \[label="\([^"]*\)"\]$/\1/p' "$root/graph.dot" >"$root/play_made.txt"
+copied=$(find "$build" -name cmake_install.cmake -exec grep -ho "\"$build/[^\"\$]*\"" {} + | tr -d '"' |
+    grep -v '/cmake_install\.cmake$' | sort -u)
+[ -n "$copied" ] || bad "the install copies nothing from $build"
+for file in $copied; do
+    relative=${file#"$build"/}
+    ninja -C "$build" -t query "$relative" >/dev/null 2>&1 || continue
+    grep -qxF "$relative" "$root/play_made.txt" || bad "the install copies $relative, which ./play's build does not make"
+done
+echo "the install copies $(wc -w <<<"$copied") files of $build, each made by ./play's build or filled in by cmake"
+
+# The README's lines, run in a folder whose build/release is the build folder under test: the system's prefix
+# relative to it, the user's home a folder of the test's own.
+work=$root/work
+home=$root/home
+mkdir -p "$work/build" "$home" && ln -s "$build" "$work/build/release" || bad "cannot make $work"
+system_line=${install_lines[0]}
+user_line=${install_lines[1]}
+system_prefix=$(awk '{print $5}' <<<"$system_line")
+user_prefix=$(awk '{print $5}' <<<"$user_line")
+[[ "$user_prefix" == "~/"* ]] || bad "the second install line is not the one user's (its prefix is $user_prefix)"
+system_line=${system_line/" --prefix $system_prefix"/" --prefix usr"}
+prefix=$work/usr
+user_home_prefix=$home/${user_prefix#"~/"}
+# Each uninstall line names the prefix of its install; the test's own prefixes take their place, absolute.
+system_uninstall=$(sed -E 's/^sudo //' <<<"${uninstall_lines[0]}")
+user_uninstall=${uninstall_lines[1]}
+[[ "$system_uninstall" == *" $system_prefix/"* ]] || bad "the first uninstall line is not for $system_prefix"
+[[ "$user_uninstall" == *" $user_prefix/"* ]] || bad "the second uninstall line is not for $user_prefix"
+system_uninstall=${system_uninstall/" $system_prefix/"/" $prefix/"}
+echo "install: $system_line, then $user_line (HOME=$home)"
+echo "uninstall: $user_uninstall, then $system_uninstall"
+(cd "$work" && bash -c "$system_line") >"$root/install.log" 2>&1 || { cat "$root/install.log"; bad "the install line"; }
+(cd "$work" && HOME=$home bash -c "$user_line") >"$root/install_user.log" 2>&1 ||
+    { cat "$root/install_user.log"; bad "the one user's install line"; }
+
+# Each install lists every file it wrote, by its absolute name, itself among them, in its data folder.
+for p in "$prefix" "$user_home_prefix"; do
+    list=$p/share/games/embercook/install_manifest.txt
+    [ -s "$list" ] || bad "the install under $p left no list of its files in its data folder"
+    diff <(sort "$list") <(find "$p" ! -type d | sort) >"$root/list.diff" ||
+        bad "the list of the install under $p is not the files it wrote: $(cat "$root/list.diff")"
+done
 
 program=$prefix/games/embercook
 data=$prefix/share/games/embercook
@@ -130,7 +198,7 @@ app=$program
 content=$data
 # shellcheck source=game_lib.sh
 . "$(dirname "$0")/game_lib.sh"
-trap 'cleanup; rm -rf "$root"' EXIT
+trap 'cleanup; end_install' EXIT
 export ZEST_AUDIO=capture:$tmp/sound.wav
 mkdir -p "$tmp/empty"
 cd "$tmp/empty" || fail "cannot enter an empty folder"
@@ -164,10 +232,16 @@ EOF
 [ -s "$XDG_DATA_HOME/Quillbrook/CookEmber/players.dat" ] || fail "the player's file is not in the XDG data folder"
 [ -e "$data/players.dat" ] && fail "the game wrote into its installed data folder"
 
-# The README's uninstall line, as written, from the checkout's folder: every file the install wrote goes.
-(cd "$clone" && bash -c "$uninstall_line") || fail "the uninstall line failed"
+# The README's uninstall lines, from another folder: the user's install goes, every file of it, and the system's
+# stays as it was; then the system's goes.
+find "$prefix" ! -type d | sort >"$root/system_files.txt"
+(cd "$root" && HOME=$home bash -c "$user_uninstall") || fail "the one user's uninstall line failed"
+left=$(find "$user_home_prefix" ! -type d)
+[ -z "$left" ] || fail "the one user's uninstall left files behind: $left"
+diff "$root/system_files.txt" <(find "$prefix" ! -type d | sort) || fail "the one user's uninstall changed the other install"
+(cd "$root" && bash -c "$system_uninstall") || fail "the system's uninstall line failed"
 left=$(find "$prefix" ! -type d)
 [ -z "$left" ] || fail "the uninstall left files behind: $left"
-echo "PASSED: ./play's build installed under $prefix by the README's line, started from an empty folder, title" \
-    "reached with its icon, music played (peak $peak), removed by the README's line"
+echo "PASSED: ./play's build installed under $prefix and $user_home_prefix by the README's lines, started from an" \
+    "empty folder, title reached with its icon, music played (peak $peak), each install removed by its own line"
 exit 0

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# The real game's window destroyed from outside (a window manager's or a tool's forced close, here xdotool's
-# windowclose): the game leaves as after a close request, with exit code 0, its settings saved (the screen mode it
-# ran in among them), the demo it records written and its instance lock let go of (the runtime folder is empty);
-# windowed, full screen from the start and switched to with Alt+Enter, on a bare server and under a small window
-# manager (fluxbox), under both ways of presenting.
-# Usage: game_window_closed.sh <embercook> <content folder>. Exits 77 without Xvfb, the window tools or fluxbox.
+# The real game's window on 1024x768 X servers of its own, windowed, full screen from the start and switched to with
+# Alt+Enter, on a bare server (no window manager, as in a kiosk session) and under a small window manager (fluxbox),
+# under both ways of presenting (and, full screen, on a server without OpenGL, where the accelerated way falls back
+# to the software one after SDL has remade the window for OpenGL and back).
+# Full screen from the start, the whole 800x600 picture fills the screen, scaled by 1.28 from its top left corner,
+# and a click lands where the picture shows its target (screenshots of the screen go to the screenshot folder).
+# Then, in every case, the window is destroyed from outside (a window manager's or a tool's forced close, here
+# xdotool's windowclose): the game leaves as after a close request, with exit code 0, its settings saved (the screen
+# mode it ran in among them), the demo it records written and its instance lock let go of (the runtime folder is
+# empty).
+# Usage: game_window_closed.sh <embercook> <content folder> [screenshot folder]. Exits 77 without Xvfb, the window
+# tools or fluxbox.
 set -u
 
 app=$1
 content=$2
-shots=
+shots=${3:-}
 limit=60
 name=window-closed
 command -v Xvfb >/dev/null 2>&1 || { echo "SKIPPED: Xvfb is not installed"; exit 77; }
@@ -20,6 +26,20 @@ DISPLAY=${DISPLAY:-:0} . "$(dirname "$0")/game_lib.sh" # (its own display is set
 own_servers
 cd "$content" || fail "cannot enter $content"
 
+# The screen, not the window, in game pixels as it must show full screen: the picture at 1.28 times from the
+# screen's origin.
+shot() {
+    timeout 10 xwd -silent -root 2>/dev/null |
+        "$convert" xwd:- -crop 1024x768+0+0 +repage -resize '800x600!' "png:$tmp/now.png" 2>/dev/null
+}
+screen_click() {
+    # shellcheck disable=SC2046
+    x mousemove $(awk -v x="$1" -v y="$2" 'BEGIN { printf "%d %d", x * 1.28 + 0.5, y * 1.28 + 0.5 }') click 1 ||
+        fail "xdotool could not click at ($1, $2)"
+}
+# The loading screen's four corners are its brown background, not the black around a picture that is off.
+corners() { near 4 4 39 19 12 && near 795 4 39 19 12 && near 4 595 39 19 12 && near 795 595 39 19 12; }
+
 # The settings folder under $XDG_CONFIG_HOME, and the screen mode each case starts in (0 windowed, 1 full screen).
 settings_dir=Quillbrook/CookEmber
 write_screen_mode() {
@@ -29,21 +49,34 @@ write_screen_mode() {
 }
 
 for setup in "windowed none software" "windowed none accelerated" "full none software" "full none accelerated" \
-        "windowed fluxbox software" "windowed fluxbox accelerated" "full fluxbox software" "full fluxbox accelerated" \
-        "switched fluxbox software" "switched fluxbox accelerated"; do
-    read -r mode manager_name renderer <<<"$setup"
-    case="$mode, window manager: $manager_name, $renderer"
-    start_own_server
+        "full none accelerated no-gl" "windowed fluxbox software" "windowed fluxbox accelerated" \
+        "full fluxbox software" "full fluxbox accelerated" "switched fluxbox software" "switched fluxbox accelerated"; do
+    read -r mode manager_name renderer gl <<<"$setup"
+    gl=${gl:-gl}
+    case="$mode, window manager: $manager_name, $renderer, $gl"
+    server_options=()
+    [ "$gl" = no-gl ] && server_options=(-extension GLX)
+    start_own_server "${server_options[@]}"
     [ "$manager_name" = fluxbox ] && start_manager
     export ZEST_RENDERER=$renderer
-    rm -rf "$XDG_CONFIG_HOME" "$tmp/game.dmo"
+    rm -rf "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$tmp/game.dmo"
     screen_mode=1
     [ "$mode" = full ] || screen_mode=0
     write_screen_mode "$screen_mode"
     : >"$tmp/err.txt"
 
     start_game -record "-demofile=$tmp/game.dmo"
-    if [ "$mode" = full ]; then until_size 1024 768; else until_size 800 600; fi
+    if [ "$mode" = full ]; then
+        until_size 1024 768
+        until_shown "$case: the loading screen filling the screen" eval "link_ready && corners"
+        keep "game_full_screen_${renderer}_${manager_name}_$gl"
+        # A click where the screen shows the link reaches it.
+        screen_click 400 444
+        until_shown "$case: the name prompt after a click on the link" name_prompt
+        echo "$case: the picture fills the screen and takes clicks where it shows"
+    else
+        until_size 800 600
+    fi
     if [ "$mode" = switched ]; then
         key alt+Return
         until_size 1024 768
