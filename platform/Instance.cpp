@@ -5,8 +5,10 @@
 #include "platform/Files.h"
 #include "platform/System.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -18,6 +20,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -28,13 +31,14 @@ struct InstanceMutex
 {
     int fd = -1; // holds the flock while open
     std::string path;
+    std::string name;
+    bool simulated = false; // made while SetOtherInstanceRunning(true)
 };
 
 namespace
 {
 
 thread_local uint32_t tLastError = 0;
-thread_local int gLockRetries = 0;
 std::atomic<bool> gOtherInstance{false};
 
 std::string Lower(std::string text)
@@ -152,75 +156,101 @@ std::string InstanceLockPath(const std::string& name)
     return SharedFolder() + "/" + FileNameFor(name) + ".lock";
 }
 
+namespace
+{
+
+// One try at the lock for `mutex`: holds it (fd and path set) and returns 0, or returns ERROR_ALREADY_EXISTS while
+// another holder has it. When the lock file cannot be made at all it returns 0 without holding anything.
+uint32_t TakeLock(InstanceMutex& mutex)
+{
+    const std::string path = InstanceLockPath(mutex.name);
+    // Close-on-exec: a program we start (a browser) must not inherit the lock and keep it after we exit. The lock
+    // is only ever a plain file of our own: a link is not followed (it could point at a file of the user's that
+    // the holder would then lock), and a pipe does not hold up the start.
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    for (int tries = 0; tries <= 100; ++tries)
+    {
+        int fd = ::open(path.c_str(), flags, 0600);
+        struct stat opened;
+        if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)))
+        {
+            ::close(fd);
+            fd = -1;
+            errno = EINVAL;
+        }
+        if (fd < 0 && errno != EACCES && errno != EISDIR)
+        {
+            // Something else is in the lock's place (a link, a pipe, a device): it holds nothing, so it goes.
+            struct stat found;
+            if (::lstat(path.c_str(), &found) == 0 && !S_ISDIR(found.st_mode) && !S_ISREG(found.st_mode) &&
+                ::unlink(path.c_str()) == 0)
+                fd = ::open(path.c_str(), flags | O_EXCL, 0600);
+        }
+        if (fd < 0)
+        {
+            // Without a lock a second copy may start beside this one; the game itself still runs.
+            std::fprintf(stderr, "Cannot create the instance lock %s: %s; starting without it.\n", path.c_str(),
+                         std::strerror(errno));
+            return 0;
+        }
+        int locked;
+        do locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0)
+        {
+            const bool held = errno == EWOULDBLOCK;
+            if (!held) OutputDebugString("Cannot lock " + path + ": " + std::strerror(errno) + "\n");
+            ::close(fd);
+            return held ? ERROR_ALREADY_EXISTS : 0;
+        }
+        // The holder removes the file when it lets go; a newcomer that opened it just before then holds a lock on
+        // a file nobody else can find any more, so it checks that its file is still the one at the path.
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev)
+        {
+            mutex.fd = fd;
+            mutex.path = path;
+            return 0;
+        }
+        ::close(fd);
+    }
+    return 0;
+}
+
+} // namespace
+
 MutexHandle CreateMutex(const void*, bool, const std::string& name)
 {
     tLastError = 0;
     if (name.empty()) return nullptr;
     auto mutex = new InstanceMutex;
+    mutex->name = name;
     if (gOtherInstance.load())
     {
+        mutex->simulated = true;
         tLastError = ERROR_ALREADY_EXISTS;
         return mutex;
     }
-    std::string path = InstanceLockPath(name);
-    // Close-on-exec: a program we start (a browser) must not inherit the lock and keep it after we exit. The lock
-    // is only ever a plain file of our own: a link is not followed (it could point at a file of the user's that
-    // the holder would then lock), and a pipe does not hold up the start.
-    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-    int fd = ::open(path.c_str(), flags, 0600);
-    struct stat opened;
-    if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)))
-    {
-        ::close(fd);
-        fd = -1;
-        errno = EINVAL;
-    }
-    if (fd < 0 && errno != EACCES && errno != EISDIR)
-    {
-        // Something else is in the lock's place (a link, a pipe, a device): it holds nothing, so it goes.
-        struct stat found;
-        if (::lstat(path.c_str(), &found) == 0 && !S_ISDIR(found.st_mode) && !S_ISREG(found.st_mode) &&
-            ::unlink(path.c_str()) == 0)
-            fd = ::open(path.c_str(), flags | O_EXCL, 0600);
-    }
-    if (fd < 0)
-    {
-        // Without a lock a second copy may start beside this one; the game itself still runs.
-        std::fprintf(stderr, "Cannot create the instance lock %s: %s; starting without it.\n", path.c_str(),
-                     std::strerror(errno));
-        return mutex;
-    }
-    int locked;
-    do locked = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0)
-    {
-        if (errno == EWOULDBLOCK)
-            tLastError = ERROR_ALREADY_EXISTS;
-        else
-            OutputDebugString("Cannot lock " + path + ": " + std::strerror(errno) + "\n");
-        ::close(fd);
-        return mutex;
-    }
-    // The holder removes the file when it lets go; a newcomer that opened it just before then holds a lock on a
-    // file nobody else can find any more, so it checks that its file is still the one at the path.
-    struct stat held, named;
-    if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
-        held.st_dev != named.st_dev)
-    {
-        ::close(fd);
-        if (++gLockRetries > 100)
-        {
-            gLockRetries = 0;
-            return mutex;
-        }
-        delete mutex;
-        return CreateMutex(nullptr, true, name);
-    }
-    gLockRetries = 0;
-    mutex->fd = fd;
-    mutex->path = path;
+    tLastError = TakeLock(*mutex);
     return mutex;
+}
+
+uint32_t WaitForSingleObject(MutexHandle mutex, uint32_t milliseconds)
+{
+    if (mutex == nullptr) return WAIT_TIMEOUT;
+    if (mutex->fd >= 0) return WAIT_OBJECT_0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;)
+    {
+        // A simulated holder never lets go.
+        if (!mutex->simulated && TakeLock(*mutex) == 0 && mutex->fd >= 0) return WAIT_OBJECT_0;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return WAIT_TIMEOUT;
+        // The holder is another process with no way to wake us: a short poll costs little beside its saving.
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(10)));
+    }
 }
 
 bool CloseHandle(MutexHandle mutex)

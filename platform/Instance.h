@@ -6,8 +6,9 @@
 // notice itself: the first instance listens on a Unix datagram socket named after the message in the same folder
 // and polls it without blocking; a second instance sends it (message id, wParam, lParam). With headless video the
 // notice stays inside the process.
-// Leaves out: waiting on or releasing the mutex (it is held until closed), sending to windows other than the
-// first instance's.
+// A holder that is closing still holds the lock while it saves, but no longer listens: a newcomer waits for it to
+// let go (polling the lock; nothing tells a waiter sooner).
+// Leaves out: releasing the mutex (it is held until closed), sending to windows other than the first instance's.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ namespace Platform
 {
 
 constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
+constexpr uint32_t WAIT_OBJECT_0 = 0;
+constexpr uint32_t WAIT_TIMEOUT = 0x102;
 
 struct InstanceMutex;
 using MutexHandle = InstanceMutex*; // opaque
@@ -25,6 +28,9 @@ using MutexHandle = InstanceMutex*; // opaque
 // another holder of the name exists (another process, or another handle in this one), else 0. When the lock file
 // cannot be made at all, nobody is assumed to hold it so the program still runs.
 MutexHandle CreateMutex(const void* security, bool initialOwner, const std::string& name);
+// For a handle that did not get the lock: waits up to `milliseconds` for its holder to let go, then takes it.
+// WAIT_OBJECT_0 when this handle now holds the lock (at once for a handle that already did), else WAIT_TIMEOUT.
+uint32_t WaitForSingleObject(MutexHandle mutex, uint32_t milliseconds);
 // Releases the lock (if this handle got it) and frees the handle.
 bool CloseHandle(MutexHandle mutex);
 // The result of the calling thread's last CreateMutex.

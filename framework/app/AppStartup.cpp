@@ -31,6 +31,8 @@ using namespace Platform;
 
 namespace
 {
+// How long a new start waits for a closing run to save and let go of the lock.
+constexpr uint32_t kClosingInstanceWaitMs = 10000;
 std::atomic<int> gExitTraps{0};
 std::unique_ptr<PakInterface> gPakInterface;
 
@@ -98,7 +100,11 @@ void ZestAppBase::RestoreScreenResolution()
 void ZestAppBase::SignalOtherInstanceAndExit()
 {
     if (!mSingleInstance) return;
-    if (mNotifyMessage != 0) PostMessage(HWND_BROADCAST, mNotifyMessage, 0, 0);
+    if (mNotifyMessage != 0 && PostMessage(HWND_BROADCAST, mNotifyMessage, 0, 0)) DoExit(0);
+    // Nobody took the notice: the holder is closing (it stops listening first) and lets go once its files are
+    // saved. Handing over to it would leave the player with no game at all, so this run waits and carries on.
+    if (WaitForSingleObject(mMutex, kClosingInstanceWaitMs) == WAIT_OBJECT_0) return;
+    std::fprintf(stderr, "Another copy of %s is running but does not answer.\n", mProductName.c_str());
     DoExit(0);
 }
 
@@ -958,6 +964,8 @@ void ZestAppBase::Shutdown()
     mShutdownDone = true;
     mExitToTop = true;
     mShutdown = true;
+    // From here on a new start is not handed over to this run, which is ending: it waits for the lock instead.
+    if (mNotifyMessage) StopListening();
     OnShutdown();
 
     if (mRecording) SaveDemo();

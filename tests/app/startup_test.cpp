@@ -164,6 +164,9 @@ TEST_F(StartupTest, AWindowThatCannotFitRunsFullScreenAndKeepsThePlayersChoice)
 TEST_F(StartupTest, SecondInstanceNotifiesTheFirstAndExitsWithZero)
 {
     SetOtherInstanceRunning(true);
+    // The first instance, running, takes the notice (a closing one would not, and the newcomer would wait for it).
+    const uint32_t notify = RegisterWindowMessage("ZestTestNotify");
+    ASSERT_TRUE(ListenForBroadcast(notify));
     ExitTrap trap;
     TestApp app;
     try
@@ -176,6 +179,7 @@ TEST_F(StartupTest, SecondInstanceNotifiesTheFirstAndExitsWithZero)
         EXPECT_EQ(exit.code, 0);
     }
     EXPECT_EQ(app.mHWnd, nullptr) << "no window made";
+    StopListening();
 
     // A screen saver may run beside the program.
     ResetWindowLayer();

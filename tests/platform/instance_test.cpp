@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace Platform;
@@ -71,6 +72,34 @@ TEST_F(InstanceTest, OnlyOneHolderUntilItCloses)
     CloseHandle(again);
     CloseHandle(unrelated);
     EXPECT_FALSE(CloseHandle(nullptr));
+}
+
+TEST_F(InstanceTest, NewcomerWaitsForAClosingHolderToLetGo)
+{
+    MutexHandle holder = CreateMutex(nullptr, true, "EmberCookMutex");
+    MutexHandle newcomer = CreateMutex(nullptr, true, "EmberCookMutex");
+    ASSERT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(WaitForSingleObject(newcomer, 30), WAIT_TIMEOUT) << "a holder that stays keeps the lock";
+
+    // The holder lets go whenever it is done, before the wait starts or during it: either way the newcomer ends
+    // up holding a lock that is still the one at the path, not the file its holder removed.
+    std::thread closing([holder] { CloseHandle(holder); });
+    EXPECT_EQ(WaitForSingleObject(newcomer, 60000), WAIT_OBJECT_0);
+    closing.join();
+    EXPECT_EQ(WaitForSingleObject(newcomer, 0), WAIT_OBJECT_0) << "a holder waits for nothing";
+    EXPECT_EQ(LockFromAnotherProcess(InstanceLockPath("EmberCookMutex")), 3);
+    MutexHandle third = CreateMutex(nullptr, true, "EmberCookMutex");
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    CloseHandle(third);
+    CloseHandle(newcomer);
+    EXPECT_FALSE(fs::exists(InstanceLockPath("EmberCookMutex")));
+
+    SetOtherInstanceRunning(true);
+    MutexHandle simulated = CreateMutex(nullptr, true, "EmberCookMutex");
+    SetOtherInstanceRunning(false);
+    EXPECT_EQ(WaitForSingleObject(simulated, 20), WAIT_TIMEOUT) << "a simulated holder never lets go";
+    CloseHandle(simulated);
+    EXPECT_EQ(WaitForSingleObject(nullptr, 0), WAIT_TIMEOUT);
 }
 
 TEST_F(InstanceTest, LockFileFallsBackToAPrivateTemporaryFolderAndOddNamesStayInside)
