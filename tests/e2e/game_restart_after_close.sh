@@ -37,6 +37,8 @@ for held in 0 3000000; do
     if [ "$held" -gt 0 ]; then
         # Every removal of the lock file waits before it is made; the lock is let go of just after it.
         first=(strace -f -qq -o /dev/null -P "$lock" -e trace=unlink,unlinkat -e "inject=unlink,unlinkat:delay_enter=$held")
+        # The leak checker cannot work in a traced process and would end the closed run with 1.
+        first=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "${first[@]}")
     fi
     : >"$tmp/err.txt"
     "${first[@]}" "$app" >>"$tmp/out.txt" 2>>"$tmp/err.txt" &
