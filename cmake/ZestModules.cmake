@@ -28,15 +28,21 @@ function(zest_module target folder)
     endif()
 endfunction()
 
-# zest_test_folder(<name> <folder> [SERIAL] [LIBS ...] [LABELS ...] [ALONE ...]): one test program of every *_test.cpp
-# in <folder>; each test case becomes its own ctest test. SERIAL: each of them runs with no other test beside it (a
-# test that reads its window back from the X server, where another test's window could cover it). With
+# zest_test_folder(<name> <folder> [SERIAL] [LIBS ...] [LABELS ...] [ALONE ...] [OPTIMISED ...]): one test program of
+# every *_test.cpp in <folder>; each test case becomes its own ctest test. SERIAL: each of them runs with no other test
+# beside it (a test that reads its window back from the X server, where another test's window could cover it). With
 # ZEST_UNITY_TESTS the test files are compiled a few to a translation unit (the test framework's headers, the
 # heaviest part of a test file, are read once for them); the files named after ALONE keep one of their own (their
 # file-local names clash with a neighbour's).
+# With ZEST_TESTS_UNOPTIMISED the test programs' own files (cases, fixtures, fakes) are compiled without optimisation:
+# the code under test is in the libraries, built as the build type says, and the optimiser is most of a test file's
+# compile time (a combined test file: 39 s at -O2, 17 s at -O0). The files named after OPTIMISED keep the build
+# type's level: they run much of their own code (a bot playing every day, a search over every layout), which takes
+# several times longer unoptimised than it saves in compiling.
 option(ZEST_UNITY_TESTS "Compile the test files of a test program a few to a translation unit" OFF)
+option(ZEST_TESTS_UNOPTIMISED "Compile the test programs' own files without optimisation" ON)
 function(zest_test_folder name folder)
-    cmake_parse_arguments(ARG "SERIAL" "" "LIBS;LABELS;ALONE" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "" "LIBS;LABELS;ALONE;OPTIMISED" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${folder}/*_test.cpp)
     if(NOT sources)
         return()
@@ -48,6 +54,19 @@ function(zest_test_folder name folder)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/framework ${folder})
     target_compile_definitions(${name} PRIVATE ZEST_TEST_DATA_DIR="${folder}")
+    if(ZEST_TESTS_UNOPTIMISED)
+        # The target's options come after the build type's flags on the command line, and a file's own after both.
+        target_compile_options(${name} PRIVATE -O0)
+        string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+        string(REGEX MATCHALL "-O[0-3sgz]?" levels "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}")
+        list(POP_BACK levels level)
+        if(level)
+            foreach(optimised ${ARG_OPTIMISED})
+                # (A file with options of its own is compiled alone, outside the combined files.)
+                set_source_files_properties(${folder}/${optimised} PROPERTIES COMPILE_OPTIONS ${level})
+            endforeach()
+        endif()
+    endif()
     if(ZEST_UNITY_TESTS)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
         # Fixtures in anonymous namespaces are what test files are made of; in a combined file gcc takes them for
