@@ -160,14 +160,22 @@ expect() {
     echo "TITLE $line"
 }
 
-trim() { local t=$1; t=${t#"${t%%[! ]*}"}; echo "${t%"${t##*[! ]}"}"; }
+# trim NAME...: the named variables without their leading and trailing blanks (in place: the table has a few hundred
+# fields, and a command substitution for each is a process of its own)
+trim() {
+    local -n t
+    for t; do
+        t=${t#"${t%%[! ]*}"}
+        t=${t%"${t##*[! ]}"}
+    done
+}
 
 root=$(id -u)
 cases=0
 while IFS='|' read -r file variant message title1 title2; do
-    file=$(trim "$file")
+    title2=${title2:-}
+    trim file variant message title1 title2
     [ -n "$file" ] || continue
-    variant=$(trim "$variant") message=$(trim "$message") title1=$(trim "$title1") title2=$(trim "${title2:-}")
     case="$file $variant"
     [[ $case =~ $only ]] || continue
     if [ "$variant" = noread ] && [ "$root" -eq 0 ]; then
