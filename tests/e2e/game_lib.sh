@@ -9,8 +9,8 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 fail() {
     echo "FAILED: $*"
     [ -n "${tmp:-}" ] && [ -f "$tmp/err.txt" ] && { echo "--- stderr (tail)"; tail -n 30 "$tmp/err.txt"; }
-    [ -n "${tmp:-}" ] && [ -f "$tmp/now.png" ] && [ -n "$shots" ] && mkdir -p "$shots" &&
-        cp "$tmp/now.png" "$shots/${name}_failed.png" && echo "--- last screen: $shots/${name}_failed.png"
+    [ -n "${tmp:-}" ] && [ -f "$tmp/now.ppm" ] && [ -n "$shots" ] && mkdir -p "$shots" &&
+        "$convert" "$tmp/now.ppm" "$shots/${name}_failed.png" && echo "--- last screen: $shots/${name}_failed.png"
     exit 1
 }
 
@@ -152,17 +152,24 @@ drag() {
         fail "xdotool could not drag from ($1, $2) to ($3, $4)"
 }
 
-# shot: the window's picture, back in game pixels, as $tmp/now.png.
+# shot: the window's picture, back in game pixels, as $tmp/now.ppm: 800x600 bytes of red, green and blue after a
+# 15-byte header, so that a pixel is read with no image tool (a wait looks at a few pixels five times a second, and
+# two tests side by side must leave the games they watch the processor).
 shot() {
     local w h
     w=$(awk -v s="$scale" 'BEGIN { printf "%d", 800 * s + 0.5 }')
     h=$(awk -v s="$scale" 'BEGIN { printf "%d", 600 * s + 0.5 }')
-    timeout 10 xwd -silent -id "$wid" 2>/dev/null |
-        "$convert" xwd:- -crop "${w}x${h}+${offx}+${offy}" +repage -resize '800x600!' "png:$tmp/now.png" 2>/dev/null
+    timeout 10 xwd -silent -id "$wid" 2>/dev/null | game_pixels "${w}x${h}+${offx}+${offy}"
 }
-keep() { [ -z "$shots" ] || { mkdir -p "$shots" && cp "$tmp/now.png" "$shots/$1.png"; }; }
-pixel() { "$convert" "$tmp/now.png" -depth 8 -format "%[fx:int(255*r+.5)] %[fx:int(255*g+.5)] %[fx:int(255*b+.5)]\n" \
-              -crop "1x1+$1+$2" +repage info: 2>/dev/null; }
+# game_pixels GEOMETRY: the part GEOMETRY of the xwd picture on the input, as $tmp/now.ppm.
+game_pixels() {
+    rm -f "$tmp/now.ppm"
+    "$convert" xwd:- -crop "$1" +repage -resize '800x600!' -strip -depth 8 "ppm:$tmp/now.ppm" 2>/dev/null &&
+        [ "$(stat -c %s "$tmp/now.ppm")" -eq $((15 + 800 * 600 * 3)) ]
+}
+keep() { [ -z "$shots" ] || { mkdir -p "$shots" && "$convert" "$tmp/now.ppm" "$shots/$1.png"; }; }
+# pixel X Y: "R G B" of the game pixel (X, Y) of the last shot.
+pixel() { od -An -tu1 -j $((15 + ($2 * 800 + $1) * 3)) -N3 "$tmp/now.ppm" 2>/dev/null; }
 # near X Y R G B: the game pixel (X, Y) of the last shot is within 28 of the colour in each channel.
 near() {
     local r g b

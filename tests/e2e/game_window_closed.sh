@@ -29,8 +29,7 @@ cd "$content" || fail "cannot enter $content"
 # The screen, not the window, in game pixels as it must show full screen: the picture at 1.28 times from the
 # screen's origin.
 shot() {
-    timeout 10 xwd -silent -root 2>/dev/null |
-        "$convert" xwd:- -crop 1024x768+0+0 +repage -resize '800x600!' "png:$tmp/now.png" 2>/dev/null
+    timeout 10 xwd -silent -root 2>/dev/null | game_pixels 1024x768+0+0
 }
 screen_click() {
     # shellcheck disable=SC2046
