@@ -136,6 +136,10 @@ void Stream::Fill(int limit)
         // One block decoded, one seek made or one stretch read and dropped at a time: a seek asked from outside waits
         // for no more than that. The ring's lock is taken only around what they find and leave, never over them.
         std::lock_guard<std::mutex> decoding(mDecodeMutex);
+        // A seek asked from outside goes before the next step. The lock hands out no turns in order: a fill that
+        // took it straight back would keep the seek (and the game's frame with it) waiting for a whole ring, or a
+        // whole stretch to drop, which the seek then throws away. Its caller has the feeder come back after it.
+        if (mSeeksWaiting.load() > 0) return;
         bool tellLooping = false, looping = false;
         int64_t seekTo = -1, drop = 0;
         int room = 0;
@@ -333,9 +337,17 @@ int64_t Stream::FramesLeft()
     return std::max<int64_t>(0, mLength - (mDecoded + mSkip - mCount));
 }
 
+std::unique_lock<std::mutex> Stream::LockForSeek()
+{
+    ++mSeeksWaiting;
+    std::unique_lock<std::mutex> decoding(mDecodeMutex);
+    --mSeeksWaiting;
+    return decoding;
+}
+
 bool Stream::SeekFrame(int64_t frame)
 {
-    std::lock_guard<std::mutex> decoding(mDecodeMutex);
+    const auto decoding = LockForSeek();
     const bool ok = mSource->Seek(frame);
     std::lock_guard<std::mutex> lock(mMutex);
     mHead = 0;
@@ -351,7 +363,7 @@ bool Stream::SeekFrame(int64_t frame)
 
 bool Stream::SeekOrder(int order, int row)
 {
-    std::lock_guard<std::mutex> decoding(mDecodeMutex);
+    const auto decoding = LockForSeek();
     if (!mSource->SeekOrder(order, row)) return false;
     std::lock_guard<std::mutex> lock(mMutex);
     mHead = 0;

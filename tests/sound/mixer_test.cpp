@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -786,6 +787,91 @@ TEST(Mixer, NoCallOfTheGameNorTheRenderWaitsForADecodersSeek)
     feeder.join();
     EXPECT_TRUE(answered) << "a call waited for the decoder's seek";
     EXPECT_TRUE(calls.get());
+}
+
+namespace
+{
+
+// Ten minutes of silence reached by reading, as a module's place is, whose decoder's steps are counted. The first
+// step (a block read, or a stretch read and dropped) goes on until a seek asked from outside waits for it.
+class HeldStepSource : public StreamSource
+{
+public:
+    int Channels() const override { return 1; }
+    int Rate() const override { return 44100; }
+    int Read(int16_t* out, int frames) override
+    {
+        Step();
+        std::fill(out, out + frames, int16_t{0});
+        return frames;
+    }
+    int64_t ReadAndDrop(int64_t frames) override
+    {
+        Step();
+        return frames;
+    }
+    bool Seek(int64_t) override
+    {
+        stepsAtSeek = steps.load();
+        return true;
+    }
+    bool SeekOrder(int, int) override
+    {
+        stepsAtSeek = steps.load();
+        return true;
+    }
+    int64_t Frames() const override { return 600 * 44100; }
+    bool SeeksExactly() const override { return false; }
+
+    Stream* stream = nullptr;
+    std::atomic<int> steps{0};
+    std::atomic<int> stepsAtSeek{-1};
+
+private:
+    void Step()
+    {
+        if (++steps == 1)
+        {
+            while (!stream->SeekWaiting()) std::this_thread::yield();
+        }
+    }
+};
+
+} // namespace
+
+// A seek asked while the feeder fills a ring, or reads a raised module through a long silence to its place, is
+// made once the step the feeder is making ends: the game's frame does not wait for the whole ring or the whole
+// stretch, which the seek throws away.
+TEST(Mixer, ASeekWaitsForOneStepOfAFillNotTheWholeFill)
+{
+    const struct
+    {
+        const char* what;
+        bool silence;
+        bool byOrder;
+    } cases[] = {
+        {"filling the ring", false, false},
+        {"reading through a silence", true, false},
+        {"reading through a silence, sought by order", true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto owned = std::make_unique<HeldStepSource>();
+        HeldStepSource& source = *owned;
+        auto song = std::make_shared<Stream>(std::move(owned));
+        source.stream = song.get();
+        // A minute: 240 steps of reading and dropping.
+        if (c.silence)
+        {
+            ASSERT_TRUE(song->Skip(int64_t{60} * 44100));
+        }
+        std::thread feeder([&] { song->Fill(); });
+        while (source.steps.load() == 0) std::this_thread::yield();
+        EXPECT_TRUE(c.byOrder ? song->SeekOrder(0, 0) : song->SeekFrame(0));
+        feeder.join();
+        EXPECT_EQ(source.stepsAtSeek.load(), 1) << "the seek waited for more than the step under way";
+    }
 }
 
 // A silent song that does not loop ends when its length has gone by, though the output, with nothing to sound,
