@@ -131,6 +131,7 @@ void Stream::Fill(int limit)
 {
     constexpr int kDecodeBlock = 4096;
     int rewindsThisFill = 0;
+    int64_t droppedThisFill = 0;
     for (;;)
     {
         // One block decoded, one seek made or one stretch read and dropped at a time: a seek asked from outside waits
@@ -197,6 +198,10 @@ void Stream::Fill(int limit)
                 mSourceEnded = true;
                 return;
             }
+            // A long silence is read through a ring's worth at a time, one fill after another: a pass of the feeder
+            // tops up the other songs meanwhile, and one stopped, dropped or shut down is read no further.
+            droppedThisFill += passed;
+            if (droppedThisFill >= mRingFrames) return;
             continue;
         }
         if (mScratch.empty()) mScratch.resize(static_cast<size_t>(kDecodeBlock) * static_cast<size_t>(mChannels));

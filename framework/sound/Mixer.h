@@ -70,7 +70,8 @@ public:
     int Rate() const { return mRate; }
 
     // Decodes until the ring is full (or holds `limit` frames), the source has ended, or a seek asked from outside
-    // waits for it; looping sources rewind and go on without a gap. Runs on the feeder, or on the caller to have a
+    // waits for it; looping sources rewind and go on without a gap. Of a stretch to read and drop (see Skip) it
+    // reads no more than a ring's worth: the next fill goes on with it. Runs on the feeder, or on the caller to have a
     // start ready before the first block; never under the mixer lock. Only this and the seeks call into the source,
     // one at a time: everything else here (what the render call and the game's thread ask) only looks at the ring
     // and never waits for a block to decode or a seek to be made.

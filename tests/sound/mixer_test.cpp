@@ -808,6 +808,7 @@ public:
     int64_t ReadAndDrop(int64_t frames) override
     {
         Step();
+        dropped += frames;
         return frames;
     }
     bool Seek(int64_t) override
@@ -824,13 +825,15 @@ public:
     bool SeeksExactly() const override { return false; }
 
     Stream* stream = nullptr;
+    bool holdFirstStep = true;
     std::atomic<int> steps{0};
     std::atomic<int> stepsAtSeek{-1};
+    std::atomic<int64_t> dropped{0};
 
 private:
     void Step()
     {
-        if (++steps == 1)
+        if (++steps == 1 && holdFirstStep)
         {
             while (!stream->SeekWaiting()) std::this_thread::yield();
         }
@@ -872,6 +875,43 @@ TEST(Mixer, ASeekWaitsForOneStepOfAFillNotTheWholeFill)
         feeder.join();
         EXPECT_EQ(source.stepsAtSeek.load(), 1) << "the seek waited for more than the step under way";
     }
+}
+
+// A song raised after a long silence is read through to its place over several passes of the feeder, a ring's worth
+// at a time: another song playing is topped up in the first pass, not after the whole stretch, and a song stopped
+// meanwhile is read no further. Started again, it goes on to its place.
+TEST(Mixer, ALongSilenceIsReadThroughARingAtATime)
+{
+    Mixer mixer;
+    auto owned = std::make_unique<HeldStepSource>();
+    HeldStepSource& source = *owned;
+    source.holdFirstStep = false;
+    auto raised = std::make_shared<Stream>(std::move(owned));
+    auto raisedVoice = mixer.CreateVoice();
+    raisedVoice->SetStream(raised);
+    raisedVoice->Play(false);
+    constexpr int64_t kSilence = int64_t{60} * 44100;
+    ASSERT_TRUE(raised->Skip(kSilence));
+    int64_t decoded = 0;
+    auto other = std::make_shared<Stream>(std::make_unique<PlaceSource>(int64_t{600} * 44100, decoded));
+    auto otherVoice = mixer.CreateVoice();
+    otherVoice->SetStream(other);
+    otherVoice->Play(false);
+
+    mixer.FeedStreams();
+    EXPECT_EQ(other->BufferedFrames(), other->RingFrames());
+    const int64_t first = source.dropped.load();
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, raised->RingFrames());
+
+    raisedVoice->Stop();
+    for (int pass = 0; pass < 3; ++pass) mixer.FeedStreams();
+    EXPECT_EQ(source.dropped.load(), first) << "a stopped song was read on";
+
+    raisedVoice->Play(false);
+    for (int pass = 0; pass < 100 && !raised->ReadyToStart(); ++pass) mixer.FeedStreams();
+    EXPECT_TRUE(raised->ReadyToStart());
+    EXPECT_EQ(source.dropped.load(), kSilence);
 }
 
 // A silent song that does not loop ends when its length has gone by, though the output, with nothing to sound,
