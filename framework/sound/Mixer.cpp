@@ -1009,8 +1009,12 @@ bool Mixer::RenderLocked(int16_t* out, int frames, bool& feed)
                     const int64_t carried = static_cast<int64_t>(v->mStreamCarry.size()) / v->mStream->Channels();
                     const double outputFrames =
                         static_cast<double>(left + carried) * static_cast<double>(kOne) / static_cast<double>(v->mStep);
-                    v->mEndMs = now() + static_cast<uint32_t>(std::ceil(outputFrames * 1000.0 / kMixRate));
-                    v->mEndKnown = true;
+                    const double ms = std::ceil(outputFrames * 1000.0 / kMixRate);
+                    // The clock's milliseconds wrap, so it tells a time ahead from one gone by for 24 days only: an
+                    // end further off (a file claiming a length no song has, a pitch near nought) is left to the
+                    // blocks to reach.
+                    v->mEndKnown = ms < static_cast<double>(INT32_MAX);
+                    if (v->mEndKnown) v->mEndMs = now() + static_cast<uint32_t>(ms);
                 }
             }
             continue;

@@ -944,5 +944,21 @@ TEST(Mixer, ASilentSongEndsAtItsLengthWithTheOutputPaused)
         voice->SetLooping(false);
         EXPECT_EQ(wakes, looping ? 1 : 0);
     }
+    {
+        // Its end further off than the clock's milliseconds can tell from a time gone by (they wrap in 49 days,
+        // so 24 days either way): it plays on.
+        SCOPED_TRACE("35 days long");
+        int64_t decoded = 0;
+        auto song = std::make_shared<Stream>(std::make_unique<PlaceSource>(int64_t{35} * 24 * 3600 * 44100, decoded));
+        Mixer mixer;
+        auto voice = mixer.CreateVoice();
+        voice->SetStream(song);
+        voice->SetGains(0.0f, 0.0f);
+        voice->Play(false);
+        std::vector<int16_t> out(2 * 1024);
+        ASSERT_FALSE(mixer.Render(out.data(), 1024));
+        Platform::AdvanceClock(1000);
+        EXPECT_TRUE(voice->IsPlaying());
+    }
     Platform::SetManualClock(false);
 }
