@@ -131,11 +131,16 @@ void Stream::Fill(int limit)
 {
     constexpr int kDecodeBlock = 4096;
     int rewindsThisFill = 0;
+    int64_t droppedThisFill = 0;
     for (;;)
     {
         // One block decoded, one seek made or one stretch read and dropped at a time: a seek asked from outside waits
         // for no more than that. The ring's lock is taken only around what they find and leave, never over them.
         std::lock_guard<std::mutex> decoding(mDecodeMutex);
+        // A seek asked from outside goes before the next step. The lock hands out no turns in order: a fill that
+        // took it straight back would keep the seek (and the game's frame with it) waiting for a whole ring, or a
+        // whole stretch to drop, which the seek then throws away. Its caller has the feeder come back after it.
+        if (mSeeksWaiting.load() > 0) return;
         bool tellLooping = false, looping = false;
         int64_t seekTo = -1, drop = 0;
         int room = 0;
@@ -193,6 +198,10 @@ void Stream::Fill(int limit)
                 mSourceEnded = true;
                 return;
             }
+            // A long silence is read through a ring's worth at a time, one fill after another: a pass of the feeder
+            // tops up the other songs meanwhile, and one stopped, dropped or shut down is read no further.
+            droppedThisFill += passed;
+            if (droppedThisFill >= mRingFrames) return;
             continue;
         }
         if (mScratch.empty()) mScratch.resize(static_cast<size_t>(kDecodeBlock) * static_cast<size_t>(mChannels));
@@ -333,9 +342,17 @@ int64_t Stream::FramesLeft()
     return std::max<int64_t>(0, mLength - (mDecoded + mSkip - mCount));
 }
 
+std::unique_lock<std::mutex> Stream::LockForSeek()
+{
+    ++mSeeksWaiting;
+    std::unique_lock<std::mutex> decoding(mDecodeMutex);
+    --mSeeksWaiting;
+    return decoding;
+}
+
 bool Stream::SeekFrame(int64_t frame)
 {
-    std::lock_guard<std::mutex> decoding(mDecodeMutex);
+    const auto decoding = LockForSeek();
     const bool ok = mSource->Seek(frame);
     std::lock_guard<std::mutex> lock(mMutex);
     mHead = 0;
@@ -351,7 +368,7 @@ bool Stream::SeekFrame(int64_t frame)
 
 bool Stream::SeekOrder(int order, int row)
 {
-    std::lock_guard<std::mutex> decoding(mDecodeMutex);
+    const auto decoding = LockForSeek();
     if (!mSource->SeekOrder(order, row)) return false;
     std::lock_guard<std::mutex> lock(mMutex);
     mHead = 0;
@@ -992,8 +1009,12 @@ bool Mixer::RenderLocked(int16_t* out, int frames, bool& feed)
                     const int64_t carried = static_cast<int64_t>(v->mStreamCarry.size()) / v->mStream->Channels();
                     const double outputFrames =
                         static_cast<double>(left + carried) * static_cast<double>(kOne) / static_cast<double>(v->mStep);
-                    v->mEndMs = now() + static_cast<uint32_t>(std::ceil(outputFrames * 1000.0 / kMixRate));
-                    v->mEndKnown = true;
+                    const double ms = std::ceil(outputFrames * 1000.0 / kMixRate);
+                    // The clock's milliseconds wrap, so it tells a time ahead from one gone by for 24 days only: an
+                    // end further off (a file claiming a length no song has, a pitch near nought) is left to the
+                    // blocks to reach.
+                    v->mEndKnown = ms < static_cast<double>(INT32_MAX);
+                    if (v->mEndKnown) v->mEndMs = now() + static_cast<uint32_t>(ms);
                 }
             }
             continue;

@@ -69,8 +69,9 @@ public:
     int Channels() const { return mChannels; }
     int Rate() const { return mRate; }
 
-    // Decodes until the ring is full (or holds `limit` frames), or the source
-    // has ended; looping sources rewind and go on without a gap. Runs on the feeder, or on the caller to have a
+    // Decodes until the ring is full (or holds `limit` frames), the source has ended, or a seek asked from outside
+    // waits for it; looping sources rewind and go on without a gap. Of a stretch to read and drop (see Skip) it
+    // reads no more than a ring's worth: the next fill goes on with it. Runs on the feeder, or on the caller to have a
     // start ready before the first block; never under the mixer lock. Only this and the seeks call into the source,
     // one at a time: everything else here (what the render call and the game's thread ask) only looks at the ring
     // and never waits for a block to decode or a seek to be made.
@@ -92,12 +93,15 @@ public:
     bool Finished();
     // Frames taken since the start or the last seek.
     int64_t Position();
-    // Drops the ring and moves the source; the next Fill decodes from there. Waits for a block being decoded.
+    // Drops the ring and moves the source; the next Fill decodes from there. Waits for the step a fill is making
+    // (a block decoded, a seek, a stretch read and dropped), and no longer: that fill stops after it.
     bool SeekFrame(int64_t frame);
     // The same to an order position; a position the source does not have changes nothing.
     bool SeekOrder(int order, int row);
     // Told to the source by the next fill, before it reads: never waits for the source.
     void SetLooping(bool looping);
+    // True while a seek asked from outside waits for the step a fill is making.
+    bool SeekWaiting() const { return mSeeksWaiting.load() > 0; }
     int BufferedFrames();
     int RingFrames() const { return mRingFrames; }
     // The memory the ring holds: none until the first fill.
@@ -111,9 +115,13 @@ public:
     int64_t FramesLeft();
 
 private:
+    // mDecodeMutex for a seek asked from outside, which a fill lets in before its next step.
+    std::unique_lock<std::mutex> LockForSeek();
+
     // Held by whoever calls into the source: a fill, for one block, one seek or one stretch dropped at a time, or
     // a seek asked from outside. When both locks are held, this one is taken first.
     std::mutex mDecodeMutex;
+    std::atomic<int> mSeeksWaiting{0}; // seeks asked from outside that wait for mDecodeMutex
     std::mutex mMutex; // guards everything below but the source and the scratch, and is never held over a source call
     std::unique_ptr<StreamSource> mSource;
     std::vector<int16_t> mScratch; // a block read outside mMutex, before it goes into the ring (mDecodeMutex)

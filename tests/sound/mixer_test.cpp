@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -788,6 +789,131 @@ TEST(Mixer, NoCallOfTheGameNorTheRenderWaitsForADecodersSeek)
     EXPECT_TRUE(calls.get());
 }
 
+namespace
+{
+
+// Ten minutes of silence reached by reading, as a module's place is, whose decoder's steps are counted. The first
+// step (a block read, or a stretch read and dropped) goes on until a seek asked from outside waits for it.
+class HeldStepSource : public StreamSource
+{
+public:
+    int Channels() const override { return 1; }
+    int Rate() const override { return 44100; }
+    int Read(int16_t* out, int frames) override
+    {
+        Step();
+        std::fill(out, out + frames, int16_t{0});
+        return frames;
+    }
+    int64_t ReadAndDrop(int64_t frames) override
+    {
+        Step();
+        dropped += frames;
+        return frames;
+    }
+    bool Seek(int64_t) override
+    {
+        stepsAtSeek = steps.load();
+        return true;
+    }
+    bool SeekOrder(int, int) override
+    {
+        stepsAtSeek = steps.load();
+        return true;
+    }
+    int64_t Frames() const override { return 600 * 44100; }
+    bool SeeksExactly() const override { return false; }
+
+    Stream* stream = nullptr;
+    bool holdFirstStep = true;
+    std::atomic<int> steps{0};
+    std::atomic<int> stepsAtSeek{-1};
+    std::atomic<int64_t> dropped{0};
+
+private:
+    void Step()
+    {
+        if (++steps == 1 && holdFirstStep)
+        {
+            while (!stream->SeekWaiting()) std::this_thread::yield();
+        }
+    }
+};
+
+} // namespace
+
+// A seek asked while the feeder fills a ring, or reads a raised module through a long silence to its place, is
+// made once the step the feeder is making ends: the game's frame does not wait for the whole ring or the whole
+// stretch, which the seek throws away.
+TEST(Mixer, ASeekWaitsForOneStepOfAFillNotTheWholeFill)
+{
+    const struct
+    {
+        const char* what;
+        bool silence;
+        bool byOrder;
+    } cases[] = {
+        {"filling the ring", false, false},
+        {"reading through a silence", true, false},
+        {"reading through a silence, sought by order", true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto owned = std::make_unique<HeldStepSource>();
+        HeldStepSource& source = *owned;
+        auto song = std::make_shared<Stream>(std::move(owned));
+        source.stream = song.get();
+        // A minute: 240 steps of reading and dropping.
+        if (c.silence)
+        {
+            ASSERT_TRUE(song->Skip(int64_t{60} * 44100));
+        }
+        std::thread feeder([&] { song->Fill(); });
+        while (source.steps.load() == 0) std::this_thread::yield();
+        EXPECT_TRUE(c.byOrder ? song->SeekOrder(0, 0) : song->SeekFrame(0));
+        feeder.join();
+        EXPECT_EQ(source.stepsAtSeek.load(), 1) << "the seek waited for more than the step under way";
+    }
+}
+
+// A song raised after a long silence is read through to its place over several passes of the feeder, a ring's worth
+// at a time: another song playing is topped up in the first pass, not after the whole stretch, and a song stopped
+// meanwhile is read no further. Started again, it goes on to its place.
+TEST(Mixer, ALongSilenceIsReadThroughARingAtATime)
+{
+    Mixer mixer;
+    auto owned = std::make_unique<HeldStepSource>();
+    HeldStepSource& source = *owned;
+    source.holdFirstStep = false;
+    auto raised = std::make_shared<Stream>(std::move(owned));
+    auto raisedVoice = mixer.CreateVoice();
+    raisedVoice->SetStream(raised);
+    raisedVoice->Play(false);
+    constexpr int64_t kSilence = int64_t{60} * 44100;
+    ASSERT_TRUE(raised->Skip(kSilence));
+    int64_t decoded = 0;
+    auto other = std::make_shared<Stream>(std::make_unique<PlaceSource>(int64_t{600} * 44100, decoded));
+    auto otherVoice = mixer.CreateVoice();
+    otherVoice->SetStream(other);
+    otherVoice->Play(false);
+
+    mixer.FeedStreams();
+    EXPECT_EQ(other->BufferedFrames(), other->RingFrames());
+    const int64_t first = source.dropped.load();
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, raised->RingFrames());
+
+    raisedVoice->Stop();
+    for (int pass = 0; pass < 3; ++pass) mixer.FeedStreams();
+    EXPECT_EQ(source.dropped.load(), first) << "a stopped song was read on";
+
+    raisedVoice->Play(false);
+    for (int pass = 0; pass < 100 && !raised->ReadyToStart(); ++pass) mixer.FeedStreams();
+    EXPECT_TRUE(raised->ReadyToStart());
+    EXPECT_EQ(source.dropped.load(), kSilence);
+}
+
 // A silent song that does not loop ends when its length has gone by, though the output, with nothing to sound,
 // has paused and renders no block to pass it: the millisecond clock (moved here by hand) tells. A looping one
 // plays on; told to stop looping, it wakes the output so that its end is reached.
@@ -817,6 +943,22 @@ TEST(Mixer, ASilentSongEndsAtItsLengthWithTheOutputPaused)
         wakes = 0;
         voice->SetLooping(false);
         EXPECT_EQ(wakes, looping ? 1 : 0);
+    }
+    {
+        // Its end further off than the clock's milliseconds can tell from a time gone by (they wrap in 49 days,
+        // so 24 days either way): it plays on.
+        SCOPED_TRACE("35 days long");
+        int64_t decoded = 0;
+        auto song = std::make_shared<Stream>(std::make_unique<PlaceSource>(int64_t{35} * 24 * 3600 * 44100, decoded));
+        Mixer mixer;
+        auto voice = mixer.CreateVoice();
+        voice->SetStream(song);
+        voice->SetGains(0.0f, 0.0f);
+        voice->Play(false);
+        std::vector<int16_t> out(2 * 1024);
+        ASSERT_FALSE(mixer.Render(out.data(), 1024));
+        Platform::AdvanceClock(1000);
+        EXPECT_TRUE(voice->IsPlaying());
     }
     Platform::SetManualClock(false);
 }
