@@ -3,9 +3,12 @@
 # running out with nothing earned, the game-over window with its two buttons, and its Map button leading back to the
 # map's shop (the chef's story is told once, on the way in). players.dat must then hold the day as lost (still day 1,
 # no money). Screenshots go to the screenshot folder.
-# The day lasts two minutes of game time, so this test runs on an X server of its own (when Xvfb is there):
-# it needs no other test to stand still meanwhile.
-# Usage: game_day_end.sh <embercook> <content folder> [screenshot folder]. Exits 77 without a display or tool.
+# The content is the shipped pack with one change: day 1 lasts 45 s instead of two minutes, for what the test
+# watches is the end of the day, not its length (which the board's tests and the bot check); the rest of the two
+# minutes was a core's worth of waiting. It runs on an X server of its own (when Xvfb is there): it needs no other
+# test to stand still meanwhile.
+# Usage: game_day_end.sh <embercook> <content folder> <pakbuild> [screenshot folder]. Exits 77 without a display or
+# tool.
 set -u
 
 if [ -z "${EMBERCOOK_OWN_DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
@@ -14,7 +17,8 @@ fi
 
 app=$1
 content=$2
-shots=${3:-}
+pakbuild=$3
+shots=${4:-}
 # Generous bounds: on two busy cores the game is slower to start and to draw, which must not fail the test.
 limit=60
 name=day-end
@@ -22,7 +26,18 @@ name=day-end
 . "$(dirname "$0")/game_lib.sh"
 command -v python3 >/dev/null 2>&1 || skip "python3 is not installed"
 
-cd "$content" || fail "cannot enter $content"
+# The content folder as shipped, but for the pack, which is remade with day 1's time cut short.
+day_seconds=45
+mkdir -p "$tmp/content" "$tmp/pack" || fail "cannot make the content copy"
+for entry in "$content"/*; do [ "$(basename "$entry")" = main.pak ] || ln -s "$entry" "$tmp/content/"; done
+"$pakbuild" extract "$content/main.pak" "$tmp/pack" >/dev/null || fail "cannot unpack $content/main.pak"
+levels=$tmp/pack/levels/levels.xml
+grep -q '<Level Num="1" Time="120" ' "$levels" || fail "day 1 of $levels does not last 120 s"
+sed -i -E "s/(<Level Num=\"1\" Time=)\"120\"/\1\"$day_seconds\"/" "$levels"
+grep -q "<Level Num=\"1\" Time=\"$day_seconds\" " "$levels" || fail "could not shorten day 1"
+"$pakbuild" build "$tmp/pack" "$tmp/content/main.pak" --zero-times >/dev/null || fail "cannot pack $tmp/pack"
+
+cd "$tmp/content" || fail "cannot enter $tmp/content"
 start_game
 
 map_story() { near 640 60 153 210 230 && near 770 554 27 38 33; }
@@ -69,8 +84,8 @@ until_shown "the in-game menu after the options" menu
 click 399 174
 until_shown "day 1 after the menu" eval "level && ! menu"
 
-# Two minutes of game time; the game may run behind the clock on a busy machine.
-limit=400
+# The rest of the day's time; the game may run behind the clock on a busy machine.
+limit=200
 until_shown "the game-over window at the end of the day" game_over
 limit=60
 sleep 1 # the panel comes to rest half a second after it first shows in full
